@@ -1,0 +1,225 @@
+#include "cart/rom_loader.h"
+
+#include <sys/stat.h>
+#include <unzip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "cart/cartridge_info.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/text.h"
+
+namespace velnor {
+
+namespace {
+
+// No cartridge of the family is larger than 8 MiB; a file or archive entry
+// claiming far more is damaged and is refused as the allocation failure it
+// would otherwise become.
+constexpr uint64_t kLargestImage = 256u << 20;
+
+// The three header areas, taken only from bytes of the image; bytes the
+// image does not have read as 0xFF, like an empty cartridge bus.
+struct HeaderAreas {
+    uint8_t header[28];
+    uint8_t logo[48];
+    uint8_t signature[48];
+};
+
+void fillFromImage(uint8_t* area, size_t length, const uint8_t* image, uint64_t imageSize,
+                   uint64_t offset) {
+    std::memset(area, 0xFF, length);
+    if (offset >= imageSize) return;
+    uint64_t available = imageSize - offset;
+    std::memcpy(area, image + offset, available < length ? available : length);
+}
+
+void readArea(std::FILE* file, uint8_t* area, size_t length, long offset) {
+    std::memset(area, 0xFF, length);
+    if (std::fseek(file, offset, SEEK_SET) == 0) (void)std::fread(area, 1, length, file);
+}
+
+void releaseRom(Machine& machine) {
+    delete[] machine.rom;
+    machine.rom = nullptr;
+    machine.romBufferBytes = 0;
+}
+
+bool allocateRom(Machine& machine, uint64_t imageSize) {
+    releaseRom(machine);
+    if (imageSize > kLargestImage) return false;
+    uint32_t bytes = romBufferSize(static_cast<uint32_t>(imageSize));
+    machine.rom = new (std::nothrow) uint8_t[bytes];
+    if (!machine.rom) return false;
+    machine.romBufferBytes = bytes;
+    // Behind the image the buffer reads like an open bus.
+    std::memset(machine.rom, 0xFF, bytes);
+    return true;
+}
+
+std::string lastComponent(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void clearName(Machine& machine) {
+    std::memset(machine.romFileName, 0, sizeof machine.romFileName);
+}
+
+}  // namespace
+
+uint32_t romBufferSize(uint32_t n) {
+    if (n >= 0x800000) return n;
+    uint32_t size = 0x10000;
+    while (size <= n) size <<= 1;
+    return size;
+}
+
+std::u16string romDisplayName(const std::string& path) {
+    std::string name = lastComponent(path);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return utf8ToUtf16(name);
+}
+
+bool loadRom(Machine& machine, const std::string& path) {
+    if (path.find(".zip") != std::string::npos || path.find(".ZIP") != std::string::npos)
+        return loadRomFromArchive(machine, path);
+
+    App& app = *machine.app;
+    clearName(machine);
+    machine.romLoaded = 0;
+
+    struct stat status {};
+    bool statOk = ::stat(path.c_str(), &status) == 0;
+    if (statOk && S_ISDIR(status.st_mode)) {
+        showMessage(app, MsgCannotOpenFile);
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        showMessage(app, MsgCannotOpenFile);
+        return false;
+    }
+    if (std::fseek(file, 0x134, SEEK_SET) != 0) {
+        showMessage(app, MsgFseekFailed);
+        std::fclose(file);
+        return false;
+    }
+    HeaderAreas areas;
+    if (std::fread(areas.header, 1, sizeof areas.header, file) < sizeof areas.header) {
+        showMessage(app, MsgReadRomInfoFailed);
+        std::fclose(file);
+        return false;
+    }
+    readArea(file, areas.logo, sizeof areas.logo, 0x104);
+    readArea(file, areas.signature, sizeof areas.signature, 0x184);
+
+    int banks = readCartridgeHeader(machine, areas.header, areas.logo, areas.signature);
+
+    uint64_t size;
+    if (statOk && S_ISREG(status.st_mode)) {
+        size = static_cast<uint64_t>(status.st_size);
+        applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::PlainFile);
+    } else {
+        size = static_cast<uint64_t>(banks) * 16384;
+    }
+
+    std::rewind(file);
+    if (!allocateRom(machine, size)) {
+        releaseRom(machine);
+        showMessage(app, MsgNotEnoughMemory);
+        std::fclose(file);
+        return false;
+    }
+    size_t got = std::fread(machine.rom, 1, size, file);
+    if (got < size && machine.cartInfo->romSizeCode != 0)
+        showMessage(app, MsgReadRomIntoMemoryFailed);
+
+    copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
+    machine.romLoaded = 1;
+    std::fclose(file);
+    addRecentRom(app, path);
+    return true;
+}
+
+bool loadRomFromArchive(Machine& machine, const std::string& path) {
+    App& app = *machine.app;
+    clearName(machine);
+    std::u16string name = utf8ToUtf16(lastComponent(path));
+    name.erase(name.size() < 4 ? 0 : name.size() - 4);
+    copyToField(machine.romFileName, kRomFileNameLength + 1, name);
+    machine.romLoaded = 0;
+
+    // The archive is opened through the narrow path; on Linux that is the
+    // path's own bytes.
+    unzFile zip = unzOpen(path.c_str());
+    if (!zip) {
+        showMessage(app, MsgCannotOpenFile);
+        return false;
+    }
+    if (unzGoToFirstFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        showMessage(app, MsgFindingFileFromZipFailed);
+        return false;
+    }
+    unz_file_info info{};
+    for (;;) {
+        // The entry name is only compared, never used as a path.
+        char entryName[300] = {};
+        if (unzGetCurrentFileInfo(zip, &info, entryName, sizeof entryName - 1, nullptr, 0,
+                                  nullptr, 0) != UNZ_OK) {
+            unzClose(zip);
+            showMessage(app, MsgBadZipFile);
+            return false;
+        }
+        std::string entry(entryName);
+        if (entry.find(".gb") != std::string::npos || entry.find(".GB") != std::string::npos ||
+            entry.find(".SGB") != std::string::npos || entry.find(".sgb") != std::string::npos)
+            break;
+        if (unzGoToNextFile(zip) != UNZ_OK) {
+            unzClose(zip);
+            showMessage(app, MsgNoRomInZip);
+            return false;
+        }
+    }
+    uint64_t size = info.uncompressed_size;
+    if (unzOpenCurrentFile(zip) != UNZ_OK) {
+        unzClose(zip);
+        showMessage(app, MsgErrorOpeningRomFromZip);
+        return false;
+    }
+    if (!allocateRom(machine, size)) {
+        releaseRom(machine);
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        showMessage(app, MsgNotEnoughMemory);
+        return false;
+    }
+    int got = size == 0 ? 0 : unzReadCurrentFile(zip, machine.rom, static_cast<unsigned>(size));
+    if (got < 0 || static_cast<uint64_t>(got) != size) {
+        showMessage(app, MsgErrorReadingFile);
+        releaseRom(machine);
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+        return false;
+    }
+    unzCloseCurrentFile(zip);  // its checksum verdict is not used
+    unzClose(zip);
+
+    HeaderAreas areas;
+    fillFromImage(areas.header, sizeof areas.header, machine.rom, size, 0x134);
+    fillFromImage(areas.logo, sizeof areas.logo, machine.rom, size, 0x104);
+    fillFromImage(areas.signature, sizeof areas.signature, machine.rom, size, 0x184);
+    readCartridgeHeader(machine, areas.header, areas.logo, areas.signature);
+    applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::Archive);
+    machine.romLoaded = 1;
+    return true;
+}
+
+}  // namespace velnor

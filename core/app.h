@@ -1,0 +1,63 @@
+// The application-wide objects, gathered in one plain record. The shell (or
+// velnor-headless, or a test) owns one and every machine points at it, so
+// two tests never share state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/settings.h"
+#include "platform/message_sink.h"
+#include "video/sgb_state.h"
+
+namespace velnor {
+
+struct Machine;
+struct ScreenState;
+
+using SerialDeviceCallback = uint8_t (*)(struct App& app, int mode);
+
+struct App {
+    Settings settings;
+
+    Machine* firstMachine = nullptr;
+    Machine* secondMachine = nullptr;
+    Machine* currentMachine = nullptr;
+    int secondMachineActive = 0;
+    int emulationRunning = 0;
+    int paused = 0;
+    int speedupActive = 0;
+
+    // Core step globals.
+    uint8_t currentOpcode = 0;
+    int32_t stepClocks = 0;          // clocks of this step after the speed shift
+    int32_t stepClocksUnscaled = 0;  // clocks before the shift
+    int32_t frameClock = 70224;      // ends frames while the LCD is off
+    int32_t cyclesPerSample = 96;
+
+    // Serial link and external device.
+    uint8_t linkByte = 0;
+    int32_t linkByteWaiting = 0;
+    int32_t externalDevice = 0;  // 0 none, 1 Barcode Boy
+    SerialDeviceCallback serialDeviceCallback = nullptr;
+    int32_t barcodePosition = 0;
+    int32_t barcodeState = 0;
+    int32_t barcodeReady = 0;
+    uint8_t barcodeDigits[18] = {1, 7, 0, 2, 1, 4, 9, 4, 0, 1, 7, 0, 2, 1, 4, 9, 4, 0};
+
+    // Hook for headless runs and tests: called with every byte a transfer
+    // with no device completes (the byte the game sent).
+    void (*serialOut)(void* context, uint8_t byte) = nullptr;
+    void* serialOutContext = nullptr;
+
+    SgbState sgb;
+    ScreenState* screen = nullptr;  // video output state (owned elsewhere)
+
+    MessageSink messages;
+
+    // Shell hooks; null in headless runs.
+    void (*recentRomsChanged)(App& app) = nullptr;
+    void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
+};
+
+}  // namespace velnor

@@ -1,0 +1,289 @@
+#include "core/machine.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "cart/cartridge_info.h"
+#include "cart/mappers.h"
+#include "cart/rom_window.h"
+#include "core/app.h"
+#include "core/serial.h"
+#include "input/joypad.h"
+#include "sound/sound.h"
+#include "video/frame_output.h"
+#include "video/palette.h"
+#include "video/sgb.h"
+
+namespace velnor {
+
+void constructMachine(Machine& m, App* app) {
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    m.sound = SoundState{};
+    m.app = app;
+    m.regA = 0x01;
+    m.regF = 0xB0;
+    m.flagC = m.flagH = m.flagZ = m.flagN = 1;
+    m.regBC = 0x0013;
+    m.regDE = 0x00D8;
+    m.regHL = 0x014D;
+    m.regSP = 0xFFFE;
+    m.regPC = 0x0100;
+    m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
+    m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;
+    m.prevButtonUp = m.prevButtonDown = m.prevButtonLeft = m.prevButtonRight = 1;
+    m.prevButtonA = m.prevButtonB = m.prevButtonSelect = m.prevButtonStart = 1;
+    m.romBank = 1;
+    m.wramBank = 1;
+    m.romBankLow = 0;
+    m.pendingWy = -1;
+    m.lastStatIrqLine = -1;
+    m.windowLineMarker = -1;
+    m.timerPeriod = 1024;
+    m.divClock = 256;
+    m.timerClock = 1024;
+    m.lcdClock = 82;
+    m.serialPeriod = 512;
+    m.lcdEnabled = 1;
+    m.hdmaDest = 0x8000;
+    m.bgpShades[0] = 0;
+    m.bgpShades[1] = m.bgpShades[2] = m.bgpShades[3] = 3;
+    for (int i = 0; i < 4; ++i) m.obp0Shades[i] = m.obp1Shades[i] = 3;
+    m.huc3BaseTime = static_cast<int32_t>(std::time(nullptr));
+    m.huc3Writing = 2;
+    m.huc3Value = 1;
+}
+
+bool allocateMachineMemory(Machine& m) {
+    // Zero-filled at allocation: a fresh machine is then the same on every
+    // run, which keeps headless runs repeatable.
+    m.memory = new (std::nothrow) uint8_t[0x10000]();
+    if (!m.memory) return false;
+    m.cartRam = new (std::nothrow) uint8_t[0x20000];
+    if (!m.cartRam) return false;
+    std::memset(m.cartRam, 0xFF, 0x20000);
+    m.vram = new (std::nothrow) uint8_t[0x4000]();
+    if (!m.vram) return false;
+    m.wram = new (std::nothrow) uint8_t[0x8000]();
+    if (!m.wram) return false;
+    m.cartInfo = new (std::nothrow) CartridgeInfo();
+    return m.cartInfo != nullptr;
+}
+
+namespace {
+
+struct IoResetValue {
+    uint16_t address;
+    uint8_t value;
+};
+
+constexpr IoResetValue kIoResetValues[] = {
+    {0xFF00, 0xFF}, {0xFF01, 0x00}, {0xFF02, 0x00}, {0xFF04, 0x00}, {0xFF05, 0x00},
+    {0xFF06, 0x00}, {0xFF07, 0x00}, {0xFF0F, 0xE1}, {0xFF10, 0x80}, {0xFF11, 0xBF},
+    {0xFF12, 0xF3}, {0xFF13, 0xFF}, {0xFF14, 0xBF}, {0xFF15, 0xFF}, {0xFF16, 0x3F},
+    {0xFF17, 0x00}, {0xFF18, 0xFF}, {0xFF19, 0xBF}, {0xFF1A, 0x7F}, {0xFF1B, 0xFF},
+    {0xFF1C, 0x9F}, {0xFF1D, 0xFF}, {0xFF1E, 0xBF}, {0xFF1F, 0xFF}, {0xFF20, 0xFF},
+    {0xFF21, 0x00}, {0xFF22, 0x00}, {0xFF23, 0xBF}, {0xFF24, 0x77}, {0xFF25, 0xF3},
+    {0xFF26, 0xF1}, {0xFF40, 0x91}, {0xFF41, 0x81}, {0xFF42, 0x00}, {0xFF43, 0x00},
+    {0xFF44, 0x00}, {0xFF45, 0x00}, {0xFF46, 0x00}, {0xFF47, 0xFC}, {0xFF48, 0xFF},
+    {0xFF49, 0xFF}, {0xFF4A, 0x00}, {0xFF4B, 0x00}, {0xFF4D, 0x00}, {0xFF4F, 0xFE},
+    {0xFF51, 0x00}, {0xFF52, 0x00}, {0xFF53, 0x00}, {0xFF54, 0x00}, {0xFF55, 0x00},
+    {0xFF68, 0x00}, {0xFF69, 0x00}, {0xFF6A, 0x00}, {0xFF6B, 0x00}, {0xFF70, 0x00},
+    {0xFFFF, 0x00},
+};
+
+}  // namespace
+
+void resetMemoryMap(Machine& m) {
+    uint8_t* mem = m.memory;
+    const CartridgeInfo& info = *m.cartInfo;
+    std::memset(mem + 0x8000, 0, 0x1FFF);  // 0x9FFF keeps its value
+    std::memset(mem + 0xFE00, 0, 0xA0);
+    std::memset(mem + 0xA000, info.mbcFamily == FamilyMbc2 ? 0x0F : 0xFF, 0x2000);
+    mem[0xBCCC] = 0xC9;
+    std::memset(mem + 0xC000, 0, 0xFFF);  // 0xCFFF keeps its value
+    mem[0xC100] = 0xFF;
+
+    uint8_t* rom = m.rom ? m.rom : blankRomImage();
+    for (int page = 0; page < 8; ++page) m.readPage[page] = rom + page * 0x1000;
+    if (m.cgbMode) {
+        m.readPage[8] = m.vram;
+        m.readPage[9] = m.vram + 0x1000;
+    } else {
+        m.readPage[8] = mem + 0x8000;
+        m.readPage[9] = mem + 0x9000;
+    }
+    if (info.ramSizeCode >= 3) {
+        m.readPage[10] = m.cartRam;
+        m.readPage[11] = m.cartRam + 0x1000;
+    } else {
+        m.readPage[10] = mem + 0xA000;
+        m.readPage[11] = mem + 0xB000;
+    }
+    m.readPage[12] = mem + 0xC000;
+    m.readPage[13] = m.cgbMode ? m.wram + 0x1000 : mem + 0xD000;
+    m.readPage[14] = mem + 0xE000;
+    m.readPage[15] = mem + 0xF000;
+
+    std::memset(mem + 0xFEA0, 0xFF, 0x60);
+    for (const IoResetValue& io : kIoResetValues) mem[io.address] = io.value;
+
+    m.bgpShades[0] = 0;
+    m.bgpShades[1] = m.bgpShades[2] = m.bgpShades[3] = 3;
+    for (int i = 0; i < 4; ++i) m.obp0Shades[i] = m.obp1Shades[i] = 3;
+
+    m.mbcMode = 0;
+    m.romBankHigh = 0;
+    m.romBankLow = 1;
+    m.romBank = 1;
+    m.ramBank = 0;
+    m.wramBank = 1;
+    m.vramBank = 0;
+    m.rtcSelected = 0;
+
+    if (m.cgbMode && info.cgbSupport != 0) {
+        m.hdmaSource = 0;
+        m.hdmaDest = 0x8000;
+        mem[0xFF44] = 0x90;
+        mem[0xFF45] = 0x00;
+        mem[0xFF41] = 0x81;
+        mem[0xFF55] = 0xFF;
+        mem[0xFF56] = 0x02;
+        mem[0xFF68] = 0xC0;
+        mem[0xFF6A] = 0xC0;
+        mem[0xFF6C] = 0xFE;
+        mem[0xFF72] = mem[0xFF73] = mem[0xFF74] = 0x00;
+        mem[0xFF75] = 0x8F;
+        mem[0xFF76] = mem[0xFF77] = 0x00;
+    }
+
+    uint8_t lcdc = mem[0xFF40];
+    m.bgMapBase = (lcdc & 0x08) ? 0x1C00 : 0x1800;
+    m.winMapBase = (lcdc & 0x40) ? 0x1C00 : 0x1800;
+    m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;
+
+    applyMonoPalette(m, MonoPaletteForm::Reset);
+    std::memset(m.vram, 0, 0x4000);
+}
+
+void resetCpuRegisters(Machine& m) {
+    m.regA = 0x01;
+    m.regF = 0xB0;
+    m.flagC = 1;
+    m.flagH = 1;
+    m.flagZ = 1;
+    m.flagN = 0;
+    m.regBC = 0x0013;
+    m.regDE = 0x00D8;
+    m.regHL = 0x014D;
+    m.regSP = 0xFFFE;
+    m.regPC = 0x0100;
+    m.haltState = 0;
+    m.ime = 0;
+    m.imePending = 0;
+    m.serialClock = 0;
+    m.doubleSpeed = 0;
+    m.lastStatIrqLine = -1;
+    m.divClock = 256;
+    m.timerClock = 1024;
+    m.lcdClock = 82;
+    m.serialPeriod = 512;
+    if (m.systemKind == SystemGba) m.regBC = 0x0113;
+    else if (m.systemKind == SystemPocket || m.systemKind == SystemSgb2) m.regA = 0xFF;
+    if (m.cgbMode) m.regA = 0x11;
+}
+
+void resetMachine(Machine& m, int fullReset) {
+    App& app = *m.app;
+    const int wasSuperGb = app.sgb.superGbActive;
+    const int wasCgb = m.cgbMode;
+    app.emulationRunning = 1;
+
+    chooseMachineModes(m, fullReset);
+    fillAllFrameBuffers(m);
+
+    if (app.settings.realColors &&
+        (wasCgb != m.cgbMode || m.systemKind == SystemColor || m.systemKind == SystemGba ||
+         m.systemKind == SystemAuto))
+        buildColorLut(app);
+
+    if (!wasSuperGb && app.sgb.superGbActive && app.screenSizeChanged)
+        app.screenSizeChanged(app, 256, 224);
+    else if (wasSuperGb && !app.sgb.superGbActive && app.screenSizeChanged)
+        app.screenSizeChanged(app, 160, 144);
+
+    m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
+    m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;
+    resetTiltKeys(app);
+
+    m.vblankPending = 0;
+    m.statIrqDelay = 0;
+    m.lineRenderDelay = 0;
+    m.lineSpriteCount = 0;
+    m.lcdOffLineClock = 0;
+    m.serialProgress = 0;
+    m.timerEnabled = 0;
+    m.hdmaActive = 0;
+    m.hdmaSource = 0;
+    m.hdmaLength = 0;
+    m.dmaStall = 0;
+    m.frameCounter = 0;
+    m.lcdEnabled = 1;
+    m.windowLineMarker = -1;
+    m.hdmaDest = 0x8000;
+
+    resetMemoryMap(m);
+    resetCpuRegisters(m);
+    resetSound(m);
+    clearMapperState(m);
+    selectSerialDevice(app);
+
+    app.sgb.sgbMaskMode = 0;
+    app.speedupActive = 0;
+    app.sgb.sgbMultiplayer = 0;
+
+    if (app.sgb.superGbActive) {
+        sgbReset(app);
+        presentBorder(app);
+    }
+}
+
+void releaseMachine(Machine& m) {
+    delete[] m.memory;
+    m.memory = nullptr;
+    delete[] m.cartRam;
+    m.cartRam = nullptr;
+    delete[] m.vram;
+    m.vram = nullptr;
+    delete[] m.wram;
+    m.wram = nullptr;
+    for (uint8_t*& buffer : m.frameBuffers) {
+        delete[] buffer;
+        buffer = nullptr;
+    }
+    for (uint8_t*& entry : m.frameBufferRing) entry = nullptr;
+    delete[] m.rom;
+    m.rom = nullptr;
+    m.romBufferBytes = 0;
+    delete m.cartInfo;
+    m.cartInfo = nullptr;
+}
+
+Machine* createMachine(App& app) {
+    auto* m = new (std::nothrow) Machine;
+    if (!m) return nullptr;
+    constructMachine(*m, &app);
+    if (!allocateMachineMemory(*m) || !allocFrameBuffers(*m)) {
+        destroyMachine(m);
+        return nullptr;
+    }
+    return m;
+}
+
+void destroyMachine(Machine* m) {
+    if (!m) return;
+    releaseMachine(*m);
+    delete m;
+}
+
+}  // namespace velnor

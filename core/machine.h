@@ -1,0 +1,143 @@
+// One emulated handheld: a plain record with the fields in their documented
+// order, and the free functions that construct, allocate, reset and release
+// it. Every CPU access goes through the 16-entry page table readPage.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/sound_state.h"
+
+namespace velnor {
+
+struct App;
+struct CartridgeInfo;
+
+enum SystemKind : int32_t {
+    SystemAuto = 0,
+    SystemGb = 1,
+    SystemPocket = 2,
+    SystemGba = 3,
+    SystemColor = 4,
+    SystemSgb = 5,
+    SystemSgb2 = 6,
+};
+
+constexpr int kRomFileNameLength = 256;  // characters, plus a terminator
+
+struct Machine {
+    char16_t romFileName[kRomFileNameLength + 1];
+    uint8_t romLoaded;
+    uint8_t regA;
+    uint8_t regF;
+    uint16_t regBC, regDE, regHL;
+    uint16_t regSP, regPC;
+    int32_t flagC, flagH, flagZ, flagN;
+    int32_t systemKind;
+    int32_t frameCounter;
+    // Joypad lines: 1 = released, 0 = pressed.
+    int32_t buttonUp, buttonDown, buttonLeft, buttonRight;
+    int32_t buttonA, buttonB, buttonSelect, buttonStart;
+    int32_t prevButtonUp, prevButtonDown, prevButtonLeft, prevButtonRight;
+    int32_t prevButtonA, prevButtonB, prevButtonSelect, prevButtonStart;
+    int32_t mbcMode;
+    int32_t ramEnabled;
+    int32_t romBank;
+    int32_t ramBank;
+    int32_t wramBank;
+    int32_t vramBank;
+    uint16_t romBankHigh, romBankLow;
+    int32_t rtcSelected;
+    uint8_t lcdJustDisabled;
+    int32_t lcdWarmupFrames;
+    int32_t lcdOffLineClock;
+    int32_t serialProgress;
+    int32_t vblankPending;
+    int32_t statIrqDelay;     // clocks
+    int32_t lineRenderDelay;  // clocks
+    int32_t totalFrames;
+    int32_t mode3Length;
+    int32_t pendingWy;
+    int32_t ime;
+    int32_t haltState;  // 0 running, 2 halted, 3 HALT repeat pending
+    int32_t doubleSpeed;
+    int32_t lastStatIrqLine;
+    int32_t timerPeriod;  // clocks per TIMA increment
+    int32_t cgbMode;
+    int32_t divClock;     // clocks until the next DIV increment
+    int32_t timerClock;   // clocks until the next TIMA increment
+    int32_t lcdClock;     // clocks until the next LCD mode event
+    int32_t serialPeriod; // clocks per serial bit
+    int32_t serialClock;  // clocks until the running transfer completes
+    int32_t soundClock;   // clocks until the next output sample
+    int32_t imePending;
+    int32_t timerEnabled;  // TAC bit 2 as written (0 or 4)
+    int32_t lcdEnabled;
+    int32_t hdmaSource, hdmaDest, hdmaLength;
+    int32_t hdmaActive;
+    int32_t dmaStall;  // clocks
+    int32_t bgMapBase, winMapBase;
+    int32_t tileDataBase;
+    uint8_t bgpShades[4], obp0Shades[4], obp1Shades[4];
+    int32_t lineSpriteCount;
+    uint16_t bgPaletteRam[32];
+    uint16_t objPaletteRam[32];
+    int32_t windowLineMarker;
+    int32_t mapperReadKind, mapperWriteKind;
+    uint8_t* memory;   // 64 KiB address-space image
+    uint8_t* cartRam;  // 128 KiB
+    uint8_t* vram;     // 16 KiB: bank 0 at 0x0000, bank 1 at 0x2000
+    uint8_t* wram;     // 32 KiB: bank n at n * 0x1000
+    uint8_t* readPage[16];
+    uint8_t* rom;
+    CartridgeInfo* cartInfo;
+    uint8_t* linkPeerMemory;
+
+    // Cartridge clock (seconds since 1970 in rtcBaseTime).
+    int32_t rtcSeconds, rtcMinutes, rtcHours, rtcDays, rtcControl;
+    int32_t rtcRegister;
+    int32_t rtcBaseTime;
+    int32_t rtcLatched[7];
+    int32_t rtcLatchToggle;
+    int32_t cameraRegistersSelected;
+    // HuC3
+    int32_t huc3Mode, huc3Writing, huc3Shift, huc3Value, huc3Clock, huc3BaseTime;
+    // MBC7 serial EEPROM
+    int32_t eepromCs, eepromClk, eepromState, eepromBuffer, eepromIdle;
+    int32_t eepromCount, eepromCode, eepromAddress, eepromWriteEnable, eepromDataOut;
+    int32_t multicartLatchCount;
+    // TAMA5
+    int32_t tama5Register, tama5DataLow, tama5DataHigh, tama5AddressHigh;
+    int32_t tama5AddressLow, tama5WriteCount;
+    uint8_t tama5LastSeconds;
+    int32_t rtcMonth;
+    int32_t tama5ClockUnlock;
+    int32_t rumbleFrames;  // frames of visual shake left
+    int32_t sintaxMode;
+    uint8_t sintaxXor[4];
+    uint8_t romXor;
+
+    SoundState sound;
+
+    uint8_t* frameBuffers[4];     // 160 x 144 output pixels each
+    uint8_t* frameBufferRing[4];  // entry 0 is the render target
+
+    // Host link: the application record this machine belongs to, and the
+    // size of the rom buffer (every bank window stays inside it).
+    App* app;
+    uint32_t romBufferBytes;
+};
+
+void constructMachine(Machine& machine, App* app);
+bool allocateMachineMemory(Machine& machine);
+void resetMachine(Machine& machine, int fullReset);
+void resetCpuRegisters(Machine& machine);
+void resetMemoryMap(Machine& machine);
+void releaseMachine(Machine& machine);
+
+// The creation order of the shell: allocate the record, construct, allocate
+// the buffers and the frame buffers. Null when memory ran out (the caller
+// shows "Error: Not enough memory!").
+Machine* createMachine(App& app);
+void destroyMachine(Machine* machine);
+
+}  // namespace velnor

@@ -1,0 +1,30 @@
+#include "core/settings.h"
+
+#include "core/app.h"
+
+namespace velnor {
+
+void setDirectoryDefaults(Settings& settings) {
+    settings.saveDirectory = settings.programDirectory + "/save";
+    settings.stateDirectory = settings.programDirectory + "/state";
+    settings.romDirectory = settings.programDirectory;
+}
+
+void addRecentRom(App& app, const std::string& path) {
+    std::string* recent = app.settings.recentRoms;
+    if (recent[0] == path) return;
+    int j = 10;
+    for (int k = 9; k >= 1; --k) {
+        if (recent[k] == path) {
+            j = k;
+            break;
+        }
+    }
+    // Entries above j keep their place; the entries below move down one.
+    for (int c = 9; c >= 1; --c)
+        if (c <= j) recent[c] = recent[c - 1];
+    recent[0] = path;
+    if (app.recentRomsChanged) app.recentRomsChanged(app);
+}
+
+}  // namespace velnor

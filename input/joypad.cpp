@@ -1,0 +1,10 @@
+#include "input/joypad.h"
+
+namespace velnor {
+
+void pollJoypad(App&, int) {}
+void pollHotkeys(App&) {}
+void updateTilt(App&) {}
+void resetTiltKeys(App&) {}
+
+}  // namespace velnor

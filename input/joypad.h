@@ -1,0 +1,13 @@
+// Joypad lines from the keyboard and joystick state.
+#pragma once
+
+namespace velnor {
+
+struct App;
+
+void pollJoypad(App& app, int player);
+void pollHotkeys(App& app);
+void updateTilt(App& app);
+void resetTiltKeys(App& app);
+
+}  // namespace velnor

@@ -1,0 +1,8 @@
+#include "video/renderer.h"
+
+namespace velnor {
+
+void drawLine(Machine&) {}
+void blankScreen(Machine&) {}
+
+}  // namespace velnor

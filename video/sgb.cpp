@@ -1,0 +1,49 @@
+// Super GB packet receiver and commands.
+#include "video/sgb.h"
+
+#include <cstring>
+
+#include "core/app.h"
+
+namespace velnor {
+
+void sgbReset(App& app) {
+    SgbState& s = app.sgb;
+    s.sgbMultiplayerFresh = 1;
+    s.sgbReceiveState = 0;
+    s.sgbBitCount = 0;
+    s.sgbByteIndex = 0;
+    s.sgbPacketCount = 0;
+    s.sgbCurrentBit = 0;
+    s.sgbTimer = 0;
+    s.sgbMaskMode = 0;
+    s.sgbHandshake = 0;
+    s.sgbBorderParts = 0;
+    s.sgbMultiplayer = 0;
+    s.sgbFourPlayers = 0;
+    s.sgbPlayerId = 15;
+    s.sgbPacketsEnabled = 1;
+    static const uint16_t kShades[4] = {0x7FFF, 0x56B5, 0x318C, 0x0000};
+    for (int i = 0; i < 24; ++i) s.sgbColors[i] = kShades[i & 3];
+    std::memset(s.sgbSystemPalettes, 0, sizeof s.sgbSystemPalettes);
+    std::memset(s.sgbAttrMap, 0, sizeof s.sgbAttrMap);
+    std::memset(s.sgbAttrFiles, 0, sizeof s.sgbAttrFiles);
+    std::memset(s.sgbPacketBuffer, 0, sizeof s.sgbPacketBuffer);
+    if (s.sgbBorderTiles) std::memset(s.sgbBorderTiles, 0, 8192);
+    if (s.sgbBorderMap) {
+        std::memset(s.sgbBorderMap, 0, 2048);
+        // The empty border is drawn in palette 5, colour 0.
+        for (int i = 1; i < 2048; i += 2) s.sgbBorderMap[i] = 4;
+    }
+}
+
+// The packet receiver and its commands come with the Super GB work.
+void sgbJoypadWrite(App&, uint8_t) {}
+
+void sgbJoypadRead(App& app) {
+    app.sgb.sgbHandshake |= 4;
+    app.sgb.sgbReceiveState = 0;
+    app.sgb.sgbTimer = 0;
+}
+
+}  // namespace velnor
