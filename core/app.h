@@ -45,6 +45,10 @@ struct App {
     int32_t barcodeReady = 0;
     uint8_t barcodeDigits[18] = {1, 7, 0, 2, 1, 4, 9, 4, 0, 1, 7, 0, 2, 1, 4, 9, 4, 0};
 
+    // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
+    // test ROMs use to say they are done; cleared by whoever watches it.
+    int32_t ldBbHit = 0;
+
     // Hook for headless runs and tests: called with every byte a transfer
     // with no device completes (the byte the game sent).
     void (*serialOut)(void* context, uint8_t byte) = nullptr;
