@@ -1,6 +1,8 @@
 // Colour values to output pixels, and the palettes of monochrome games.
 #pragma once
 
+#include <cstdint>
+
 namespace velnor {
 
 struct App;
@@ -8,7 +10,17 @@ struct Machine;
 
 enum class MonoPaletteForm { Reset, Menu };
 
+// The four monochrome palettes of the "GB Color" menu (gbPalette 0-3).
+extern const uint16_t kMonoPalettes[4][4];
+// Colour sets for monochrome games on a Color machine, chosen by key:
+// background, sprites with OBP0, sprites with OBP1.
+extern const uint16_t kCompatBgPalettes[12][4];
+extern const uint16_t kCompatObj0Palettes[12][4];
+extern const uint16_t kCompatObj1Palettes[12][4];
+
+// Fills the table in use from the first machine's mode and realColors.
 void buildColorLut(App& app);
 void applyMonoPalette(Machine& machine, MonoPaletteForm form);
+void applyCompatPalette(Machine& machine, int k);
 
 }  // namespace velnor
