@@ -75,6 +75,8 @@ void ensureDirectory(const std::string& dir) {
     std::filesystem::create_directory(dir, ec);  // one level; failure shows at open
 }
 
+// Writes the whole file and makes sure it reached the disk; a file it
+// created and could not complete is removed again.
 bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -82,6 +84,7 @@ bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     ok = std::fflush(file) == 0 && ok;
     ok = fsync(fileno(file)) == 0 && ok;
     ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
     return ok;
 }
 
@@ -110,7 +113,8 @@ bool writeBatterySave(Machine& m) {
     if (m.app) ensureDirectory(m.app->settings.saveDirectory);
     const std::string path = batterySavePath(m, false);
     const std::string temp = batteryTempPath(path);
-    if (!writeWhole(temp, bytes) || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!writeWhole(temp, bytes)) return false;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }
