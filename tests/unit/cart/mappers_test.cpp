@@ -63,7 +63,7 @@ const BankCase kBankCases[] = {
     // A plain-ROM header on a multicart: the second 0x6000 write picks a 32 KiB game.
     {"NoneSecondLatchWriteSelectsGame", {0x00, 2, 0, 8}, {{0x6000, 1}, {0x6000, 2}, {0x6000, 3}}, 5, 1, -1, 4},
     {"NoneLatchNeedsLargeRom", {0x00, 1, 0, 4}, {{0x6000, 1}, {0x6000, 1}}, 1, 1, -1},
-    // Family 0x08 has no controller but MBC4-like boards (family 5) bank unmasked.
+    // MBC4 headers (family 5) run without a controller but bank unmasked.
     {"NoneWithFamilyBanksFromHighGame", {0x15, 3, 0, 16}, {{0x6000, 0}, {0x6000, 1}, {0x2000, 2}}, 4, 2, -1, 2},
 };
 
