@@ -215,6 +215,40 @@ void fillAllFrameBuffers(Machine& m) { fillAllFrameBuffers(m, blankPixel(m)); }
 
 void fillRenderTarget(Machine& m, uint32_t pixel) { fillBuffer(m, m.frameBufferRing[0], pixel); }
 
+void toggleLayer(App& app, int bit) {
+    static const char* const kNames[3] = {"BG", "WIN", "Sprites"};
+    if (bit < 0 || bit > 2) return;
+    int& layers = app.screen.layerEnable;
+    layers ^= 1 << bit;
+    const bool on = layers & (1 << bit);
+    showScreenMessage(app, std::string(kNames[bit]) + (on ? " on" : " off"), 40, app.firstMachine);
+}
+
+static bool knownFilter(int value) { return value == 0 || value == 1 || value == 2 || value == 4 || value == 5; }
+
+bool setGameFilter(App& app, int value) {
+    if (!knownFilter(value) || value == app.settings.videoFilter) return false;
+    app.settings.videoFilter = value;
+    app.screen.gameScale = filterScale(value);
+    return recreateSurfaces(app);
+}
+
+bool setBorderFilter(App& app, int value) {
+    if (!knownFilter(value) || value == app.settings.borderFilter) return false;
+    app.settings.borderFilter = value;
+    app.screen.borderScale = filterScale(value);
+    return recreateSurfaces(app);
+}
+
+bool applyFilterSettings(App& app) {
+    Settings& st = app.settings;
+    if (!knownFilter(st.videoFilter)) st.videoFilter = 0;
+    if (!knownFilter(st.borderFilter)) st.borderFilter = 0;
+    app.screen.gameScale = filterScale(st.videoFilter);
+    app.screen.borderScale = filterScale(st.borderFilter);
+    return recreateSurfaces(app);
+}
+
 void showScreenMessage(App& app, const std::string& text, int frames, Machine* machine) {
     ScreenState& s = app.screen;
     s.messageText = text;

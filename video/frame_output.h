@@ -53,6 +53,18 @@ void drawMessage(App& app);
 void presentFrame(App& app);   // calls the selected presentFrameCallback
 void presentBorder(App& app);  // calls the selected presentBorderCallback
 
+// F5 / F6 / F7 and the layer menu items: flips layerEnable bit 0, 1 or 2
+// and says so on the first machine's picture for 40 frames.
+void toggleLayer(App& app, int bit);
+// The filter menus: a value other than the current one is stored, the
+// scale set and the surfaces remade. False when nothing changed or the
+// surfaces could not be remade.
+bool setGameFilter(App& app, int value);
+bool setBorderFilter(App& app, int value);
+// After the configuration load: unknown filter values become 0, the scales
+// follow the values and the surfaces are remade once.
+bool applyFilterSettings(App& app);
+
 // The one way to show a short status text over a machine's picture, for
 // `frames` presentations of that machine.
 void showScreenMessage(App& app, const std::string& text, int frames, Machine* machine);

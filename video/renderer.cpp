@@ -1,6 +1,8 @@
 // Background, window and the line's output. Sprites are in sprites.cpp.
 #include "video/renderer.h"
 
+#include <algorithm>
+
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
@@ -18,6 +20,9 @@ uint16_t sgbColour(const App& app, int ly, int x, int shade) {
     return app.sgb.sgbColors[p * 4 + shade];
 }
 
+// Bit number of a one-bit mask (the first pixel of a tile row).
+int bitIndex(int mask) { return 31 - __builtin_clz(static_cast<unsigned>(mask)); }
+
 struct TileRun {
     int rowBase;  // map offset of the tile row in video RAM
     int column;   // map column, wraps at 32
@@ -34,6 +39,10 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     const uint8_t* vram = m.memory + 0x8000;
     const bool sgb = app.sgb.superGbActive != 0;
     const int ly = m.memory[0xFF44];
+    uint16_t colours[4];
+    for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    uint16_t* owners = s.lineOwner;
+    uint16_t* line = s.lineColors;
     bool first = true;
     int x = run.x;
     while (x < 160) {
@@ -43,11 +52,19 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
         if (isSigned) tile = signedTileIndex[tile];
         const uint8_t* row = vram + m.tileDataBase + tile * 16 + run.fineRow * 2;
         const int lo = row[0], hi = row[1];
-        for (int bit = run.mask; bit && x < 160; bit >>= 1, ++x) {
-            int n = ((lo & bit) ? 1 : 0) | ((hi & bit) ? 2 : 0);
-            int shade = m.bgpShades[n];
-            s.lineOwner[x] = static_cast<uint16_t>(run.ownerBase + n);
-            s.lineColors[x] = sgb ? sgbColour(app, ly, x, shade) : m.bgPaletteRam[shade];
+        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
+        if (sgb) {
+            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+                owners[x] = static_cast<uint16_t>(run.ownerBase + n);
+                line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
+            }
+        } else {
+            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+                owners[x] = static_cast<uint16_t>(run.ownerBase + n);
+                line[x] = colours[n];
+            }
         }
         run.column = (run.column + 1) & 31;
         run.mask = 0x80;
@@ -60,6 +77,11 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
     ScreenState& s = m.app->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
+    // Compatibility mode: BGP shades into the first four palette words.
+    uint16_t compat[4];
+    for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
+    uint16_t* owners = s.lineOwner;
+    uint16_t* line = s.lineColors;
     bool first = true;
     int x = run.x;
     while (x < 160) {
@@ -78,11 +100,12 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
             hi = bitReverse[hi];
         }
         const int ownerBase = run.ownerBase + ((priorityAllowed && (attr & 0x80)) ? 0x300 : 0);
-        const uint16_t* palette = m.bgPaletteRam + (attr & 7) * 4;
-        for (int bit = run.mask; bit && x < 160; bit >>= 1, ++x) {
-            int n = ((lo & bit) ? 1 : 0) | ((hi & bit) ? 2 : 0);
-            s.lineOwner[x] = static_cast<uint16_t>(ownerBase + n);
-            s.lineColors[x] = colorGame ? palette[n] : m.bgPaletteRam[m.bgpShades[n]];
+        const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
+        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
+        for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+            const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+            owners[x] = static_cast<uint16_t>(ownerBase + n);
+            line[x] = palette[n];
         }
         run.column = (run.column + 1) & 31;
         run.mask = 0x80;

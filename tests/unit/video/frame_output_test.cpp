@@ -165,3 +165,24 @@ TEST(FrameOutput, BorderThroughColourTable) {
     EXPECT_EQ(shownPixel(*rig.display, 255, 0), rig.out(0x001F));
     EXPECT_EQ(shownPixel(*rig.display, 0, 0), rig.out(0));
 }
+
+TEST(FrameOutput, LayerKeysAndFilterMenus) {
+    VideoRig rig;
+    toggleLayer(rig.app, 1);
+    EXPECT_EQ(rig.app.screen.layerEnable, 5);
+    EXPECT_EQ(rig.app.screen.messageText, "WIN off");
+    EXPECT_EQ(rig.app.screen.messageFrames, 40);
+    toggleLayer(rig.app, 1);
+    EXPECT_EQ(rig.app.screen.messageText, "WIN on");
+
+    rig.app.settings.videoFilter = 7;  // unknown value from the file
+    rig.app.settings.borderFilter = 4;
+    ASSERT_TRUE(applyFilterSettings(rig.app));
+    EXPECT_EQ(rig.app.settings.videoFilter, 0);
+    EXPECT_EQ(rig.app.screen.borderScale, 3);
+    EXPECT_FALSE(setGameFilter(rig.app, 0));  // already in effect
+    ASSERT_TRUE(setGameFilter(rig.app, 2));
+    EXPECT_EQ(rig.app.screen.gameScale, 2);
+    EXPECT_EQ(rig.display->surfaces[0]->width, 320);
+    EXPECT_EQ(rig.display->fontHeight, 16);
+}
