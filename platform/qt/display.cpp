@@ -56,6 +56,7 @@ void fill(void*, DisplaySurface* s, uint32_t pixel) { imageOf(s).fill(pixel); }
 
 BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     DisplayWidget& w = self(c);
+    if (w.size().isEmpty()) return BlitResult::Shown;  // nowhere to show it yet
     if (w.picture.size() != w.size()) {
         w.picture = QImage(w.size(), QImage::Format_RGB32);
         w.picture.fill(Qt::black);
