@@ -97,13 +97,27 @@ void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
     m.readPage[next >> 12][next & 0xFFF] = static_cast<uint8_t>(value >> 8);
 }
 
-void copyMemory(Machine& m, uint16_t dest, uint16_t source, int count) {
+namespace {
+
+void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
+               uint16_t destBase) {
     const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
     for (int i = 0; i < count; ++i) {
-        m.readPage[dest >> 12][dest & 0xFFF] = pageByte(m, source) ^ mask;
+        const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
+        m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;
         dest = static_cast<uint16_t>(dest + 1);
         source = static_cast<uint16_t>(source + 1);
     }
+}
+
+}  // namespace
+
+void copyMemory(Machine& m, uint16_t dest, uint16_t source, int count) {
+    copyBytes(m, dest, source, count, 0xFFFF, 0);
+}
+
+void copyToVideoRam(Machine& m, uint16_t dest, uint16_t source, int count) {
+    copyBytes(m, dest, source, count, 0x1FFF, 0x8000);
 }
 
 void setStatMode(Machine& m, int mode) {
@@ -128,7 +142,7 @@ void requestInterrupt(Machine& m, uint8_t bit) {
 
 void hdmaStep(Machine& m) {
     uint8_t* mem = m.memory;
-    copyMemory(m, static_cast<uint16_t>(m.hdmaDest), static_cast<uint16_t>(m.hdmaSource), 16);
+    copyToVideoRam(m, static_cast<uint16_t>(m.hdmaDest), static_cast<uint16_t>(m.hdmaSource), 16);
     m.hdmaDest += 16;
     m.hdmaSource += 16;
     mem[0xFF52] = static_cast<uint8_t>(mem[0xFF52] + 16);

@@ -25,6 +25,9 @@ enum InterruptBit : uint8_t {
 bool ioWrite(Machine& machine, uint16_t address, uint8_t value);
 void storeWordDirect(Machine& machine, uint16_t address, uint16_t value);
 void copyMemory(Machine& machine, uint16_t dest, uint16_t source, int count);
+// As copyMemory, with the destination kept inside video RAM (0x8000-0x9FFF)
+// the way the Color DMA address counter wraps.
+void copyToVideoRam(Machine& machine, uint16_t dest, uint16_t source, int count);
 void setStatMode(Machine& machine, int mode);
 void updateLycFlag(Machine& machine);
 void requestInterrupt(Machine& machine, uint8_t bit);

@@ -139,8 +139,8 @@ void writeHdma5(Machine& m, uint8_t v) {
         // General-purpose DMA: the whole block at once, the CPU waits 8
         // clocks per 16 bytes; HDMA5 is left as it was.
         m.dmaStall = ((v & 0x7F) + 1) * 8;
-        copyMemory(m, static_cast<uint16_t>(m.hdmaDest), static_cast<uint16_t>(m.hdmaSource),
-                   m.hdmaLength);
+        copyToVideoRam(m, static_cast<uint16_t>(m.hdmaDest),
+                       static_cast<uint16_t>(m.hdmaSource), m.hdmaLength);
         m.hdmaDest += m.hdmaLength;
         m.hdmaSource += m.hdmaLength;
         mem[HDMA3] = static_cast<uint8_t>(((m.hdmaDest - 0x8000) >> 8) & 0x1F);

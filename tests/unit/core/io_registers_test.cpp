@@ -8,6 +8,14 @@ namespace {
 
 using testing::CoreMachine;
 
+std::vector<int> shades(const uint8_t* s) { return {s[0], s[1], s[2], s[3]}; }
+
+// Work RAM from `base`: first, first + 1, ...
+void fillRam(CoreMachine& t, uint16_t base, int count, int first) {
+    for (int i = 0; i < count; ++i)
+        t.write(static_cast<uint16_t>(base + i), static_cast<uint8_t>(first + i));
+}
+
 TEST(IoRegisters, TacSetsPeriodAndRestartsTheCount) {
     struct Case {
         uint8_t tma, tac;
@@ -73,13 +81,13 @@ TEST(IoRegisters, SimpleRegistersMaskAndIgnore) {
     t.write(0xFFFF, 0xFF);
     EXPECT_EQ(t.reg(0xFFFF), 0x1F);
     t.write(0xFF47, 0x1B);
-    EXPECT_EQ(std::vector<int>(t.m().bgpShades, t.m().bgpShades + 4), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(shades(t.m().bgpShades), (std::vector<int>{3, 2, 1, 0}));
     t.m().obp0Shades[0] = 3;
     t.write(0xFF48, 0x1B);
-    EXPECT_EQ(std::vector<int>(t.m().obp0Shades, t.m().obp0Shades + 4), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(shades(t.m().obp0Shades), (std::vector<int>{3, 2, 1, 0}));
     t.m().obp1Shades[0] = 2;
     t.write(0xFF49, 0xE4);
-    EXPECT_EQ(std::vector<int>(t.m().obp1Shades, t.m().obp1Shades + 4), (std::vector<int>{2, 1, 2, 3}));
+    EXPECT_EQ(shades(t.m().obp1Shades), (std::vector<int>{2, 1, 2, 3}));
     // Color registers are plain bytes on a monochrome machine.
     t.write(0xFF70, 0x00);
     EXPECT_EQ(t.reg(0xFF70), 0x00);
@@ -91,7 +99,7 @@ TEST(IoRegisters, SimpleRegistersMaskAndIgnore) {
 
 TEST(IoRegisters, OamDmaCopiesAtOnce) {
     CoreMachine t;
-    for (int i = 0; i < 160; ++i) t.write(static_cast<uint16_t>(0xC200 + i), static_cast<uint8_t>(i + 1));
+    fillRam(t, 0xC200, 160, 1);
     t.write(0xFF46, 0xC2);
     EXPECT_EQ(t.reg(0xFE00), 1);
     EXPECT_EQ(t.reg(0xFE9F), 160);
@@ -244,7 +252,7 @@ TEST(IoRegisters, HdmaAddressRegisters) {
 TEST(IoRegisters, GeneralDmaCopiesAllAndKeepsHdma5) {
     CoreMachine t(true);
     Machine& m = t.m();
-    for (int i = 0; i < 64; ++i) t.write(static_cast<uint16_t>(0xC100 + i), static_cast<uint8_t>(0xA0 + i));
+    fillRam(t, 0xC100, 64, 0xA0);
     t.write(0xFF51, 0xC1);
     t.write(0xFF52, 0x00);
     t.write(0xFF53, 0x01);
@@ -262,10 +270,25 @@ TEST(IoRegisters, GeneralDmaCopiesAllAndKeepsHdma5) {
     EXPECT_EQ(t.reg(0xFF54), 0x30);
 }
 
+TEST(IoRegisters, VideoRamDmaWrapsInsideVideoRam) {
+    CoreMachine t(true);
+    Machine& m = t.m();
+    fillRam(t, 0xC000, 32, 1);
+    const uint8_t beyond = t.read(0xA000);
+    t.write(0xFF51, 0xC0);
+    t.write(0xFF52, 0x00);
+    t.write(0xFF53, 0x1F);
+    t.write(0xFF54, 0xF0);
+    t.write(0xFF55, 0x01);
+    EXPECT_EQ(m.vram[0x1FF0], 1);
+    EXPECT_EQ(m.vram[0x0000], 17);  // not cartridge RAM at 0xA000
+    EXPECT_EQ(t.read(0xA000), beyond);
+}
+
 TEST(IoRegisters, HblankDmaBlocksAndCancel) {
     CoreMachine t(true);
     Machine& m = t.m();
-    for (int i = 0; i < 48; ++i) t.write(static_cast<uint16_t>(0xC0F0 + i), static_cast<uint8_t>(i + 1));
+    fillRam(t, 0xC0F0, 48, 1);
     t.write(0xFF51, 0xC0);
     t.write(0xFF52, 0xF0);
     t.write(0xFF53, 0x00);
