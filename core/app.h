@@ -60,6 +60,11 @@ struct App {
     // machines and consulted by every instruction fetch.
     std::vector<Cheat> cheats;
 
+    // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
+    // 1970. Null means std::time; tests put their own clock here.
+    int64_t (*nowSeconds)(void* context) = nullptr;
+    void* nowSecondsContext = nullptr;
+
     SgbState sgb;
     ScreenState* screen = nullptr;  // video output state (owned elsewhere)
 
