@@ -155,7 +155,7 @@ void endTransfer(Machine& m) {
     if (m.hdmaActive) hdmaStep(m);
 }
 
-void lcdModeEvent(Machine& m) {
+[[gnu::noinline]] void lcdModeEvent(Machine& m) {
     switch (m.memory[STAT] & 3) {
     case 0: endHblank(m); break;
     case 1: endVblankLine(m); break;
@@ -172,7 +172,7 @@ void showLcdOffFrame(Machine& m) {
 }
 
 // With the LCD off only frames and the mode-2 part of STAT keep time.
-void lcdOffStep(Machine& m) {
+[[gnu::noinline]] void lcdOffStep(Machine& m) {
     App& app = *m.app;
     const int32_t clocks = app.stepClocks;
     m.lcdOffLineClock -= clocks;
@@ -193,7 +193,7 @@ void lcdOffStep(Machine& m) {
     }
 }
 
-void sgbTimerStep(App& app) {
+[[gnu::noinline]] void sgbTimerStep(App& app) {
     SgbState& sgb = app.sgb;
     sgb.sgbTimer -= app.stepClocks;
     if (sgb.sgbTimer > 0) return;
@@ -221,7 +221,7 @@ void timerStep(Machine& m, int32_t clocks) {
     m.timerClock += m.timerPeriod;
 }
 
-void delayedLineStep(Machine& m) {
+[[gnu::noinline]] void delayedLineStep(Machine& m) {
     App& app = *m.app;
     if (app.sgb.sgbMaskMode != 0) return;
     m.lineRenderDelay -= app.stepClocks;
@@ -244,23 +244,25 @@ void stepMachine(Machine& m) {
 
     if (app.linkByteWaiting) serialLinkPickup(m);
 
+    int32_t unscaled, clocks;
     if (m.haltState == 2 || m.dmaStall != 0) {
-        app.stepClocks = 4 >> m.doubleSpeed;
-        app.stepClocksUnscaled = 4;
+        unscaled = 4;
+        clocks = 4 >> m.doubleSpeed;
         if (m.dmaStall != 0) {
-            m.dmaStall -= app.stepClocks;
+            m.dmaStall -= clocks;
             if (m.dmaStall < 0) m.dmaStall = 0;
         }
     } else {
         executeInstruction(m);
-        app.stepClocksUnscaled = app.stepClocks;
-        app.stepClocks >>= m.doubleSpeed;
+        unscaled = app.stepClocks;
+        clocks = unscaled >> m.doubleSpeed;
     }
-    const int32_t clocks = app.stepClocks;
+    app.stepClocksUnscaled = unscaled;
+    app.stepClocks = clocks;
 
     if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) sgbTimerStep(app);
 
-    timerStep(m, app.stepClocksUnscaled);
+    timerStep(m, unscaled);
 
     if (m.lcdEnabled) {
         app.frameClock -= clocks;
