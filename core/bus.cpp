@@ -47,8 +47,8 @@ uint8_t composeJoypad(Machine& m) {
     return value;
 }
 
-// RP (infrared): bit 1 reads 0 while light is received, either from the
-// other machine's LED or, with reading enabled, from our own.
+// RP (infrared): with reading enabled (bits 6-7), bit 1 reads 0 while
+// light is received from the other machine's LED or from our own.
 uint8_t readInfrared(const Machine& m) {
     uint8_t stored = m.memory[0xFF56];
     bool peerLight = m.app->secondMachineActive && m.linkPeerMemory &&
