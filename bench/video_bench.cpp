@@ -1,7 +1,11 @@
-// The line renderer on a busy line, the filters at both depths, and a whole
-// presentation at the default filter (nearest neighbour to 8x).
-#include <benchmark/benchmark.h>
-
+// Cost of the line renderer on a busy line, of each filter at both depths,
+// and of a whole frame (144 lines, mixing, the default nearest-neighbour 8x
+// filter, the in-memory blit) in microseconds.
+//
+//   build/bench/velnor_video_bench [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -65,65 +69,97 @@ void busyLine(Rig& r) {
     m.memory[0xFF44] = 40;
 }
 
-void BM_DrawLine(benchmark::State& state) {
-    const int bits = static_cast<int>(state.range(0));
-    const bool color = state.range(1) != 0;
-    Rig r(bits, color ? SystemColor : SystemGb, color);
-    busyLine(r);
-    for (auto _ : state) {
-        r.m->windowLineMarker = 0;
-        drawLine(*r.m);
-        benchmark::ClobberMemory();
-    }
-    state.SetLabel(color ? "color" : "mono");
+// Nanoseconds per call of fn, over `repeats` calls after a warm-up.
+template <typename Fn>
+double timeEach(int repeats, Fn fn) {
+    for (int i = 0; i < repeats / 10 + 1; ++i) fn();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeats; ++i) fn();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return s * 1e9 / repeats;
 }
-BENCHMARK(BM_DrawLine)->ArgsProduct({{16, 32}, {0, 1}});
+
+volatile uint32_t sink;
+
+void drawLineBench(int repeats) {
+    for (int bits : {16, 32}) {
+        for (bool color : {false, true}) {
+            Rig r(bits, color ? SystemColor : SystemGb, color);
+            busyLine(r);
+            const double ns = timeEach(repeats * 100, [&] {
+                r.m->windowLineMarker = 0;
+                drawLine(*r.m);
+                sink = r.m->frameBufferRing[0][40 * 160];
+            });
+            std::printf("drawLine %-5s %2d-bit  %8.0f ns/line  %7.1f us/frame\n",
+                        color ? "color" : "mono", bits, ns, ns * 144 / 1000);
+        }
+    }
+}
 
 template <typename T>
-void filterBench(benchmark::State& state, FilterFn fn, int scale) {
+void filterBench(const char* name, FilterFn fn, int scale, int repeats) {
     std::mt19937 rng(3);
     std::vector<T> src(160 * 144);
     for (T& p : src) p = static_cast<T>(rng() % 4 * 0x2108);
     std::vector<T> dst(static_cast<size_t>(160 * scale) * 144 * scale);
-    for (auto _ : state) {
+    const double ns = timeEach(repeats, [&] {
         fn(dst.data(), src.data(), 160, 144, 160 * scale, scale);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dst.size() * sizeof(T)));
+        sink = static_cast<uint32_t>(dst[dst.size() / 2]);
+    });
+    std::printf("%-14s %2d-bit  %8.1f us/frame (%dx%d)\n", name, int(sizeof(T) * 8), ns / 1000,
+                160 * scale, 144 * scale);
 }
 
-#define FILTER_BENCH(name, fn16, fn32, scale)                                         \
-    void BM_##name##16(benchmark::State& s) { filterBench<uint16_t>(s, fn16, scale); } \
-    void BM_##name##32(benchmark::State& s) { filterBench<uint32_t>(s, fn32, scale); } \
-    BENCHMARK(BM_##name##16);                                                         \
-    BENCHMARK(BM_##name##32);
-
-FILTER_BENCH(Copy, copyFilter16, copyFilter32, 1)
-FILTER_BENCH(Nearest2x, nearestFilter16, nearestFilter32, 2)
-FILTER_BENCH(Nearest8x, nearestFilter16, nearestFilter32, 8)
-FILTER_BENCH(Scale2x, scale2xFilter16, scale2xFilter32, 2)
-FILTER_BENCH(Scale2xWide, scale2xWideFilter16, scale2xWideFilter32, 2)
-FILTER_BENCH(Scale3x, scale3xFilter16, scale3xFilter32, 3)
-
-// 144 busy lines and one presentation through the default 8x filter, with
-// mixing on (the default); the headless blit copies the surface.
-void BM_FrameAt8x(benchmark::State& state) {
-    const int bits = static_cast<int>(state.range(0));
-    Rig r(bits, SystemGb, false);
-    busyLine(r);
-    r.app.settings.videoFilter = 5;
-    r.app.screen.gameScale = 8;
-    recreateSurfaces(r.app);
-    selectPresentCallbacks(r.app);
-    for (auto _ : state) {
-        r.m->windowLineMarker = 0;
-        for (int ly = 0; ly < 144; ++ly) {
-            r.m->memory[0xFF44] = static_cast<uint8_t>(ly);
-            drawLine(*r.m);
-        }
-        presentFrame(r.app);
+void filtersBench(int repeats) {
+    struct F {
+        const char* name;
+        FilterFn f16, f32;
+        int scale;
+    };
+    const F filters[] = {
+        {"copy", copyFilter16, copyFilter32, 1},
+        {"nearest 2x", nearestFilter16, nearestFilter32, 2},
+        {"nearest 8x", nearestFilter16, nearestFilter32, 8},
+        {"scale2x", scale2xFilter16, scale2xFilter32, 2},
+        {"scale2x wide", scale2xWideFilter16, scale2xWideFilter32, 2},
+        {"scale3x", scale3xFilter16, scale3xFilter32, 3},
+    };
+    for (const F& f : filters) {
+        filterBench<uint16_t>(f.name, f.f16, f.scale, repeats);
+        filterBench<uint32_t>(f.name, f.f32, f.scale, repeats);
     }
 }
-BENCHMARK(BM_FrameAt8x)->Arg(16)->Arg(32);
+
+// 144 busy lines and one presentation through the default 8x filter with
+// mixing on (the defaults); the in-memory blit copies the surface.
+void frameBench(int repeats) {
+    for (int bits : {16, 32}) {
+        Rig r(bits, SystemGb, false);
+        busyLine(r);
+        r.app.settings.videoFilter = 5;
+        r.app.screen.gameScale = 8;
+        recreateSurfaces(r.app);
+        selectPresentCallbacks(r.app);
+        const double ns = timeEach(repeats, [&] {
+            r.m->windowLineMarker = 0;
+            for (int ly = 0; ly < 144; ++ly) {
+                r.m->memory[0xFF44] = static_cast<uint8_t>(ly);
+                drawLine(*r.m);
+            }
+            presentFrame(r.app);
+        });
+        std::printf("frame at 8x    %2d-bit  %8.1f us/frame (lines, mixing, filter, blit)\n", bits,
+                    ns / 1000);
+    }
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    const int repeats = argc > 1 ? std::atoi(argv[1]) : 2000;
+    drawLineBench(repeats);
+    filtersBench(repeats);
+    frameBench(repeats / 4 + 1);
+    return 0;
+}
