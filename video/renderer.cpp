@@ -99,7 +99,8 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
             lo = bitReverse[lo];
             hi = bitReverse[hi];
         }
-        const int ownerBase = run.ownerBase + ((priorityAllowed && (attr & 0x80)) ? 0x300 : 0);
+        // Priority-attributed pixels of background and window share one code.
+        const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
         const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
         const int end = std::min(x + bitIndex(run.mask) + 1, 160);
         for (int b = bitIndex(run.mask); x < end; --b, ++x) {

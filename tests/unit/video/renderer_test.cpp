@@ -271,3 +271,21 @@ TEST(Renderer, BlankScreenValues) {
     blankScreen(*color.m);
     EXPECT_EQ(color.pixel(5, 143), color.out(0x7FFF));
 }
+
+TEST(Renderer, ColorWindowPriorityAttribute) {
+    VideoRig r(32, SystemColor, true);
+    // Window tile: left half colour 0, right half colour 1, priority attribute.
+    for (int row = 0; row < 8; ++row) r.vram(0)[16 + row * 2] = 0x0F;
+    r.vram(0)[0x1800] = 1;
+    r.vram(1)[0x1800] = 0x80;
+    r.solidTile(2, 3);
+    r.m->objPaletteRam[3] = 0x7C00;
+    r.reg(0xFF4A) = 0;
+    r.reg(0xFF4B) = 7;
+    r.setLcdc(0x93 | 0x20);
+    r.sprite(0, 16, 8, 2);
+    r.line(0);
+    EXPECT_EQ(r.owner(6), 0x301);
+    EXPECT_EQ(r.pixel(2, 0), r.out(0x7C00));  // over colour 0: visible
+    EXPECT_NE(r.pixel(6, 0), r.out(0x7C00));  // over colour 1: hidden
+}
