@@ -99,4 +99,15 @@ void applyCompatPalette(Machine& m, int k) {
     setFour(m.objPaletteRam + 4, kCompatObj1Palettes[k]);
 }
 
+void toggleRealColors(App& app) {
+    app.settings.realColors = !app.settings.realColors;
+    const Machine* first = app.firstMachine;
+    if (!app.settings.realColors || (first && first->romLoaded && first->cgbMode)) buildColorLut(app);
+}
+
+void selectCompatPalette(App& app, int k) {
+    for (Machine* m : {app.firstMachine, app.secondMachine})
+        if (m && m->cgbMode && !isColorGame(*m)) applyCompatPalette(*m, k);
+}
+
 }  // namespace velnor

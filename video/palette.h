@@ -23,4 +23,11 @@ void buildColorLut(App& app);
 void applyMonoPalette(Machine& machine, MonoPaletteForm form);
 void applyCompatPalette(Machine& machine, int k);
 
+// "Realistic GBC/GBA Colours": flips realColors; switching off rebuilds the
+// table at once, switching on only when the first machine has a game
+// loaded and runs in Color mode (otherwise at its next reset).
+void toggleRealColors(App& app);
+// Colour-set keys: set k on each machine in compatibility mode.
+void selectCompatPalette(App& app, int k);
+
 }  // namespace velnor

@@ -91,3 +91,19 @@ TEST(Palette, InvertingCompatibilitySet) {
     EXPECT_EQ(rig.m->bgPaletteRam[3], 0x7FFF);
     EXPECT_EQ(rig.m->objPaletteRam[4], 0x0002);
 }
+
+TEST(Palette, RealColoursMenuAndCompatKeys) {
+    VideoRig color(32, SystemColor, true);
+    color.m->romLoaded = 1;
+    toggleRealColors(color.app);  // on: rebuilt for the Color game
+    EXPECT_EQ(channels32(color, 0x7FFF), (Channels{30, 30, 30}));
+    toggleRealColors(color.app);  // off: plain at once
+    EXPECT_EQ(channels32(color, 0x7FFF), (Channels{31, 31, 31}));
+    const uint16_t before = color.m->bgPaletteRam[1];
+    selectCompatPalette(color.app, 11);  // a Color game keeps its colours
+    EXPECT_EQ(color.m->bgPaletteRam[1], before);
+
+    VideoRig compat(32, SystemColor, false);
+    selectCompatPalette(compat.app, 11);
+    EXPECT_EQ(compat.m->bgPaletteRam[0], 0x0002);
+}
