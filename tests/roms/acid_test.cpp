@@ -20,12 +20,11 @@ namespace {
 std::filesystem::path testRoms() {
     const char* env = std::getenv("VELNOR_TESTROMS");
     if (env && *env) return env;
-#ifdef VELNOR_SOURCE_DIR
-    const std::filesystem::path project = VELNOR_SOURCE_DIR;
+#ifdef VELNOR_DEFAULT_TESTROMS
+    return VELNOR_DEFAULT_TESTROMS;
 #else
-    const std::filesystem::path project = std::filesystem::path(__FILE__).parent_path() / ".." / "..";
+    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "shared" / "testroms";
 #endif
-    return project / ".." / "shared" / "testroms";
 }
 
 struct Acid {
