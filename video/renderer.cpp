@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
@@ -53,12 +57,28 @@ inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
 inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int ownerBase,
                        const uint16_t* palette) {
     if (row.count == 8) {
+#if defined(__SSE2__)
+        // All eight at once: the shades widened to 16-bit lanes give the
+        // owner codes, and four compares pick the palette colours.
+        const __m128i shades = _mm_unpacklo_epi8(
+            _mm_cvtsi64_si128(static_cast<long long>(row.shades)), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
+                         _mm_add_epi16(shades, _mm_set1_epi16(static_cast<short>(ownerBase))));
+        __m128i colours = _mm_setzero_si128();
+        for (int n = 0; n < 4; ++n) {
+            const __m128i hit = _mm_cmpeq_epi16(shades, _mm_set1_epi16(static_cast<short>(n)));
+            colours = _mm_or_si128(
+                colours, _mm_and_si128(hit, _mm_set1_epi16(static_cast<short>(palette[n]))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), colours);
+#else
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i, row.shades >>= 8) {
             const int n = static_cast<int>(row.shades & 3);
             owners[i] = static_cast<uint16_t>(ownerBase + n);
             line[i] = palette[n];
         }
+#endif
         return;
     }
     for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
