@@ -160,7 +160,9 @@ bool openSdlAudioStream(App& app) {
     want.freq = kSoundRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 512;
+    // 1024 frames (23 ms) per callback; a whole number of milliseconds
+    // per buffer keeps drivers that pace themselves by sleeping near 44100 Hz.
+    want.samples = 1024;
     want.callback = fillAudio;
     want.userdata = s;
     SDL_AudioSpec have{};
