@@ -1,0 +1,50 @@
+// Real-time playback through the SDL stream: frames paced at 59.7275 per
+// second as the main loop does, the sound of each frame made sample by
+// sample, the flush waiting on the play position. Prints the underruns and
+// the write-to-play latency seen by the callback after the first second.
+// Usage: SDL_AUDIODRIVER=dummy bench_sound_realtime [seconds, default 60]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "bench/sound_tone.h"
+#include "platform/sdl/audio_stream.h"
+
+int main(int argc, char** argv) {
+    using namespace velnor;
+    using Clock = std::chrono::steady_clock;
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    App app;
+    Machine* m = createMachine(app);
+    if (!m) return 1;
+    app.firstMachine = app.currentMachine = m;
+    startSoundOutput(app, openSdlAudioStream(app));
+    if (app.settings.soundOn < 0) return 1;
+    bench::startAllChannels(*m);
+
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / 59.7275));
+    const int frames = static_cast<int>(seconds * 59.7275);
+    Clock::time_point start = Clock::now(), deadline = start;
+    int lateFrames = 0;
+    for (int f = 0; f < frames; ++f) {
+        if (f == 60) resetSdlAudioStats(app);
+        if (f % 600 == 0) bench::startAllChannels(*m);
+        bench::runSoundFrame(*m);
+        deadline += period;
+        Clock::time_point now = Clock::now();
+        if (now < deadline)
+            std::this_thread::sleep_until(deadline);
+        else if (now - deadline > period)
+            ++lateFrames, deadline = now;
+    }
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    SdlAudioStats stats = sdlAudioStats(app);
+    std::printf("%d frames in %.2f s (%d late); after the first second: %d blocks played, %d underruns, "
+                "latency write->callback max %.1f ms mean %.1f ms, device buffer %d frames (%.1f ms)\n",
+                frames, elapsed, lateFrames, stats.blocksPlayed, stats.underruns, stats.maxLatencyMs,
+                stats.meanLatencyMs, stats.deviceBufferFrames, stats.deviceBufferFrames * 1000.0 / 44100);
+    closeAudioStream(app);
+    destroyMachine(m);
+    return stats.underruns == 0 ? 0 : 2;
+}
