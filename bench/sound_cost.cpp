@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     audioPlay(app.soundStream);
     for (int filter : {0, 2}) {
         app.settings.lowpassFilter = filter;
+        resetSound(*m);
         bench::startAllChannels(*m);
         const int frames = static_cast<int>(seconds * 59.7275);
         auto begin = std::chrono::steady_clock::now();

@@ -21,29 +21,38 @@ int main(int argc, char** argv) {
     app.firstMachine = app.currentMachine = m;
     startSoundOutput(app, openSdlAudioStream(app));
     if (app.settings.soundOn < 0) return 1;
+    resetSound(*m);
     bench::startAllChannels(*m);
 
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / 59.7275));
     const int frames = static_cast<int>(seconds * 59.7275);
-    Clock::time_point start = Clock::now(), deadline = start;
+    // As the main loop paces: the next frame is due one period after the
+    // moment this one was let start; a late frame moves every later deadline.
+    Clock::time_point start = Clock::now(), nextFrameTime = start;
     int lateFrames = 0;
     for (int f = 0; f < frames; ++f) {
+        Clock::time_point now = Clock::now();
+        if (now < nextFrameTime) {
+            // Sleep to a millisecond before the deadline, then read the clock
+            // until it is reached (the main loop's reduced-CPU wait).
+            std::this_thread::sleep_until(nextFrameTime - std::chrono::milliseconds(1));
+            while ((now = Clock::now()) < nextFrameTime) {
+            }
+        } else if (now - nextFrameTime > period / 10) {
+            ++lateFrames;
+        }
         if (f == 60) resetSdlAudioStats(app);
         if (f % 600 == 0) bench::startAllChannels(*m);
         bench::runSoundFrame(*m);
-        deadline += period;
-        Clock::time_point now = Clock::now();
-        if (now < deadline)
-            std::this_thread::sleep_until(deadline);
-        else if (now - deadline > period)
-            ++lateFrames, deadline = now;
+        nextFrameTime = now + period;
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     SdlAudioStats stats = sdlAudioStats(app);
-    std::printf("%d frames in %.2f s (%d late); after the first second: %d blocks played, %d underruns, "
-                "latency write->callback max %.1f ms mean %.1f ms, device buffer %d frames (%.1f ms)\n",
+    std::printf("%d frames in %.2f s (%d started over 1.7 ms late); after the first second: %d blocks played, %d underruns, "
+                "latency write->callback max %.1f ms mean %.1f ms, longest gap between writes %.1f ms, "
+                "device buffer %d frames (%.1f ms)\n",
                 frames, elapsed, lateFrames, stats.blocksPlayed, stats.underruns, stats.maxLatencyMs,
-                stats.meanLatencyMs, stats.deviceBufferFrames, stats.deviceBufferFrames * 1000.0 / 44100);
+                stats.meanLatencyMs, stats.maxWriteGapMs, stats.deviceBufferFrames, stats.deviceBufferFrames * 1000.0 / 44100);
     closeAudioStream(app);
     destroyMachine(m);
     return stats.underruns == 0 ? 0 : 2;

@@ -7,8 +7,9 @@
 
 namespace velnor::bench {
 
+// Triggers all four channels again (without a sound reset, which would
+// move the write position back to the start of the ring).
 inline void startAllChannels(Machine& m) {
-    resetSound(m);
     const uint8_t writes[][2] = {
         {0x26, 0x80}, {0x24, 0x77}, {0x25, 0xFF},                             // master, routing
         {0x10, 0x27}, {0x11, 0x80}, {0x12, 0xF7}, {0x13, 0x00}, {0x14, 0x86},  // sweep down, 1 envelope

@@ -76,12 +76,12 @@ void soundSampleStep(Machine& m) {
 void flushSoundBlock(Machine& m) {
     App& app = *m.app;
     const AudioStream& stream = app.soundStream;
-    if (!app.speedupActive && audioIsPlaying(stream)) {
-        for (;;) {
-            int p = audioPosition(stream);
-            if (p == 0 || 4 * p < app.soundWritePos || 4 * p > app.soundWritePos + kBlockBytes) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+    // Playing is asked again on every turn: a stream whose device went away
+    // stops playing, and its position would never move again.
+    while (!app.speedupActive && audioIsPlaying(stream)) {
+        int p = audioPosition(stream);
+        if (p == 0 || 4 * p < app.soundWritePos || 4 * p > app.soundWritePos + kBlockBytes) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     AudioLock lock;
     if (!audioLock(stream, app.soundWritePos, kBlockBytes, lock)) return;  // block dropped

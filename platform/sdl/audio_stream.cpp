@@ -39,6 +39,8 @@ struct SdlStream {
     double maxLatencyMs = 0;
 
     // Main thread only.
+    Clock::time_point lastWrite;
+    double maxWriteGapMs = 0;
     uint8_t staging[kSoundSampleBytes] = {};
     int lockedOffset = 0;
     int lockedBytes = 0;
@@ -98,7 +100,11 @@ void sdlStop(void* c) {
     SDL_UnlockAudioDevice(s.device);
 }
 
-bool sdlIsPlaying(void* c) { return stream(c).playing.load(); }
+// A device SDL lost (unplugged) no longer calls back: it is not playing.
+bool sdlIsPlaying(void* c) {
+    SdlStream& s = stream(c);
+    return s.playing.load() && SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING;
+}
 int sdlPosition(void* c) { return stream(c).position.load(); }
 
 bool sdlLock(void* c, int offset, int bytes, AudioLock& lock) {
@@ -131,6 +137,11 @@ void sdlUnlock(void* c, const AudioLock& lock) {
     int first = lock.firstBytes;
     int second = lock.secondBytes;
     Clock::time_point now = Clock::now();
+    if (s.lastWrite != Clock::time_point{}) {
+        double gap = std::chrono::duration<double, std::milli>(now - s.lastWrite).count();
+        if (gap > s.maxWriteGapMs) s.maxWriteGapMs = gap;
+    }
+    s.lastWrite = now;
     SDL_LockAudioDevice(s.device);
     std::memcpy(s.sample + s.lockedOffset, s.staging + s.lockedOffset, static_cast<size_t>(first));
     std::memcpy(s.sample, s.staging, static_cast<size_t>(second));
@@ -199,6 +210,7 @@ SdlAudioStats sdlAudioStats(const App& app) {
     stats.meanLatencyMs = fresh > 0 ? s.latencySumMs / fresh : 0;
     SDL_UnlockAudioDevice(s.device);
     stats.deviceBufferFrames = s.bufferFrames;
+    stats.maxWriteGapMs = s.maxWriteGapMs;
     return stats;
 }
 
@@ -209,6 +221,7 @@ void resetSdlAudioStats(App& app) {
     s.blocksPlayed = s.underruns = 0;
     s.latencySumMs = s.maxLatencyMs = 0;
     SDL_UnlockAudioDevice(s.device);
+    s.maxWriteGapMs = 0;
 }
 
 }  // namespace velnor

@@ -20,6 +20,7 @@ struct SdlAudioStats {
     int underruns = 0;
     double maxLatencyMs = 0;
     double meanLatencyMs = 0;
+    double maxWriteGapMs = 0;    // longest time between two block writes
     int deviceBufferFrames = 0;  // frames SDL asks for per callback
 };
 SdlAudioStats sdlAudioStats(const App& app);
