@@ -62,6 +62,11 @@ struct App {
     int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
     int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
 
+    // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
+    // 1970. Null means std::time; tests put their own clock here.
+    int64_t (*nowSeconds)(void* context) = nullptr;
+    void* nowSecondsContext = nullptr;
+
     SgbState sgb;
     ScreenState* screen = nullptr;  // video output state (owned elsewhere)
 

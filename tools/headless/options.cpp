@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#include "core/settings.h"
+#include "core/settings_fields.h"
+#include "tools/headless/session.h"
+
 namespace velnor::headless {
 
 namespace {
@@ -25,6 +29,45 @@ std::string setSystem(Options& o, const std::string& v) {
     return "unknown system kind '" + v + "'";
 }
 
+std::string setFrames(Options& o, const std::string& v) {
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || n < 0 || n > 100000000) return "'" + v + "' is not a frame count";
+    o.frames = static_cast<int>(n);
+    return {};
+}
+
+std::string setSetting(Options& o, const std::string& v) {
+    size_t eq = v.find('=');
+    if (eq == std::string::npos) return "expected NAME=VALUE";
+    std::string name = v.substr(0, eq), value = v.substr(eq + 1);
+    Settings probe;  // check name and value now, apply them at the run
+    std::string error = setSettingByName(probe, name, value);
+    if (!error.empty()) return error;
+    o.settings.emplace_back(name, value);
+    return {};
+}
+
+std::string setInput(Options& o, const std::string& v) {
+    std::vector<InputStep> steps;
+    std::string error = parseInputScript(v, steps);
+    if (error.empty()) o.inputScript = v;
+    return error;
+}
+
+template <bool Options::*Flag>
+std::string setFlag(Options& o, const std::string&) {
+    o.*Flag = true;
+    return {};
+}
+
+template <std::string Options::*Text>
+std::string setText(Options& o, const std::string& v) {
+    if (v.empty()) return "needs a value";
+    o.*Text = v;
+    return {};
+}
+
 const OptionSpec kOptions[] = {
     {"--info", "ROM", "load ROM into a fresh machine, reset it and print its ROM information",
      [](Options& o, const std::string& v) {
@@ -33,6 +76,23 @@ const OptionSpec kOptions[] = {
          return std::string();
      }},
     {"--system", "KIND", "auto|gb|pocket|gba|color|sgb|sgb2 (default auto)", setSystem},
+    {"--frames", "N", "run N frames of the first machine (default 60)", setFrames},
+    {"--until-ld-bb", nullptr, "stop after the first executed LD B,B (opcode 0x40)",
+     setFlag<&Options::untilLdBb>},
+    {"--serial", nullptr, "write every byte a serial transfer with no device completes to "
+     "standard output", setFlag<&Options::serial>},
+    {"--regs", nullptr, "after the run print the CPU registers on one line",
+     setFlag<&Options::regs>},
+    {"--save-dir", "DIR", "read the battery file from DIR after the reset, write it at exit",
+     setText<&Options::saveDir>},
+    {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",
+     setSetting},
+    {"--input", "SCRIPT", "joypad script F:BUTTONS,...: from frame F hold BUTTONS "
+     "(a b start select up down left right joined by +, - for none)", setInput},
+    {"--screenshot", "FILE", "after the run write the picture to FILE as PNG",
+     setText<&Options::screenshotPath>},
+    {"--bench", nullptr, "print frames=N seconds=S fps=F on standard error after the run",
+     setFlag<&Options::bench>},
     {"--help", nullptr, "print this text",
      [](Options& o, const std::string&) {
          o.help = true;

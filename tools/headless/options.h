@@ -15,6 +15,16 @@ struct Options {
     bool info = false;
     bool help = false;
     bool version = false;
+    int frames = 60;
+    bool untilLdBb = false;
+    bool serial = false;
+    bool regs = false;
+    bool bench = false;
+    std::string saveDir;
+    std::string inputScript;
+    std::string screenshotPath;
+    std::string wavPath;
+    std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
 };
 
 struct ParseResult {

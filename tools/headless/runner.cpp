@@ -1,23 +1,16 @@
 #include "tools/headless/runner.h"
 
+#include <chrono>
 #include <cstdio>
-#include <memory>
 
+#include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "cart/rom_loader.h"
-#include "core/app.h"
-#include "core/machine.h"
 #include "core/messages.h"
+#include "core/settings_fields.h"
+#include "tools/headless/session.h"
+#include "video/screenshot.h"
 
 namespace velnor::headless {
-
-namespace {
-
-struct MachineDeleter {
-    void operator()(Machine* m) const { destroyMachine(m); }
-};
-
-}  // namespace
 
 int runHeadless(const Options& options) {
     if (options.help) {
@@ -33,24 +26,49 @@ int runHeadless(const Options& options) {
         return ExitUsage;
     }
 
-    App app;
-    app.messages = stderrMessageSink();
-    std::unique_ptr<Machine, MachineDeleter> machine(createMachine(app));
-    if (!machine) {
-        showMessage(app, MsgNotEnoughMemory);
+    Session session;
+    if (!session.machine) {
+        showMessage(session.app, MsgNotEnoughMemory);
         return ExitFailure;
     }
-    app.firstMachine = app.currentMachine = machine.get();
-    machine->systemKind = options.systemKind;
+    App& app = session.app;
+    for (const auto& [name, value] : options.settings)
+        setSettingByName(app.settings, name, value);
+    parseInputScript(options.inputScript, session.input);
+    session.echoSerial = options.serial;
+    if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
 
-    if (!loadRom(*machine, options.romPath)) return ExitLoadFailed;
-    resetMachine(*machine, 1);
+    if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
+    Machine& machine = *session.machine;
+    if (!options.saveDir.empty() && !readBatterySave(machine, false))
+        showMessage(app, MsgReadingSaveFailed);
 
     if (options.info) {
-        std::fputs(romInfoText(*machine).c_str(), stdout);
+        std::fputs(romInfoText(machine).c_str(), stdout);
         std::fputc('\n', stdout);
+        return ExitOk;
     }
-    return ExitOk;
+
+    auto start = std::chrono::steady_clock::now();
+    runFrames(session, options.frames, options.untilLdBb);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int status = ExitOk;
+    if (options.regs) std::printf("%s\n", registerLine(machine).c_str());
+    if (options.bench)
+        std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
+                     seconds > 0 ? session.framesRun / seconds : 0.0);
+    if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                     options.screenshotPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveDir.empty() && !writeBatterySave(machine)) {
+        showMessage(app, MsgWritingSaveFailed);
+        status = ExitFailure;
+    }
+    return status;
 }
 
 }  // namespace velnor::headless

@@ -1,0 +1,14 @@
+// Fuzz entry points over the files the program reads. Each takes arbitrary
+// bytes, feeds them through the real loader and, where a machine results,
+// resets it and runs a few frames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velnor::fuzz {
+
+int fuzzRomImage(const uint8_t* data, size_t size);
+int fuzzZipArchive(const uint8_t* data, size_t size);
+
+}  // namespace velnor::fuzz

@@ -1,0 +1,67 @@
+// Small fixtures shared by the unit tests: an App whose messages are
+// recorded, ROM images with a chosen header, temporary directories and ZIP
+// archives written with minizip's own writer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/machine.h"
+
+namespace velnor::testing {
+
+// An application record with a first machine; every message is recorded.
+struct TestApp {
+    App app;
+    Machine* machine = nullptr;
+    std::vector<std::string> messages;
+
+    TestApp();
+    ~TestApp();
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
+};
+
+struct HeaderFields {
+    std::string title;
+    uint8_t cgb = 0;
+    uint8_t sgb = 0;
+    uint8_t type = 0;
+    uint8_t romSize = 0;
+    uint8_t ramSize = 0;
+    uint8_t destination = 1;
+    uint8_t oldLicensee = 0x01;
+    char newLicensee[2] = {'0', '0'};
+    bool fixChecksum = true;
+};
+
+// An image of `size` bytes (at least 0x150) with the header filled in and
+// the first byte of every 16 KiB bank set to the bank number.
+std::vector<uint8_t> makeRomImage(const HeaderFields& fields, size_t size = 0x8000);
+
+// Decodes the header of `image` into the machine as the loader would.
+int decodeHeader(Machine& machine, const std::vector<uint8_t>& image);
+
+// Installs the image as the machine's ROM and resets the machine.
+void installRom(Machine& machine, const std::vector<uint8_t>& image);
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFile(const std::string& path);
+
+struct ZipEntry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+void writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+}  // namespace velnor::testing

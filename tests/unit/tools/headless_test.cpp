@@ -1,0 +1,112 @@
+// velnor-headless as a user runs it: options, exit codes and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/fixtures.h"
+#include "tools/headless/options.h"
+#include "tools/headless/session.h"
+
+namespace velnor {
+namespace {
+
+using testing::TempDir;
+using testing::makeRomImage;
+using testing::writeFile;
+using testing::writeZip;
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandResult runHeadlessBinary(const std::string& arguments, const TempDir& dir) {
+    const char* binary = std::getenv("VELNOR_HEADLESS");
+    std::string out = dir.file("stdout"), err = dir.file("stderr");
+    std::string command = std::string(binary ? binary : "velnor-headless") + " " + arguments +
+                          " >" + out + " 2>" + err;
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, [&] {
+                auto b = testing::readFile(out);
+                return std::string(b.begin(), b.end());
+            }(),
+            [&] {
+                auto b = testing::readFile(err);
+                return std::string(b.begin(), b.end());
+            }()};
+}
+
+TEST(HeadlessCommand, ExitCodesAndMessages) {
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    testing::HeaderFields f;
+    f.title = "HEADLESS";
+    writeFile(dir.file("game.gb"), makeRomImage(f));
+    writeFile(dir.file("empty.gb"), {});
+    std::filesystem::create_directory(dir.file("folder.gb"));
+    writeFile(dir.file("damaged.zip"), {'P', 'K', 3, 4, 0, 0, 0});
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string inOut, inErr;
+    };
+    const Case cases[] = {
+        {"--info " + dir.file("game.gb"), 0, "ROM name: \tHEADLESS\n", ""},
+        {"--info " + dir.file("missing.gb"), 3, "", "Cannot open file!"},
+        {"--info " + dir.file("folder.gb"), 3, "", "Cannot open file!"},
+        {"--info " + dir.file("empty.gb"), 3, "", "Error: Read ROM info failed"},
+        {"--info " + dir.file("damaged.zip"), 3, "", "Cannot open file!"},
+        {"--system nes --info " + dir.file("game.gb"), 2, "", "unknown system kind"},
+        {"--bogus", 2, "", "unknown option --bogus"},
+        {"--set noSuchSetting=1 " + dir.file("game.gb"), 2, "", "no setting named"},
+        {"--frames", 2, "", "--frames needs N"},
+        {"", 2, "", "no ROM given"},
+        {"--help", 0, "exit codes:", ""},
+        {"--version", 0, "velnor-headless ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult run = runHeadlessBinary(c.arguments, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+}
+
+TEST(HeadlessOptions, InputScriptParsing) {
+    std::vector<headless::InputStep> steps;
+    EXPECT_EQ(headless::parseInputScript("0:a+start,30:-,31:up+left", steps), "");
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].frame, 0);
+    EXPECT_EQ(steps[0].buttons, 1 | 4);
+    EXPECT_EQ(steps[1].buttons, 0);
+    EXPECT_EQ(steps[2].frame, 31);
+    EXPECT_EQ(steps[2].buttons, 16 | 64);
+    for (const char* bad : {"a", "x:a", "3:jump", ":a", "3:a,,"}) {
+        std::vector<headless::InputStep> ignored;
+        EXPECT_NE(headless::parseInputScript(bad, ignored), "") << bad;
+    }
+}
+
+TEST(HeadlessOptions, SetAcceptsSettingsByName) {
+    headless::Options o;
+    auto ok = headless::parseOptions({"--set", "haltOnUnknownOpcode=0", "--set=frameSkip=3",
+                                      "--frames", "5", "rom.gb"},
+                                     o);
+    ASSERT_TRUE(ok.ok) << ok.error;
+    ASSERT_EQ(o.settings.size(), 2u);
+    EXPECT_EQ(o.frames, 5);
+    EXPECT_EQ(o.romPath, "rom.gb");
+    headless::Options bad;
+    EXPECT_FALSE(headless::parseOptions({"--set", "frameSkip=lots"}, bad).ok);
+    EXPECT_FALSE(headless::parseOptions({"--set", "realColors=2"}, bad).ok);
+}
+
+}  // namespace
+}  // namespace velnor

@@ -1,0 +1,125 @@
+#include "tools/headless/session.h"
+
+#include <cstdio>
+
+#include "cart/rom_loader.h"
+#include "core/step.h"
+
+namespace velnor::headless {
+
+namespace {
+
+void collectSerial(void* context, uint8_t byte) {
+    auto* session = static_cast<Session*>(context);
+    session->serialText += static_cast<char>(byte);
+    if (session->echoSerial) {
+        std::fputc(byte, stdout);
+        std::fflush(stdout);
+    }
+}
+
+void holdButtons(Machine& m, uint8_t buttons) {
+    // Joypad lines: 1 released, 0 pressed.
+    m.buttonA = !(buttons & 1);
+    m.buttonB = !(buttons & 2);
+    m.buttonStart = !(buttons & 4);
+    m.buttonSelect = !(buttons & 8);
+    m.buttonUp = !(buttons & 16);
+    m.buttonDown = !(buttons & 32);
+    m.buttonLeft = !(buttons & 64);
+    m.buttonRight = !(buttons & 128);
+}
+
+void applyInput(Session& s) {
+    const InputStep* current = nullptr;
+    for (const InputStep& step : s.input)
+        if (step.frame <= s.framesRun) current = &step;
+    if (current) holdButtons(*s.machine, current->buttons);
+}
+
+}  // namespace
+
+std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps) {
+    static const char* const kNames[8] = {"a", "b", "start", "select",
+                                          "up", "down", "left", "right"};
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string item = text.substr(pos, comma == std::string::npos ? comma : comma - pos);
+        size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) return "'" + item + "' is not F:BUTTONS";
+        InputStep step{0, 0};
+        for (size_t i = 0; i < colon; ++i) {
+            if (item[i] < '0' || item[i] > '9' || step.frame > 100000000)
+                return "bad frame number in '" + item + "'";
+            step.frame = step.frame * 10 + (item[i] - '0');
+        }
+        std::string buttons = item.substr(colon + 1);
+        if (buttons != "-") {
+            size_t start = 0;
+            while (start <= buttons.size()) {
+                size_t plus = buttons.find('+', start);
+                std::string name = buttons.substr(
+                    start, plus == std::string::npos ? plus : plus - start);
+                int bit = -1;
+                for (int k = 0; k < 8; ++k)
+                    if (name == kNames[k]) bit = k;
+                if (bit < 0) return "unknown button '" + name + "'";
+                step.buttons |= static_cast<uint8_t>(1 << bit);
+                if (plus == std::string::npos) break;
+                start = plus + 1;
+            }
+        }
+        steps.push_back(step);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return {};
+}
+
+Session::Session() {
+    app.messages = stderrMessageSink();
+    app.serialOut = collectSerial;
+    app.serialOutContext = this;
+    machine = createMachine(app);
+    app.firstMachine = app.currentMachine = machine;
+}
+
+Session::~Session() { destroyMachine(machine); }
+
+bool openRom(Session& s, const std::string& path, int systemKind) {
+    s.machine->systemKind = systemKind;
+    if (!loadRom(*s.machine, path)) return false;
+    resetMachine(*s.machine, 1);
+    return true;
+}
+
+StopReason runFrames(Session& s, int frames, bool untilLdBb) {
+    Machine& m = *s.machine;
+    App& app = s.app;
+    app.ldBbHit = 0;
+    while (s.framesRun < frames) {
+        applyInput(s);
+        while (m.frameCounter <= 0) {
+            stepMachine(m);
+            if (untilLdBb && app.ldBbHit) return StopReason::LdBb;
+            if (!app.emulationRunning) return StopReason::Stopped;
+        }
+        m.frameCounter = 0;
+        s.framesRun += 1;
+    }
+    return StopReason::Frames;
+}
+
+std::string registerLine(const Machine& m) {
+    unsigned f = (m.flagZ ? 0x80 : 0) | (m.flagN ? 0x40 : 0) | (m.flagH ? 0x20 : 0) |
+                 (m.flagC ? 0x10 : 0);
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "A=%02X F=%02X B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X SP=%04X PC=%04X",
+                  m.regA, f, m.regBC >> 8, m.regBC & 0xFF, m.regDE >> 8, m.regDE & 0xFF,
+                  m.regHL >> 8, m.regHL & 0xFF, m.regSP, m.regPC);
+    return line;
+}
+
+}  // namespace velnor::headless
