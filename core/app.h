@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "core/cheats.h"
 #include "core/settings.h"
 #include "platform/audio_stream.h"
 #include "platform/message_sink.h"
@@ -61,6 +63,10 @@ struct App {
     AudioStream soundStream;
     int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
     int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
+
+    // Game Genie codes, in the order they were added; shared by both
+    // machines and consulted by every instruction fetch.
+    std::vector<Cheat> cheats;
 
     // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
     // 1970. Null means std::time; tests put their own clock here.
