@@ -2,27 +2,34 @@
 // second as the main loop does, the sound of each frame made sample by
 // sample, the flush waiting on the play position. Prints the underruns and
 // the write-to-play latency seen by the callback after the first second.
-// Usage: SDL_AUDIODRIVER=dummy bench_sound_realtime [seconds, default 60]
+// With a ROM the machine runs it (CPU, LCD and sound); without one only the
+// four generators run, all sounding.
+// Usage: SDL_AUDIODRIVER=dummy velnor_sound_realtime [seconds, default 60] [ROM]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "bench/sound_tone.h"
+#include "core/step.h"
+#include "tools/headless/session.h"
 #include "platform/sdl/audio_stream.h"
 
 int main(int argc, char** argv) {
     using namespace velnor;
     using Clock = std::chrono::steady_clock;
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    App app;
-    Machine* m = createMachine(app);
-    if (!m) return 1;
-    app.firstMachine = app.currentMachine = m;
+    const char* rom = argc > 2 ? argv[2] : nullptr;
+    headless::Session session;
+    App& app = session.app;
+    Machine* m = session.machine;
+    if (!m || (rom && !headless::openRom(session, rom, 0))) return 3;
     startSoundOutput(app, openSdlAudioStream(app));
     if (app.settings.soundOn < 0) return 1;
-    resetSound(*m);
-    bench::startAllChannels(*m);
+    if (!rom) {
+        resetSound(*m);
+        bench::startAllChannels(*m);
+    }
 
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / 59.7275));
     const int frames = static_cast<int>(seconds * 59.7275);
@@ -42,8 +49,13 @@ int main(int argc, char** argv) {
             ++lateFrames;
         }
         if (f == 60) resetSdlAudioStats(app);
-        if (f % 600 == 0) bench::startAllChannels(*m);
-        bench::runSoundFrame(*m);
+        if (rom) {
+            while (m->frameCounter <= 0) stepMachine(*m);
+            m->frameCounter = 0;
+        } else {
+            if (f % 600 == 0) bench::startAllChannels(*m);
+            bench::runSoundFrame(*m);
+        }
         nextFrameTime = now + period;
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -54,6 +66,5 @@ int main(int argc, char** argv) {
                 frames, elapsed, lateFrames, stats.blocksPlayed, stats.underruns, stats.maxLatencyMs,
                 stats.meanLatencyMs, stats.maxWriteGapMs, stats.deviceBufferFrames, stats.deviceBufferFrames * 1000.0 / 44100);
     closeAudioStream(app);
-    destroyMachine(m);
     return stats.underruns == 0 ? 0 : 2;
 }

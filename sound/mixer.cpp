@@ -23,15 +23,15 @@ int lowpass(int16_t h[5], int value, int level) {
     return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
 }
 
-int16_t mixSide(Machine& m, int routing, int masterVolume, int16_t history[5]) {
-    const App& app = *m.app;
-    const SoundState& s = m.sound;
-    int heard = routing & app.channelEnableMask;
-    int sum = 0;
-    for (int n = 0; n < 4; ++n)
-        if (heard & (1 << n)) sum += s.channelSamples[n][s.channelSamplePos];
-    int value = lowpass(history, sum * masterVolume * 60, app.settings.lowpassFilter);
-    value *= app.settings.soundVolume;
+// `routing` holds one bit per channel (channel 1 in bit 0); the sum takes
+// each sample times its 0/1 bit, which costs less than a branch per channel.
+int16_t mixSide(const int samples[4], int routing, int masterVolume, int16_t history[5],
+                const Settings& settings) {
+    int sum = samples[0] * (routing & 1) + samples[1] * (routing >> 1 & 1) +
+              samples[2] * (routing >> 2 & 1) + samples[3] * (routing >> 3 & 1);
+    int value = sum * masterVolume * 60;
+    if (settings.lowpassFilter) value = lowpass(history, value, settings.lowpassFilter);
+    value *= settings.soundVolume;
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
@@ -41,9 +41,14 @@ int16_t mixSide(Machine& m, int routing, int masterVolume, int16_t history[5]) {
 // bits 4-7 go with NR50 bits 0-2.
 void mixSample(Machine& m) {
     SoundState& s = m.sound;
-    int16_t left = mixSide(m, s.nr51 >> 4, s.so1Volume, s.lowpassHistoryLeft);
-    int16_t right = mixSide(m, s.nr51 & 0xF, s.so2Volume, s.lowpassHistoryRight);
-    if (m.app->settings.reverseStereo) std::swap(left, right);
+    const App& app = *m.app;
+    int pos = s.channelSamplePos;
+    const int samples[4] = {s.channelSamples[0][pos], s.channelSamples[1][pos],
+                            s.channelSamples[2][pos], s.channelSamples[3][pos]};
+    int heard = s.nr51 & (app.channelEnableMask * 0x11);
+    int16_t left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
+    int16_t right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
+    if (app.settings.reverseStereo) std::swap(left, right);
     s.outputBlock[s.outputPos++] = left;
     s.outputBlock[s.outputPos++] = right;
 }
