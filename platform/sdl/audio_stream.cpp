@@ -3,6 +3,10 @@
 // lock, so the main thread takes the same lock to copy a block in, and the
 // position is an atomic the main thread may read at any time. A lock hands
 // out a staging copy, so SDL's lock is never held between calls.
+//
+// The callback reads a whole device buffer ahead of what is heard; the play
+// position reported is the frame being heard, estimated from the end of the
+// last callback's read, one buffer back, plus the time since that callback.
 #include "platform/sdl/audio_stream.h"
 
 #include <SDL.h>
@@ -25,7 +29,11 @@ using Clock = std::chrono::steady_clock;
 struct SdlStream {
     SDL_AudioDeviceID device = 0;
     int bufferFrames = 0;
-    std::atomic<int> position{0};  // frames; written by the callback
+    std::atomic<int> position{0};  // frames read so far; written by the callback
+    // Time of the last callback (microseconds since open) << 16 | the read
+    // position it left; 0 until the first callback after play.
+    std::atomic<uint64_t> lastCallback{0};
+    Clock::time_point openedAt = Clock::now();
     std::atomic<bool> playing{false};
     std::atomic<bool> muted{false};
 
@@ -39,6 +47,7 @@ struct SdlStream {
     double maxLatencyMs = 0;
 
     // Main thread only.
+    int stoppedPosition = 0;
     Clock::time_point lastWrite;
     double maxWriteGapMs = 0;
     uint8_t staging[kSoundSampleBytes] = {};
@@ -83,18 +92,36 @@ void SDLCALL fillAudio(void* userdata, Uint8* out, int bytes) {
         pos = (pos + run) % kSoundSampleFrames;
     }
     s.position.store(pos, std::memory_order_relaxed);
+    uint64_t us = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.openedAt).count());
+    s.lastCallback.store(us << 16 | static_cast<uint64_t>(pos), std::memory_order_release);
+}
+
+int heardPosition(SdlStream& s) {
+    uint64_t last = s.lastCallback.load(std::memory_order_acquire);
+    if (last == 0) return 0;
+    int readEnd = static_cast<int>(last & 0xFFFF);
+    int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - s.openedAt).count() -
+                 static_cast<int64_t>(last >> 16);
+    int buffer = s.bufferFrames < kSoundSampleFrames ? s.bufferFrames : kSoundSampleFrames;
+    int64_t played = us * kSoundRate / 1000000;
+    if (played > buffer) played = buffer;
+    if (played < 0) played = 0;
+    return static_cast<int>((readEnd - buffer + played + kSoundSampleFrames) % kSoundSampleFrames);
 }
 
 void sdlPlay(void* c) {
     SdlStream& s = stream(c);
     SDL_LockAudioDevice(s.device);
     s.position.store(0);
+    s.lastCallback.store(0);
     s.playing.store(true);
     SDL_UnlockAudioDevice(s.device);
 }
 
 void sdlStop(void* c) {
     SdlStream& s = stream(c);
+    if (s.playing.load()) s.stoppedPosition = heardPosition(s);
     SDL_LockAudioDevice(s.device);
     s.playing.store(false);
     SDL_UnlockAudioDevice(s.device);
@@ -105,7 +132,10 @@ bool sdlIsPlaying(void* c) {
     SdlStream& s = stream(c);
     return s.playing.load() && SDL_GetAudioDeviceStatus(s.device) == SDL_AUDIO_PLAYING;
 }
-int sdlPosition(void* c) { return stream(c).position.load(); }
+int sdlPosition(void* c) {
+    SdlStream& s = stream(c);
+    return s.playing.load() ? heardPosition(s) : s.stoppedPosition;
+}
 
 bool sdlLock(void* c, int offset, int bytes, AudioLock& lock) {
     if (offset < 0 || offset >= kSoundSampleBytes || bytes <= 0 || bytes > kSoundSampleBytes)
