@@ -4,6 +4,7 @@
 
 #include "cart/rom_loader.h"
 #include "core/step.h"
+#include "video/frame_output.h"
 
 namespace velnor::headless {
 
@@ -83,9 +84,14 @@ Session::Session() {
     app.serialOutContext = this;
     machine = createMachine(app);
     app.firstMachine = app.currentMachine = machine;
+    display = createHeadlessDisplay(32);
+    if (machine) startVideo(app, headlessDisplay(*display));
 }
 
-Session::~Session() { destroyMachine(machine); }
+Session::~Session() {
+    shutdownVideo(app);
+    destroyMachine(machine);
+}
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
     s.machine->systemKind = systemKind;
@@ -100,11 +106,16 @@ StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     app.ldBbHit = 0;
     while (s.framesRun < frames) {
         applyInput(s);
-        while (m.frameCounter <= 0) {
-            stepMachine(m);
-            if (untilLdBb && app.ldBbHit) return StopReason::LdBb;
-            if (!app.emulationRunning) return StopReason::Stopped;
+        if (untilLdBb) {
+            while (m.frameCounter <= 0) {
+                stepMachine(m);
+                if (app.ldBbHit) return StopReason::LdBb;
+            }
+        } else {
+            // An unknown opcode that stops the machine also ends the frame.
+            while (m.frameCounter <= 0) stepMachine(m);
         }
+        if (!app.emulationRunning) return StopReason::Stopped;
         m.frameCounter = 0;
         s.framesRun += 1;
     }
