@@ -157,8 +157,8 @@ std::string usageText() {
         text += left + spec.help + "\n";
     }
     text +=
-        "\nThe picture is the 160x144 render target (videoFilter 0, videoSize 1) unless\n"
-        "--set chooses a filter and size.\n"
+        "\nThe picture is the 160x144 render target (videoFilter 0, videoSize 1,\n"
+        "mixFrames 0) unless --set chooses otherwise.\n"
         "\nexit codes: 0 success, 1 run failed, 2 usage error, 3 the ROM could not be "
         "loaded\n";
     return text;

@@ -35,11 +35,12 @@ int runHeadless(const Options& options) {
         return ExitFailure;
     }
     App& app = session.app;
-    // There is no window to scale to: the picture is the 160 x 144 render
-    // target, unless --set asks for a filter and size.
+    // There is no window to look at: the picture is the 160 x 144 render
+    // target, unmixed and unscaled, unless --set asks for more.
     session.display->keepShown = false;
     app.settings.videoFilter = 0;
     app.settings.videoSize = 1;
+    app.settings.mixFrames = 0;
     for (const auto& [name, value] : options.settings)
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
