@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "input/input_state.h"
 #include "platform/message_sink.h"
 #include "video/sgb_state.h"
 
@@ -62,6 +63,15 @@ struct App {
     // Shell hooks; null in headless runs.
     void (*recentRomsChanged)(App& app) = nullptr;
     void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
+
+    // Input (keyboard snapshot, joystick, autofire, tilt), filled by the
+    // platform layers and read by the joypad mapping.
+    InputState input;
+    // The sound channel as the speedup key sees it; null hooks mean no
+    // sound output (headless runs, tests).
+    bool (*soundPlaying)(App& app) = nullptr;
+    void (*stopSound)(App& app) = nullptr;
+    void (*playSound)(App& app) = nullptr;
 };
 
 }  // namespace velnor
