@@ -63,6 +63,7 @@ struct App {
     // Shell hooks; null in headless runs.
     void (*recentRomsChanged)(App& app) = nullptr;
     void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
+    void* shell = nullptr;  // the desktop program's own record, for its hooks
 
     // Input (keyboard snapshot, joystick, autofire, tilt), filled by the
     // platform layers and read by the joypad mapping.
