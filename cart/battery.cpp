@@ -1,8 +1,155 @@
 #include "cart/battery.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "cart/cartridge_info.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "core/text.h"
+
 namespace velnor {
 
-bool writeBatterySave(Machine&) { return true; }
-bool readBatterySave(Machine&, bool) { return true; }
+namespace {
+
+struct RamImage {
+    uint8_t* data;
+    size_t size;
+};
+
+// Small RAM (up to 8 KiB, MBC2, and the MBC7/TAMA5 storage) lives in the
+// memory image at 0xA000, larger RAM in the cartRam buffer.
+RamImage ramImage(const Machine& m) {
+    const CartridgeInfo& info = *m.cartInfo;
+    uint8_t* small = m.memory + 0xA000;
+    if (info.mbcFamily == FamilyMbc7 || info.mbcFamily == FamilyTama5) return {small, 256};
+    if (info.cartType == 0x06) return {small, 512};
+    switch (info.ramSizeCode) {
+    case 1: return {small, 2048};
+    case 2: return {small, 8192};
+    case 3: return {m.cartRam, 32768};
+    case 4: return {m.cartRam, 131072};
+    default: return {m.cartRam, 65536};  // codes 5-7
+    }
+}
+
+bool hasClockPart(const CartridgeInfo& info) {
+    return info.hasClock || info.mbcFamily == FamilyTama5;
+}
+
+void putInt32(std::vector<uint8_t>& out, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+int32_t getInt32(const uint8_t* in) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t{in[i]} << (8 * i);
+    return static_cast<int32_t>(v);
+}
+
+// The integers behind the RAM image, in file order.
+std::vector<int32_t*> clockFields(Machine& m) {
+    const CartridgeInfo& info = *m.cartInfo;
+    std::vector<int32_t*> fields;
+    if (hasClockPart(info))
+        fields = {&m.rtcSeconds, &m.rtcMinutes, &m.rtcHours,
+                  &m.rtcDays,    &m.rtcControl, &m.rtcBaseTime};
+    if (info.mbcFamily == FamilyTama5) fields.push_back(&m.rtcMonth);
+    if (info.mbcFamily == FamilyHuC3) {
+        fields.push_back(&m.huc3Clock);
+        fields.push_back(&m.huc3BaseTime);
+        fields.push_back(&m.rtcSeconds);
+    }
+    return fields;
+}
+
+void ensureDirectory(const std::string& dir) {
+    if (dir.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directory(dir, ec);  // one level; failure shows at open
+}
+
+// Writes the whole file and makes sure it reached the disk; a file it
+// created and could not complete is removed again.
+bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string batterySavePath(const Machine& m, bool forceSavName) {
+    const App* app = m.app;
+    bool second = !forceSavName && app && app->secondMachine == &m && app->firstMachine != &m;
+    std::string name = utf16ToUtf8(m.romFileName) + (second ? ".sv2" : ".sav");
+    const std::string dir = app ? app->settings.saveDirectory : std::string();
+    if (dir.empty()) return name;
+    return (std::filesystem::path(dir) / name).string();
+}
+
+std::string batteryTempPath(const std::string& savePath) { return savePath + ".tmp"; }
+
+// The new image goes to a temporary file beside the old one and is renamed
+// over it only once every byte is on disk, so a full disk or a crash never
+// costs the previous save.
+bool writeBatterySave(Machine& m) {
+    if (m.cartInfo->ramSizeCode == 0) return true;
+    RamImage ram = ramImage(m);
+    std::vector<uint8_t> bytes(ram.data, ram.data + ram.size);
+    for (int32_t* field : clockFields(m)) putInt32(bytes, *field);
+
+    if (m.app) ensureDirectory(m.app->settings.saveDirectory);
+    const std::string path = batterySavePath(m, false);
+    const std::string temp = batteryTempPath(path);
+    if (!writeWhole(temp, bytes)) return false;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readBatterySave(Machine& m, bool forceSavName) {
+    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.app) ensureDirectory(m.app->settings.saveDirectory);
+    std::FILE* file = std::fopen(batterySavePath(m, forceSavName).c_str(), "rb");
+    if (!file) return true;  // no save yet: RAM and clock keep their reset contents
+
+    RamImage ram = ramImage(m);
+    if (std::fread(ram.data, 1, ram.size, file) != ram.size) {
+        std::fclose(file);
+        return false;
+    }
+    // A short clock part leaves the missing integers at their reset values.
+    std::vector<int32_t*> fields = clockFields(m);
+    std::vector<uint8_t> tail(fields.size() * 4);
+    size_t got = std::fread(tail.data(), 1, tail.size(), file);
+    std::fclose(file);
+    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= got; ++i)
+        *fields[i] = getInt32(tail.data() + i * 4);
+
+    if (hasClockPart(*m.cartInfo)) {
+        m.rtcLatched[0] = m.rtcSeconds;
+        m.rtcLatched[1] = m.rtcMinutes;
+        m.rtcLatched[2] = m.rtcHours;
+        m.rtcLatched[3] = m.rtcDays;
+        m.rtcLatched[4] = m.rtcControl;
+        m.rtcLatched[5] = m.rtcRegister;
+        m.rtcLatched[6] = m.rtcBaseTime;
+    }
+    return true;
+}
 
 }  // namespace velnor

@@ -55,6 +55,11 @@ struct App {
     void (*serialOut)(void* context, uint8_t byte) = nullptr;
     void* serialOutContext = nullptr;
 
+    // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
+    // 1970. Null means std::time; tests put their own clock here.
+    int64_t (*nowSeconds)(void* context) = nullptr;
+    void* nowSecondsContext = nullptr;
+
     SgbState sgb;
     ScreenState* screen = nullptr;  // video output state (owned elsewhere)
 

@@ -1,0 +1,94 @@
+// MBC3: 7-bit ROM bank, four RAM banks, and on clock boards the real-time
+// clock registers 0x08-0x0C mapped at 0xA000 in place of RAM.
+#include "cart/bank_tables.h"
+#include "cart/cart_clock.h"
+#include "cart/cartridge_info.h"
+#include "cart/mappers.h"
+#include "cart/mbc_standard.h"
+#include "cart/rom_window.h"
+#include "core/machine.h"
+
+namespace velnor {
+
+namespace {
+
+// Latched order: seconds, minutes, hours, days, control, register, base.
+void latchClock(Machine& m) {
+    updateMbc3Clock(m);
+    m.rtcLatchToggle ^= 1;
+    m.rtcLatched[0] = m.rtcSeconds;
+    m.rtcLatched[1] = m.rtcMinutes;
+    m.rtcLatched[2] = m.rtcHours;
+    m.rtcLatched[3] = m.rtcDays;
+    m.rtcLatched[4] = m.rtcControl;
+    m.rtcLatched[5] = m.rtcRegister;
+    m.rtcLatched[6] = m.rtcBaseTime;
+}
+
+// Setting a register restarts the count from now: the time since the last
+// update is dropped.
+void writeClockRegister(Machine& m, uint8_t value) {
+    m.rtcBaseTime = cartridgeNow(m);
+    switch (m.rtcRegister) {
+    case 0x08: m.rtcSeconds = value; break;
+    case 0x09: m.rtcMinutes = value; break;
+    case 0x0A: m.rtcHours = value; break;
+    case 0x0B: m.rtcDays = value; break;  // all nine bits replaced
+    case 0x0C:
+        m.rtcControl = value;
+        m.rtcDays |= (value & 1) << 8;  // day bit 8 is set, never cleared, here
+        break;
+    default: break;
+    }
+}
+
+bool clockMapped(const Machine& m) { return m.cartInfo->hasClock && m.rtcSelected; }
+
+}  // namespace
+
+void writeMbc3(Machine& m, uint16_t address, uint8_t value) {
+    if (address >= 0x8000) {
+        if (address >= 0xA000 && address < 0xC000 && m.ramEnabled && clockMapped(m))
+            writeClockRegister(m, value);
+        else
+            storeAboveRom(m, address, value);
+    } else if (address < 0x2000) {
+        writeRamEnable(m, value);
+    } else if (address < 0x4000) {
+        int bank = value & 0x7F;
+        bank = bank ? bank : 1;
+        m.romBank = bank;
+        mapRomBank(m, (static_cast<uint32_t>(bank) << 14) & romMask(m.cartInfo->romSizeCode));
+    } else if (address < 0x6000) {
+        if (m.cartInfo->hasClock && value >= 0x08) {
+            m.rtcSelected = 1;
+            m.rtcRegister = value;
+        } else {
+            m.rtcSelected = 0;
+            if (m.cartInfo->ramSizeCode > 2) {
+                m.ramBank = clampBank(value & 3, topRamBank(m.cartInfo->ramSizeCode));
+                mapRamBank(m, m.ramBank);
+            }
+        }
+    } else if (value == 1) {
+        // Every write of 1 latches; no 0-then-1 sequence is needed.
+        latchClock(m);
+    }
+}
+
+// Reads see the latched copy whatever the RAM enable says.
+bool readMbc3(Machine& m, uint16_t address, uint8_t& value) {
+    if (address < 0xA000 || address >= 0xC000 || !clockMapped(m)) return false;
+    switch (m.rtcRegister) {
+    case 0x08: value = static_cast<uint8_t>(m.rtcLatched[0]); return true;
+    case 0x09: value = static_cast<uint8_t>(m.rtcLatched[1]); return true;
+    case 0x0A: value = static_cast<uint8_t>(m.rtcLatched[2]); return true;
+    case 0x0B: value = static_cast<uint8_t>(m.rtcLatched[3]); return true;
+    case 0x0C:
+        value = static_cast<uint8_t>(((m.rtcLatched[3] >> 8) & 1) | m.rtcLatched[4]);
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace velnor

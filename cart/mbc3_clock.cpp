@@ -1,0 +1,53 @@
+// The MBC3 real-time clock, brought up to date from the wall clock when the
+// game latches it. The stored base time lets it run while the program is
+// closed.
+#include <ctime>
+
+#include "cart/cart_clock.h"
+#include "cart/mappers.h"
+#include "core/app.h"
+#include "core/machine.h"
+
+namespace velnor {
+
+int32_t cartridgeNow(const Machine& m) {
+    int64_t now = (m.app && m.app->nowSeconds) ? m.app->nowSeconds(m.app->nowSecondsContext)
+                                               : static_cast<int64_t>(std::time(nullptr));
+    return static_cast<int32_t>(now);  // the 32-bit count the files keep
+}
+
+// Register values may come from a battery file, so the sums run in 64 bits.
+void updateMbc3Clock(Machine& m) {
+    const int32_t now = cartridgeNow(m);
+    if (m.rtcControl & 0x40) {  // halted: the time passing now is lost
+        m.rtcBaseTime = now;
+        return;
+    }
+    const int64_t elapsed = int64_t{now} - m.rtcBaseTime;
+    if (elapsed > 0) {
+        int64_t seconds = int64_t{m.rtcSeconds} + elapsed % 60;
+        int64_t minutes = m.rtcMinutes;
+        int64_t hours = m.rtcHours;
+        int64_t days = m.rtcDays;
+        if (seconds > 59) { seconds -= 60; minutes += 1; }
+        minutes += (elapsed / 60) % 60;
+        if (minutes > 59) { minutes -= 60; hours += 1; }
+        hours += (elapsed / 3600) % 24;
+        if (hours > 23) { hours -= 24; days += 1; }
+        days += elapsed / 86400;
+        if (days > 255) {
+            if (days > 511) {
+                days %= 512;
+                m.rtcControl |= 0x80;  // day counter carry
+            }
+            m.rtcControl = (m.rtcControl & ~1) | (days > 255 ? 1 : 0);
+        }
+        m.rtcSeconds = static_cast<int32_t>(seconds);
+        m.rtcMinutes = static_cast<int32_t>(minutes);
+        m.rtcHours = static_cast<int32_t>(hours);
+        m.rtcDays = static_cast<int32_t>(days);
+    }
+    m.rtcBaseTime = now;
+}
+
+}  // namespace velnor

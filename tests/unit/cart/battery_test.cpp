@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cart/battery.h"
+#include "cart_fixture.h"
+
+namespace velnor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Battery : public CartFixture {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        CartFixture::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "velnor-battery-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        app.settings.saveDirectory = (dir / "saves").string();  // not there yet
+    }
+    void TearDown() override {
+        CartFixture::TearDown();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path savePath(const char* name = "game.sav") { return dir / "saves" / name; }
+};
+
+struct SizeCase {
+    const char* name;
+    uint8_t type;
+    uint8_t ramSizeCode;
+    long size;  // -1: no file
+};
+
+class BatteryFileSize : public Battery, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(BatteryFileSize, MatchesCartridgeKind) {
+    const SizeCase& c = GetParam();
+    load({c.type, 2, c.ramSizeCode, 8});
+    ASSERT_TRUE(writeBatterySave(*m));
+    if (c.size < 0) {
+        EXPECT_FALSE(fs::exists(savePath()));
+    } else {
+        ASSERT_TRUE(fs::exists(savePath()));
+        EXPECT_EQ(static_cast<long>(fs::file_size(savePath())), c.size);
+    }
+    EXPECT_FALSE(fs::exists(batteryTempPath(savePath().string())));
+}
+
+const SizeCase kSizeCases[] = {
+    {"Mbc1Ram8K", 0x03, 2, 8192},
+    {"Mbc1NoRam", 0x03, 0, -1},
+    {"Mbc3ClockRam32K", 0x10, 3, 32768 + 24},
+    {"Mbc5Ram128K", 0x1B, 4, 131072},
+    {"Mbc5RamCode5", 0x1B, 5, 65536},
+    {"HuC3Ram8K", 0xFE, 2, 8192 + 12},
+    {"Tama5", 0xFD, 1, 256 + 24 + 4},
+    {"Tama5NoRamCode", 0xFD, 0, -1},
+    {"Mbc2Battery", 0x06, 1, 512},
+    {"Mbc7", 0x22, 2, 256},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cart, BatteryFileSize, ::testing::ValuesIn(kSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Battery, SmallRamComesFromMemoryImage) {
+    load({0x03, 2, 2, 8});
+    for (int i = 0; i < 0x2000; ++i) m->memory[0xA000 + i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(writeBatterySave(*m));
+    std::vector<uint8_t> file = readFile(savePath());
+    ASSERT_EQ(file.size(), 8192u);
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), m->memory + 0xA000));
+}
+
+TEST_F(Battery, ClockCartridgeRoundTrip) {
+    load({0x10, 2, 3, 8});
+    for (int i = 0; i < 0x8000; ++i) m->cartRam[i] = static_cast<uint8_t>(i ^ (i >> 8));
+    const std::vector<uint8_t> ram(m->cartRam, m->cartRam + 0x8000);
+    m->rtcSeconds = 0x01020304;
+    m->rtcMinutes = 12;
+    m->rtcHours = 23;
+    m->rtcDays = 300;
+    m->rtcControl = 0x41;
+    m->rtcBaseTime = -2;
+    ASSERT_TRUE(writeBatterySave(*m));
+
+    std::vector<uint8_t> file = readFile(savePath());
+    ASSERT_EQ(file.size(), 32768u + 24);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 32768, file.begin() + 32772),
+              (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(std::vector<uint8_t>(file.end() - 4, file.end()),
+              (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
+
+    resetMachine(*m, 1);
+    std::fill(m->cartRam, m->cartRam + 0x8000, 0);
+    m->rtcRegister = 0x0A;
+    ASSERT_TRUE(readBatterySave(*m, false));
+    EXPECT_TRUE(std::equal(ram.begin(), ram.end(), m->cartRam));
+    EXPECT_EQ(m->rtcSeconds, 0x01020304);
+    EXPECT_EQ(m->rtcDays, 300);
+    EXPECT_EQ(m->rtcControl, 0x41);
+    EXPECT_EQ(m->rtcBaseTime, -2);
+    const int32_t latched[7] = {0x01020304, 12, 23, 300, 0x41, 0x0A, -2};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(m->rtcLatched[i], latched[i]) << i;
+}
+
+TEST_F(Battery, HuC3AndTama5ClockPartsRoundTrip) {
+    load({0xFE, 2, 2, 8});
+    m->huc3Clock = 0x123456;
+    m->huc3BaseTime = 77;
+    m->rtcSeconds = 42;
+    ASSERT_TRUE(writeBatterySave(*m));
+    resetMachine(*m, 1);
+    ASSERT_TRUE(readBatterySave(*m, false));
+    EXPECT_EQ(m->huc3Clock, 0x123456);
+    EXPECT_EQ(m->huc3BaseTime, 77);
+    EXPECT_EQ(m->rtcSeconds, 42);
+
+    load({0xFD, 2, 1, 8});
+    m->memory[0xA0FF] = 0x3C;
+    m->rtcDays = 9;
+    m->rtcMonth = 11;
+    ASSERT_TRUE(writeBatterySave(*m));
+    resetMachine(*m, 1);
+    m->memory[0xA0FF] = 0;
+    ASSERT_TRUE(readBatterySave(*m, false));
+    EXPECT_EQ(m->memory[0xA0FF], 0x3C);
+    EXPECT_EQ(m->rtcDays, 9);
+    EXPECT_EQ(m->rtcMonth, 11);
+}
+
+TEST_F(Battery, SecondMachineUsesSv2UnlessForced) {
+    Machine* second = createMachine(app);
+    ASSERT_NE(second, nullptr);
+    app.secondMachine = second;
+    load({0x03, 2, 2, 8});
+    installRom(*second, {0x03, 2, 2, 8});
+    std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x11);
+    std::fill(second->memory + 0xA000, second->memory + 0xC000, 0x22);
+    EXPECT_TRUE(writeBatterySave(*m));
+    EXPECT_TRUE(writeBatterySave(*second));
+    EXPECT_EQ(readFile(savePath("game.sav")), std::vector<uint8_t>(8192, 0x11));
+    EXPECT_EQ(readFile(savePath("game.sv2")), std::vector<uint8_t>(8192, 0x22));
+
+    resetMachine(*second, 1);
+    EXPECT_TRUE(readBatterySave(*second, false));
+    EXPECT_EQ(second->memory[0xA000], 0x22);
+    EXPECT_TRUE(readBatterySave(*second, true));
+    EXPECT_EQ(second->memory[0xA000], 0x11);
+    destroyMachine(second);
+}
+
+TEST_F(Battery, MissingFileKeepsResetContentsAndCreatesDirectory) {
+    load({0x03, 2, 2, 8});
+    EXPECT_TRUE(readBatterySave(*m, false));
+    EXPECT_TRUE(fs::is_directory(dir / "saves"));
+    EXPECT_EQ(m->memory[0xA000], 0xFF);
+}
+
+TEST_F(Battery, FileShorterThanRamFailsKeepingArrivedBytes) {
+    load({0x03, 2, 2, 8});
+    fs::create_directory(dir / "saves");
+    writeFile(savePath(), std::vector<uint8_t>(8191, 0x5A));
+    EXPECT_FALSE(readBatterySave(*m, false));
+    EXPECT_EQ(m->memory[0xA000], 0x5A);
+    EXPECT_EQ(m->memory[0xA000 + 8190], 0x5A);
+    EXPECT_EQ(m->memory[0xBFFF], 0xFF);
+}
+
+TEST_F(Battery, ShortClockPartKeepsMissingIntegers) {
+    load({0x10, 2, 3, 8});
+    fs::create_directory(dir / "saves");
+    std::vector<uint8_t> bytes(32768, 0);
+    bytes.insert(bytes.end(), {7, 0, 0, 0, 8, 0, 0, 0, 9, 0});  // seconds, minutes, half of hours
+    writeFile(savePath(), bytes);
+    const int32_t base = m->rtcBaseTime;
+    EXPECT_TRUE(readBatterySave(*m, false));
+    EXPECT_EQ(m->rtcSeconds, 7);
+    EXPECT_EQ(m->rtcMinutes, 8);
+    EXPECT_EQ(m->rtcHours, 0);
+    EXPECT_EQ(m->rtcBaseTime, base);
+    EXPECT_EQ(m->rtcLatched[0], 7);
+}
+
+TEST_F(Battery, FailedWriteLeavesOldFileIntact) {
+    load({0x03, 2, 2, 8});
+    std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x33);
+    ASSERT_TRUE(writeBatterySave(*m));
+    std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x44);
+
+    // The temporary file cannot be created: a directory holds its name.
+    fs::path blocker = batteryTempPath(savePath().string());
+    fs::create_directory(blocker);
+    fs::create_directory(blocker / "keep");
+    EXPECT_FALSE(writeBatterySave(*m));
+    EXPECT_EQ(readFile(savePath()), std::vector<uint8_t>(8192, 0x33));
+    EXPECT_TRUE(fs::is_directory(blocker / "keep"));
+}
+
+TEST_F(Battery, UnusableSaveDirectoryFails) {
+    load({0x03, 2, 2, 8});
+    writeFile(dir / "plainfile", {1});
+    app.settings.saveDirectory = (dir / "plainfile" / "saves").string();
+    EXPECT_FALSE(writeBatterySave(*m));
+    EXPECT_TRUE(readBatterySave(*m, false));  // nothing to read there
+}
+
+}  // namespace
+}  // namespace velnor::test
