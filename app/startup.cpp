@@ -1,9 +1,11 @@
 // Start-up in its fixed order, and the shut-down that releases everything.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 
 #include <cstdlib>
 #include <new>
+#include <unistd.h>
 
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -86,6 +88,14 @@ void startApplication(Shell& shell, const StartOptions& options) {
     app.settings.programDirectory = options.programDirectory.empty()
                                         ? QCoreApplication::applicationDirPath().toStdString()
                                         : options.programDirectory;
+    // Screenshots land in the current directory: make it the program's.
+    // A relative ROM path from the command line is taken before that.
+    std::string romPath = options.romPath;
+    if (!romPath.empty())
+        romPath = QFileInfo(QString::fromStdString(romPath)).absoluteFilePath().toStdString();
+    if (::chdir(app.settings.programDirectory.c_str()) != 0) {
+        // Not fatal: every file the program opens itself has a full path.
+    }
     loadConfigurationFile(app.settings);
     applySettingsToMenu(shell);
 
@@ -102,7 +112,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     }
 
     shell.mainWindow->setAcceptDrops(true);
-    if (!options.romPath.empty()) loadCommandLineRom(shell, options.romPath);
+    if (!romPath.empty()) loadCommandLineRom(shell, romPath);
 
     if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log)
         shell.frameLog = std::fopen(log, "w");
