@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "core/cheats.h"
 #include "core/settings.h"
 #include "input/input_state.h"
 #include "platform/message_sink.h"
@@ -54,6 +56,10 @@ struct App {
     // with no device completes (the byte the game sent).
     void (*serialOut)(void* context, uint8_t byte) = nullptr;
     void* serialOutContext = nullptr;
+
+    // Game Genie codes, in the order they were added; shared by both
+    // machines and consulted by every instruction fetch.
+    std::vector<Cheat> cheats;
 
     // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
     // 1970. Null means std::time; tests put their own clock here.

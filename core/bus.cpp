@@ -1,26 +1,157 @@
 #include "core/bus.h"
 
-#include "core/machine.h"
+#include "input/joypad.h"
+#include "sound/sound_state.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
-uint8_t plainRead(Machine& m, uint16_t a) { return m.readPage[a >> 12][a & 0xFFF]; }
-bool ioWrite(Machine&, uint16_t, uint8_t) { return false; }
-uint8_t fetchByte(Machine& m, uint16_t a) { return m.readPage[a >> 12][a & 0xFFF]; }
-uint16_t fetchWord(Machine& m, uint16_t a) {
-    return static_cast<uint16_t>(fetchByte(m, a) | fetchByte(m, static_cast<uint16_t>(a + 1)) << 8);
+namespace {
+
+// P1: the select lines (bits 4-5, 0 = selected) choose which button group
+// drives bits 0-3; a bit reads 0 while a pressed button of a selected group
+// pulls it low.
+uint8_t composeJoypad(Machine& m) {
+    App& app = *m.app;
+    SgbState& sgb = app.sgb;
+    if (sgb.superGbActive) {
+        sgbJoypadRead(app);
+        if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
+            pollJoypad(app, 15 - sgb.sgbPlayerId);
+    }
+    uint8_t value;
+    switch (m.memory[0xFF00] & 0x30) {
+    case 0x00:
+        value = static_cast<uint8_t>(0xC0 | (m.buttonA | m.buttonRight) |
+                                     (m.buttonB | m.buttonLeft) << 1 |
+                                     (m.buttonSelect | m.buttonUp) << 2 |
+                                     (m.buttonStart | m.buttonDown) << 3);
+        break;
+    case 0x20:
+        value = static_cast<uint8_t>(0xE0 | m.buttonRight | m.buttonLeft << 1 | m.buttonUp << 2 |
+                                     m.buttonDown << 3);
+        break;
+    case 0x10:
+        value = static_cast<uint8_t>(0xD0 | m.buttonA | m.buttonB << 1 | m.buttonSelect << 2 |
+                                     m.buttonStart << 3);
+        break;
+    default:
+        // With no group selected the Super GB answers with the id of the
+        // player whose pad it reads next.
+        value = (sgb.superGbActive && sgb.sgbMultiplayer)
+                    ? static_cast<uint8_t>(0xF0 | sgb.sgbPlayerId)
+                    : 0xFF;
+        break;
+    }
+    m.memory[0xFF00] = value;
+    return value;
 }
-void storeWordDirect(Machine& m, uint16_t a, uint16_t v) {
-    m.readPage[a >> 12][a & 0xFFF] = static_cast<uint8_t>(v);
-    uint16_t b = static_cast<uint16_t>(a + 1);
-    m.readPage[b >> 12][b & 0xFFF] = static_cast<uint8_t>(v >> 8);
+
+// RP (infrared): with reading enabled (bits 6-7), bit 1 reads 0 while
+// light is received from the other machine's LED or from our own.
+uint8_t readInfrared(const Machine& m) {
+    uint8_t stored = m.memory[0xFF56];
+    bool peerLight = m.app->secondMachineActive && m.linkPeerMemory &&
+                     (m.linkPeerMemory[0xFF56] & 1);
+    if ((stored & 0xC0) == 0xC0 && (peerLight || (stored & 1)))
+        return static_cast<uint8_t>(stored & ~0x02);
+    return static_cast<uint8_t>(stored | 0x02);
 }
-void copyMemory(Machine&, uint16_t, uint16_t, int) {}
+
+}  // namespace
+
+uint8_t readHighRegister(Machine& m, uint16_t address) {
+    switch (address) {
+    case 0xFF00:
+        return composeJoypad(m);
+    case 0xFF56:
+        if (m.cgbMode) return readInfrared(m);
+        break;
+    case 0xFF6C:
+        if (m.cgbMode) return m.memory[address] & 0x01;
+        break;
+    case 0xFF75:
+        if (m.cgbMode) return m.memory[address] & 0x70;
+        break;
+    default:
+        // Wave RAM is busy while channel 3 plays it.
+        if (address >= 0xFF30 && address <= 0xFF3F && m.sound.wave.on) return 0xFF;
+        break;
+    }
+    return pageByte(m, address);
+}
+
+bool fetchCheat(const Machine& m, uint16_t address, uint8_t& value) {
+    for (const Cheat& cheat : m.app->cheats) {
+        if (cheat.address != address) continue;
+        if (cheat.compare >= 0 && cheat.compare != pageByte(m, address)) continue;
+        value = cheat.value;
+        return true;
+    }
+    return false;
+}
+
+void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
+    uint16_t next = static_cast<uint16_t>(address + 1);
+    m.readPage[address >> 12][address & 0xFFF] = static_cast<uint8_t>(value);
+    m.readPage[next >> 12][next & 0xFFF] = static_cast<uint8_t>(value >> 8);
+}
+
+namespace {
+
+void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
+               uint16_t destBase) {
+    const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
+        m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;
+        dest = static_cast<uint16_t>(dest + 1);
+        source = static_cast<uint16_t>(source + 1);
+    }
+}
+
+}  // namespace
+
+void copyMemory(Machine& m, uint16_t dest, uint16_t source, int count) {
+    copyBytes(m, dest, source, count, 0xFFFF, 0);
+}
+
+void copyToVideoRam(Machine& m, uint16_t dest, uint16_t source, int count) {
+    copyBytes(m, dest, source, count, 0x1FFF, 0x8000);
+}
+
 void setStatMode(Machine& m, int mode) {
     m.memory[0xFF41] = static_cast<uint8_t>((m.memory[0xFF41] & 0x7C) | 0x80 | mode);
 }
-void updateLycFlag(Machine&) {}
-void requestInterrupt(Machine& m, uint8_t bit) { m.memory[0xFF0F] |= bit; }
-void hdmaStep(Machine&) {}
+
+void updateLycFlag(Machine& m) {
+    uint8_t& stat = m.memory[0xFF41];
+    if (m.memory[0xFF44] == m.memory[0xFF45]) stat |= 0x04;
+    else stat &= static_cast<uint8_t>(~0x04);
+}
+
+void requestInterrupt(Machine& m, uint8_t bit) {
+    // At most one LCD STAT request per line: the sources share one line
+    // into IF.
+    if (bit == IntStat) {
+        if (m.lastStatIrqLine == m.memory[0xFF44]) return;
+        m.lastStatIrqLine = m.memory[0xFF44];
+    }
+    m.memory[0xFF0F] |= bit;
+}
+
+void hdmaStep(Machine& m) {
+    uint8_t* mem = m.memory;
+    copyToVideoRam(m, static_cast<uint16_t>(m.hdmaDest), static_cast<uint16_t>(m.hdmaSource), 16);
+    m.hdmaDest += 16;
+    m.hdmaSource += 16;
+    mem[0xFF52] = static_cast<uint8_t>(mem[0xFF52] + 16);
+    if (mem[0xFF52] == 0) mem[0xFF51] += 1;
+    mem[0xFF54] = static_cast<uint8_t>(mem[0xFF54] + 16);
+    if (mem[0xFF54] == 0) mem[0xFF53] += 1;
+    m.hdmaLength -= 16;
+    mem[0xFF55] -= 1;
+    if (mem[0xFF55] == 0xFF) m.hdmaActive = 0;
+}
 
 }  // namespace velnor

@@ -1,13 +1,18 @@
 // The memory bus behind the cartridge controller: plain reads, I/O register
 // writes with their side effects, instruction fetches and the LCD/interrupt
 // helpers the execution step uses.
+//
+// The read and fetch paths run for nearly every instruction, so their
+// common case (a page-table byte) is inline here; the registers with
+// computed values are read out of line.
 #pragma once
 
 #include <cstdint>
 
-namespace velnor {
+#include "core/app.h"
+#include "core/machine.h"
 
-struct Machine;
+namespace velnor {
 
 enum InterruptBit : uint8_t {
     IntVblank = 1,
@@ -17,15 +22,54 @@ enum InterruptBit : uint8_t {
     IntJoypad = 16,
 };
 
-uint8_t plainRead(Machine& machine, uint16_t address);
 bool ioWrite(Machine& machine, uint16_t address, uint8_t value);
-uint8_t fetchByte(Machine& machine, uint16_t address);
-uint16_t fetchWord(Machine& machine, uint16_t address);
 void storeWordDirect(Machine& machine, uint16_t address, uint16_t value);
 void copyMemory(Machine& machine, uint16_t dest, uint16_t source, int count);
+// As copyMemory, with the destination kept inside video RAM (0x8000-0x9FFF)
+// the way the Color DMA address counter wraps.
+void copyToVideoRam(Machine& machine, uint16_t dest, uint16_t source, int count);
 void setStatMode(Machine& machine, int mode);
 void updateLycFlag(Machine& machine);
 void requestInterrupt(Machine& machine, uint8_t bit);
 void hdmaStep(Machine& machine);
+
+// 0xFF00-0xFFFF: the registers whose value is computed when read.
+uint8_t readHighRegister(Machine& machine, uint16_t address);
+// The first cheat that patches `address` with the byte now mapped there.
+bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
+
+inline uint8_t pageByte(const Machine& machine, uint16_t address) {
+    return machine.readPage[address >> 12][address & 0xFFF];
+}
+
+// Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
+inline bool romXorApplies(const Machine& machine, uint16_t address) {
+    return machine.romXor != 0 && (address & 0xC000) == 0x4000;
+}
+
+inline uint8_t plainRead(Machine& machine, uint16_t address) {
+    if (address < 0xFF00) return pageByte(machine, address);
+    return readHighRegister(machine, address);
+}
+
+inline uint8_t fetchByte(Machine& machine, uint16_t address) {
+    if (!machine.app->cheats.empty()) {
+        uint8_t patched;
+        if (fetchCheat(machine, address, patched)) return patched;
+    }
+    uint8_t byte = pageByte(machine, address);
+    if (romXorApplies(machine, address)) byte ^= machine.romXor;
+    return byte;
+}
+
+inline uint16_t fetchWord(Machine& machine, uint16_t address) {
+    uint8_t low = pageByte(machine, address);
+    uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
+    if (romXorApplies(machine, address)) {
+        low ^= machine.romXor;
+        high ^= machine.romXor;
+    }
+    return static_cast<uint16_t>(low | high << 8);
+}
 
 }  // namespace velnor

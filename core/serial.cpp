@@ -3,13 +3,70 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "core/bus.h"
 
 namespace velnor {
 
-void serialLinkPickup(Machine&) {}
-void serialStep(Machine&) {}
+namespace {
+
+constexpr uint16_t SB = 0xFF01, SC = 0xFF02;
+
+// SC bit 7 starts a transfer, bit 0 chooses the internal clock.
+bool waitsForExternalClock(const uint8_t* memory) { return (memory[SC] & 0x81) == 0x80; }
+
+bool linked(const Machine& m) { return m.app->secondMachineActive && m.linkPeerMemory; }
+
+void finishTransfer(Machine& m, uint8_t received) {
+    m.memory[SB] = received;
+    m.serialClock = 0;
+    m.memory[SC] &= 0x7F;
+    requestInterrupt(m, IntSerial);
+    m.serialProgress = 0;
+}
+
+uint8_t deviceByte(App& app, int mode) {
+    return (app.serialDeviceCallback ? app.serialDeviceCallback : noSerialDevice)(app, mode);
+}
+
+void drivenTransferDone(Machine& m) {
+    App& app = *m.app;
+    if (linked(m) && waitsForExternalClock(m.linkPeerMemory)) {
+        // The peer completes when it next steps and finds the byte waiting.
+        app.linkByte = m.memory[SB];
+        app.linkByteWaiting = 1;
+        finishTransfer(m, m.linkPeerMemory[SB]);
+        return;
+    }
+    const uint8_t sent = m.memory[SB];
+    const uint8_t received = deviceByte(app, 0);
+    if (app.externalDevice == 0 && app.serialOut) app.serialOut(app.serialOutContext, sent);
+    finishTransfer(m, received);
+}
+
+}  // namespace
+
+void serialLinkPickup(Machine& m) {
+    App& app = *m.app;
+    if (!linked(m) || !app.linkByteWaiting || !waitsForExternalClock(m.memory)) return;
+    finishTransfer(m, app.linkByte);
+    app.linkByteWaiting = 0;
+}
+
+void serialStep(Machine& m) {
+    App& app = *m.app;
+    const uint8_t control = m.memory[SC];
+    if (!(control & 0x80)) return;
+    if (control & 0x01) {
+        m.serialClock -= app.stepClocksUnscaled;
+        if (m.serialClock <= 0) drivenTransferDone(m);
+        return;
+    }
+    // An external clock comes only from a device that is ready to send;
+    // otherwise the transfer waits for the other machine.
+    if (app.externalDevice == 0 || !app.barcodeReady) return;
+    m.serialClock -= app.stepClocksUnscaled;
+    if (m.serialClock <= 0) finishTransfer(m, deviceByte(app, 1));
+}
 
 uint8_t noSerialDevice(App&, int) { return 0xFF; }
 
@@ -18,7 +75,7 @@ void selectSerialDevice(App& app) {
     app.barcodeState = 1;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     app.barcodeReady = 0;
-    app.serialDeviceCallback = noSerialDevice;
+    app.serialDeviceCallback = app.externalDevice == 1 ? barcodeBoy : noSerialDevice;
 }
 
 }  // namespace velnor

@@ -1,0 +1,32 @@
+// Throughput of the machine: stepMachine calls per second and whole frames
+// per second on a ROM (default: Blargg's cpu_instrs), without a display.
+//   velnor_bench_machine [ROM] [FRAMES]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/step.h"
+#include "tools/headless/session.h"
+
+int main(int argc, char** argv) {
+    std::string rom = argc > 1 ? argv[1] : VELNOR_DEFAULT_BENCH_ROM;
+    int frames = argc > 2 ? std::atoi(argv[2]) : 6000;
+    velnor::headless::Session session;
+    if (!velnor::headless::openRom(session, rom, 1)) return 3;
+    velnor::Machine& m = *session.machine;
+
+    long steps = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        while (m.frameCounter <= 0) {
+            velnor::stepMachine(m);
+            ++steps;
+        }
+        m.frameCounter = 0;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("frames=%d steps=%ld seconds=%.3f fps=%.1f steps_per_second=%.0f ns_per_step=%.2f\n",
+                frames, steps, seconds, frames / seconds, steps / seconds, seconds * 1e9 / steps);
+    return 0;
+}

@@ -1,0 +1,160 @@
+// Reads through the page table and the registers with computed values,
+// instruction fetches with cheats and the ROM XOR, and the bus helpers.
+#include "core_fixture.h"
+
+namespace velnor {
+namespace {
+
+using testing::CoreMachine;
+
+struct JoypadCase {
+    uint8_t select;
+    bool a, right, down;  // pressed
+    uint8_t expected;
+};
+
+TEST(Bus, JoypadComposesSelectedGroups) {
+    const JoypadCase cases[] = {
+        {0x00, true, true, false, 0xCE},   // bit 0 low only when A and Right are both held
+        {0x00, true, false, false, 0xCF},
+        {0x00, false, false, true, 0xCF},
+        {0x10, true, false, false, 0xDE},  // buttons
+        {0x10, false, true, true, 0xDF},
+        {0x20, true, false, true, 0xE7},   // directions
+        {0x20, false, true, false, 0xEE},
+        {0x30, true, true, true, 0xFF},    // nothing selected
+        {0xCF, true, false, false, 0xCF},  // only bits 4-5 of a write count
+    };
+    for (const JoypadCase& c : cases) {
+        CoreMachine t;
+        Machine& m = t.m();
+        m.buttonA = !c.a;
+        m.buttonRight = !c.right;
+        m.buttonDown = !c.down;
+        t.write(0xFF00, c.select);
+        SCOPED_TRACE(::testing::Message() << "select " << int(c.select));
+        EXPECT_EQ(t.read(0xFF00), c.expected);
+        EXPECT_EQ(t.reg(0xFF00), c.expected);  // the composed value is kept
+    }
+}
+
+TEST(Bus, WaveRamIsBusyWhileChannel3Plays) {
+    CoreMachine t;
+    t.write(0xFF30, 0x5A);
+    t.write(0xFF3F, 0x12);
+    EXPECT_EQ(t.read(0xFF30), 0x5A);
+    t.m().sound.wave.on = 1;
+    EXPECT_EQ(t.read(0xFF30), 0xFF);
+    EXPECT_EQ(t.read(0xFF3F), 0xFF);
+    EXPECT_EQ(t.read(0xFF40), 0x91);  // neighbours unaffected
+}
+
+TEST(Bus, ColorOnlyReadMasks) {
+    struct Case {
+        uint16_t address;
+        uint8_t stored;
+        uint8_t color, mono;
+    };
+    const Case cases[] = {
+        {0xFF6C, 0xFF, 0x01, 0xFF},
+        {0xFF75, 0xFF, 0x70, 0xFF},
+        {0xFF56, 0xC1, 0xC1, 0xC1},  // reading enabled, own LED on: light seen
+        {0xFF56, 0xC0, 0xC2, 0xC0},  // no light
+        {0xFF56, 0x01, 0x03, 0x01},  // reading disabled
+    };
+    for (const Case& c : cases) {
+        CoreMachine color(true), mono;
+        color.reg(c.address) = c.stored;
+        mono.reg(c.address) = c.stored;
+        SCOPED_TRACE(::testing::Message() << std::hex << c.address << " " << int(c.stored));
+        EXPECT_EQ(color.read(c.address), c.color);
+        EXPECT_EQ(mono.read(c.address), c.mono);
+    }
+}
+
+TEST(Bus, InfraredSeesTheLinkedMachine) {
+    CoreMachine a(true), b(true);
+    a.app.secondMachineActive = 1;
+    a.m().linkPeerMemory = b.m().memory;
+    a.reg(0xFF56) = 0xC0;
+    b.reg(0xFF56) = 0x01;
+    EXPECT_EQ(a.read(0xFF56), 0xC0);
+    a.app.secondMachineActive = 0;
+    EXPECT_EQ(a.read(0xFF56), 0xC2);
+}
+
+TEST(Bus, FetchAppliesCheatsThenRomXor) {
+    CoreMachine t;
+    Machine& m = t.m();
+    m.readPage[4][0x123] = 0x10;  // 0x4123
+    m.readPage[4][0x124] = 0x20;
+    m.readPage[12][0x000] = 0x33;  // 0xC000
+
+    m.romXor = 0x0F;
+    EXPECT_EQ(fetchByte(m, 0x4123), 0x1F);
+    EXPECT_EQ(fetchWord(m, 0x4123), 0x2F1F);
+    EXPECT_EQ(fetchByte(m, 0xC000), 0x33);  // XOR only in the switchable bank
+    EXPECT_EQ(fetchWord(m, 0xC000), 0x0033);
+
+    t.app.cheats = {{0x4123, 0x55, 0xAA},   // compare fails
+                    {0x4123, 0x10, 0xBB},   // compare with the raw byte: first match
+                    {0x4123, -1, 0xCC},
+                    {0xC000, -1, 0x99}};
+    EXPECT_EQ(fetchByte(m, 0x4123), 0xBB);
+    EXPECT_EQ(fetchByte(m, 0xC000), 0x99);
+    EXPECT_EQ(fetchWord(m, 0x4123), 0x2F1F);  // word fetches ignore cheats
+    m.readPage[4][0x123] = 0x11;
+    EXPECT_EQ(fetchByte(m, 0x4123), 0xCC);
+}
+
+TEST(Bus, CopyMemoryWrapsAndXorsFromTheSwitchableBank) {
+    CoreMachine t;
+    Machine& m = t.m();
+    m.readPage[7][0xFFF] = 0x01;  // 0x7FFF
+    m.romXor = 0xF0;
+    copyMemory(m, 0xC000, 0x7FFF, 2);  // first source decides the XOR
+    EXPECT_EQ(t.reg(0xC000), 0xF1);
+    EXPECT_EQ(t.reg(0xC001), static_cast<uint8_t>(m.readPage[8][0] ^ 0xF0));
+    t.reg(0xFFFF) = 0x1F;
+    copyMemory(m, 0xC010, 0xFFFF, 2);  // source wraps to 0x0000, no XOR there
+    EXPECT_EQ(t.reg(0xC010), 0x1F);
+    EXPECT_EQ(t.reg(0xC011), m.readPage[0][0]);
+}
+
+TEST(Bus, StoreWordDirectAndStatHelpers) {
+    CoreMachine t;
+    Machine& m = t.m();
+    storeWordDirect(m, 0xC0FF, 0xBEEF);
+    EXPECT_EQ(t.reg(0xC0FF), 0xEF);
+    EXPECT_EQ(t.reg(0xC100), 0xBE);
+
+    t.reg(0xFF41) = 0xFB;
+    setStatMode(m, 2);
+    EXPECT_EQ(t.reg(0xFF41), 0xFA);
+    t.reg(0xFF44) = 7;
+    t.reg(0xFF45) = 7;
+    updateLycFlag(m);
+    EXPECT_EQ(t.reg(0xFF41) & 4, 4);
+    t.reg(0xFF45) = 8;
+    updateLycFlag(m);
+    EXPECT_EQ(t.reg(0xFF41) & 4, 0);
+}
+
+TEST(Bus, OneStatRequestPerLine) {
+    CoreMachine t;
+    Machine& m = t.m();
+    t.reg(0xFF0F) = 0xE0;
+    t.reg(0xFF44) = 10;
+    requestInterrupt(m, IntStat);
+    EXPECT_EQ(t.reg(0xFF0F), 0xE2);
+    t.reg(0xFF0F) = 0xE0;
+    requestInterrupt(m, IntStat);
+    requestInterrupt(m, IntTimer);
+    EXPECT_EQ(t.reg(0xFF0F), 0xE4);
+    t.reg(0xFF44) = 11;
+    requestInterrupt(m, IntStat);
+    EXPECT_EQ(t.reg(0xFF0F), 0xE6);
+}
+
+}  // namespace
+}  // namespace velnor
