@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Frame pacing of the desktop program under Xvfb: runs velnor on the demo
+# ROM for SECONDS (default 20) with VELNOR_FRAME_LOG, then reports the frame
+# rate, the 99th percentile of the frame interval and the CPU time used.
+# With --reduce-cpu the run has "Reduce CPU Usage" on.
+# Usage: bench/pacing.sh [BUILD] [SECONDS] [--reduce-cpu]
+set -euo pipefail
+build=${1:-build} seconds=${2:-20} mode=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/app/velnor" "$work/velnor"
+cp "$build/demo/demo.gb" "$work/demo.gb"
+cat >"$work/run.sh" <<'INNER'
+#!/usr/bin/env bash
+set -euo pipefail
+cd "$1"
+VELNOR_FRAME_LOG=frames.log ./velnor demo.gb >/dev/null 2>&1 &
+pid=$!
+wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+xdotool windowfocus --sync "$wid" || true
+if [ "$3" = --reduce-cpu ]; then
+  # System > Reduce CPU Usage through the menu keys.
+  xdotool key alt+s; sleep 0.2; xdotool key c; sleep 0.2
+fi
+start=$(awk '{print $14+$15}' /proc/$pid/stat)
+sleep "$2"
+end=$(awk '{print $14+$15}' /proc/$pid/stat)
+echo "cpu_ticks $((end - start)) $(getconf CLK_TCK) $2" >cpu.txt
+xdotool key Escape
+wait "$pid" || true
+INNER
+chmod +x "$work/run.sh"
+xvfb-run -a -s "-screen 0 1024x768x24" "$work/run.sh" "$work" "$seconds" "$mode"
+read -r _ ticks hz secs <"$work/cpu.txt"
+if [ "$mode" = --reduce-cpu ]; then
+  setting=$(grep -a -A1 '^#Reduce cpu usage:' "$work/velnor.cfg" | tail -n1)
+  echo "Reduce CPU Usage at exit: $setting"
+fi
+# Skip the first second (start-up), then rate and interval percentiles.
+log=$work/frames.log
+t0=$(head -n1 "$log")
+awk -v t0="$t0" '$1 - t0 >= 1e9' "$log" >"$work/steady.log"
+frames=$(wc -l <"$work/steady.log")
+first=$(head -n1 "$work/steady.log") last=$(tail -n1 "$work/steady.log")
+awk 'NR > 1 { printf "%.6f\n", ($1 - prev) / 1e6 } { prev = $1 }' "$work/steady.log" |
+  sort -n >"$work/intervals.txt"
+n=$(wc -l <"$work/intervals.txt")
+pick() { sed -n "$(( ($1 * n + 99) / 100 ))p" "$work/intervals.txt"; }
+awk -v f="$frames" -v a="$first" -v b="$last" -v med="$(pick 50)" -v p99="$(pick 99)" \
+    -v max="$(tail -n1 "$work/intervals.txt")" -v ticks="$ticks" -v hz="$hz" -v secs="$secs" 'BEGIN {
+  fps = (f - 1) / ((b - a) / 1e9)
+  printf "frames %d  fps %.4f (%+.3f%% from 59.7275)\n", f, fps, (fps / 59.7275 - 1) * 100
+  printf "interval ms: median %.3f  p99 %.3f  max %.3f\n", med, p99, max
+  printf "cpu %.1f%% of one core\n", ticks / hz / secs * 100
+}'
