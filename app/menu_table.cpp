@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cstring>
+
 #include "app/shell.h"
 #include "core/machine.h"
 
@@ -164,7 +166,11 @@ QString qtText(const std::string& text) { return QString::fromStdString(text); }
 void watchPopup(Shell& shell, QMenu* menu) {
     // An open popup stops the frames and mutes, as a modal menu loop would.
     QObject::connect(menu, &QMenu::aboutToShow, [&shell] {
-        if (shell.openMenus++ == 0) mute(shell);
+        if (shell.openMenus++ == 0) {
+            mute(shell);
+            // The popup takes the key releases: start the snapshot afresh.
+            std::memset(shell.app.input.keys, 0, sizeof shell.app.input.keys);
+        }
     });
     QObject::connect(menu, &QMenu::aboutToHide, [&shell] {
         if (shell.openMenus > 0 && --shell.openMenus == 0) {

@@ -107,8 +107,11 @@ void startApplication(Shell& shell, const StartOptions& options) {
     if (!startSound(shell)) {
         showMessage(app, MsgSoundInitFailed);
         app.settings.soundOn = -1;
-    } else if (app.settings.soundOn) {
-        playSoundChannel(shell);
+    } else {
+        // -1 in velnor.cfg only says the run that wrote it had no sound
+        // output; with output now, "Sound On" must work again.
+        if (app.settings.soundOn == -1) app.settings.soundOn = 1;
+        if (app.settings.soundOn) playSoundChannel(shell);
     }
 
     shell.mainWindow->setAcceptDrops(true);

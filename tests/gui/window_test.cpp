@@ -48,8 +48,11 @@ TEST(ConfigFile, RepairedValuesAndDamagedFiles) {
     setDirectoryDefaults(base);
     base.videoFilter = 3;  // no such filter: starts off, written back as 0
     base.videoSize = 9;
+    base.soundOn = -1;  // the run that wrote it had no sound output
     {
         StartedShell s({}, configurationBytes(base));
+        EXPECT_EQ(s.app().settings.soundOn, 1);
+        EXPECT_TRUE(isChecked(s.shell, 31));
         EXPECT_EQ(s.app().settings.videoFilter, 0);
         EXPECT_TRUE(isChecked(s.shell, 28672));
         EXPECT_EQ(s.app().settings.videoSize, 2);

@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/machine.h"
 #include "input/input_state.h"
+#include "input/scan_codes.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -216,6 +217,28 @@ TEST(KeyNames, Table) {
     EXPECT_STREQ(keyName(0xC8), "UpArrow");
     EXPECT_STREQ(keyName(0xED), "MediaSelect");
     EXPECT_STREQ(keyName(0xEE), "none");
+}
+
+}  // namespace
+}  // namespace velnor
+
+
+namespace velnor {
+namespace {
+
+TEST(ScanCodes, EvdevCodesAndVirtualKeys) {
+    const std::pair<int, int> evdev[] = {
+        {1, 0x01},   {44, 0x2C},  {28, 0x1C},  {57, 0x39},  {75, 0x4B},  {87, 0x57},
+        {88, 0x58},  {103, 0xC8}, {108, 0xD0}, {105, 0xCB}, {106, 0xCD}, {96, 0x9C},
+        {97, 0x9D},  {100, 0xB8}, {111, 0xD3}, {125, 0xDB}, {183, 0x64}, {84, 0},
+        {0, 0},      {240, 0},
+    };
+    for (auto [code, scan] : evdev) EXPECT_EQ(scanCodeFromEvdev(code), scan) << code;
+    EXPECT_EQ(virtualKeyFromScanCode(0x02), 0x31);
+    EXPECT_EQ(virtualKeyFromScanCode(0x0B), 0x30);
+    EXPECT_EQ(virtualKeyFromScanCode(0x2B), 0xDC);
+    EXPECT_EQ(virtualKeyFromScanCode(0x0D), 0xBB);
+    EXPECT_EQ(virtualKeyFromScanCode(0x2C), 0);
 }
 
 }  // namespace
