@@ -23,6 +23,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int64_t processStart = velnor::clockNow();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kUsage, stdout);
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     velnor::StartOptions options;
+    options.processStart = processStart;
     // Qt has taken its own options out of argv; the first one left is the ROM.
     const QStringList args = QApplication::arguments();
     if (args.size() >= 2) options.romPath = args.at(1).toStdString();

@@ -136,6 +136,7 @@ struct StartOptions {
     std::string romPath;           // empty: none
     bool testMode = false;         // message boxes are recorded, not shown
     bool showWindow = true;
+    int64_t processStart = 0;      // clockNow() at entry, for the frame log
 };
 void startApplication(Shell& shell, const StartOptions& options);
 void shutdownApplication(Shell& shell);

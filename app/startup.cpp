@@ -100,6 +100,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();
+    const int64_t shownAt = clockNow();
 
     startInputState(app);
     openFirstJoystick(app);  // no joystick is not an error
@@ -117,8 +118,15 @@ void startApplication(Shell& shell, const StartOptions& options) {
     shell.mainWindow->setAcceptDrops(true);
     if (!romPath.empty()) loadCommandLineRom(shell, romPath);
 
-    if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log)
+    // VELNOR_FRAME_LOG=FILE: "start" and "shown" times, then the start of
+    // every frame, in nanoseconds of the pacing clock.
+    if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log) {
         shell.frameLog = std::fopen(log, "w");
+        if (shell.frameLog)
+            std::fprintf(shell.frameLog, "start %lld\nshown %lld\n",
+                         static_cast<long long>(options.processStart),
+                         static_cast<long long>(shownAt));
+    }
 }
 
 void shutdownApplication(Shell& shell) {

@@ -38,8 +38,15 @@ if [ "$mode" = --reduce-cpu ]; then
 fi
 # Skip the first second (start-up), then rate and interval percentiles.
 log=$work/frames.log
-t0=$(head -n1 "$log")
-awk -v t0="$t0" '$1 - t0 >= 1e9' "$log" >"$work/steady.log"
+start=$(awk '$1 == "start" { print $2 }' "$log")
+grep -v '^[a-z]' "$log" >"$work/all.log"
+t0=$(head -n1 "$work/all.log")
+# The demo's picture is complete by the end of its third frame (its set-up
+# runs with the LCD off in the first).
+third_end=$(sed -n 4p "$work/all.log")
+awk -v s="$start" -v e="$third_end" 'BEGIN {
+  printf "start-up: third frame done %.1f ms after entry\n", (e - s) / 1e6 }'
+awk -v t0="$t0" '$1 - t0 >= 1e9' "$work/all.log" >"$work/steady.log"
 frames=$(wc -l <"$work/steady.log")
 first=$(head -n1 "$work/steady.log") last=$(tail -n1 "$work/steady.log")
 awk 'NR > 1 { printf "%.6f\n", ($1 - prev) / 1e6 } { prev = $1 }' "$work/steady.log" |
