@@ -11,12 +11,12 @@
 #include "core/settings.h"
 #include "input/input_state.h"
 #include "platform/message_sink.h"
+#include "video/screen_state.h"
 #include "video/sgb_state.h"
 
 namespace velnor {
 
 struct Machine;
-struct ScreenState;
 
 using SerialDeviceCallback = uint8_t (*)(struct App& app, int mode);
 
@@ -67,7 +67,7 @@ struct App {
     void* nowSecondsContext = nullptr;
 
     SgbState sgb;
-    ScreenState* screen = nullptr;  // video output state (owned elsewhere)
+    ScreenState screen;  // video output state, shared by both machines
 
     MessageSink messages;
 

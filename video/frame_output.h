@@ -1,15 +1,72 @@
-// Finished frames to the screen: frame buffers, presentation and the
-// status message.
+// Finished frames to the screen: frame buffers, presentation with mixing,
+// the visual rumble, the second machine's place and the status message.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
 
 namespace velnor {
 
 struct App;
 struct Machine;
 
+// Creates the surfaces on `display`, chooses the pixel format, builds the
+// plain colour table and the first machine's frame buffers. False (with a
+// message shown) when the display cannot be used.
+bool startVideo(App& app, const Display& display);
+// Remakes the surfaces at gameScale / borderScale, picks the filters from
+// the settings and selects the status font.
+bool recreateSurfaces(App& app);
+void shutdownVideo(App& app);
+// Re-selects presentFrameCallback / presentBorderCallback for mixFrames and
+// the pixel depth.
+void selectPresentCallbacks(App& app);
+
+// Four buffers of 160 x 144 pixels (room for 32-bit pixels, so buffers made
+// before video start-up fit either depth); ring entries 0-3 = buffers 0-3.
 bool allocFrameBuffers(Machine& machine);
+// All four buffers with the blank value of the machine's mode (reset).
 void fillAllFrameBuffers(Machine& machine);
+void fillAllFrameBuffers(Machine& machine, uint32_t pixel);
+void fillRenderTarget(Machine& machine, uint32_t pixel);
+
+// n pixels; the 16-bit forms take the pixel twice in a 32-bit value and
+// move two pixels per word (n even).
+void fill16(void* p, uint32_t value, int n);
+void fill32(void* p, uint32_t value, int n);
+void copy16(void* dst, const void* src, int n);
+void copy32(void* dst, const void* src, int n);
+
+void presentPlain16(App& app);
+void presentPlain32(App& app);
+void mixAndPresent16(App& app);
+void mixAndPresent32(App& app);
+void presentBorder16(App& app);
+void presentBorder32(App& app);
+// Filters src (160 x 144 pixels) into the game surface, adds the rumble
+// shift and the message, and shows it at screenRect.
+void blitGameScreen(App& app, const void* src);
+void drawMessage(App& app);
+
 void presentFrame(App& app);   // calls the selected presentFrameCallback
 void presentBorder(App& app);  // calls the selected presentBorderCallback
+
+// F5 / F6 / F7 and the layer menu items: flips layerEnable bit 0, 1 or 2
+// and says so on the first machine's picture for 40 frames.
+void toggleLayer(App& app, int bit);
+// The filter menus: a value other than the current one is stored, the
+// scale set and the surfaces remade. False when nothing changed or the
+// surfaces could not be remade.
+bool setGameFilter(App& app, int value);
+bool setBorderFilter(App& app, int value);
+// After the configuration load: unknown filter values become 0, the scales
+// follow the values and the surfaces are remade once.
+bool applyFilterSettings(App& app);
+
+// The one way to show a short status text over a machine's picture, for
+// `frames` presentations of that machine.
+void showScreenMessage(App& app, const std::string& text, int frames, Machine* machine);
 
 }  // namespace velnor

@@ -1,8 +1,224 @@
+// Background, window and the line's output. Sprites are in sprites.cpp.
 #include "video/renderer.h"
+
+#include <algorithm>
+
+#include "cart/cartridge_info.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "video/frame_output.h"
+#include "video/render_line.h"
 
 namespace velnor {
 
-void drawLine(Machine&) {}
-void blankScreen(Machine&) {}
+namespace {
+
+// Super GB colour of a background, window or sprite pixel: the cell's
+// screen palette, except that shade 0 always comes from palette 0.
+uint16_t sgbColour(const App& app, int ly, int x, int shade) {
+    int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+    return app.sgb.sgbColors[p * 4 + shade];
+}
+
+// Bit number of a one-bit mask (the first pixel of a tile row).
+int bitIndex(int mask) { return 31 - __builtin_clz(static_cast<unsigned>(mask)); }
+
+struct TileRun {
+    int rowBase;  // map offset of the tile row in video RAM
+    int column;   // map column, wraps at 32
+    int fineRow;
+    int x;        // first screen column
+    int mask;     // bit of the first pixel in the first tile
+    int ownerBase;
+};
+
+// Monochrome tiles from the map row into the line, from run.x to 159.
+void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
+    App& app = *m.app;
+    ScreenState& s = app.screen;
+    const uint8_t* vram = m.memory + 0x8000;
+    const bool sgb = app.sgb.superGbActive != 0;
+    const int ly = m.memory[0xFF44];
+    uint16_t colours[4];
+    for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    uint16_t* owners = s.lineOwner;
+    uint16_t* line = s.lineColors;
+    bool first = true;
+    int x = run.x;
+    while (x < 160) {
+        int tile = vram[run.rowBase + run.column];
+        bool isSigned = first && firstSignedByLcdc ? !(m.memory[0xFF40] & 0x10)
+                                                   : m.tileDataBase == 0x800;
+        if (isSigned) tile = signedTileIndex[tile];
+        const uint8_t* row = vram + m.tileDataBase + tile * 16 + run.fineRow * 2;
+        const int lo = row[0], hi = row[1];
+        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
+        if (sgb) {
+            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+                owners[x] = static_cast<uint16_t>(run.ownerBase + n);
+                line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
+            }
+        } else {
+            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+                owners[x] = static_cast<uint16_t>(run.ownerBase + n);
+                line[x] = colours[n];
+            }
+        }
+        run.column = (run.column + 1) & 31;
+        run.mask = 0x80;
+        first = false;
+    }
+}
+
+// Color-mode tiles: numbers from bank 0, attributes from bank 1.
+void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priorityAllowed) {
+    ScreenState& s = m.app->screen;
+    const uint8_t* vram = m.vram;
+    const bool colorGame = isColorGame(m);
+    // Compatibility mode: BGP shades into the first four palette words.
+    uint16_t compat[4];
+    for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
+    uint16_t* owners = s.lineOwner;
+    uint16_t* line = s.lineColors;
+    bool first = true;
+    int x = run.x;
+    while (x < 160) {
+        const int mapOffset = run.rowBase + run.column;
+        int tile = vram[mapOffset];
+        const int attr = vram[0x2000 + mapOffset];
+        bool isSigned = first && firstSignedByLcdc ? !(m.memory[0xFF40] & 0x10)
+                                                   : m.tileDataBase == 0x800;
+        if (isSigned) tile = signedTileIndex[tile];
+        const int fineRow = (attr & 0x40) ? 7 - run.fineRow : run.fineRow;
+        const uint8_t* row =
+            vram + ((attr & 0x08) ? 0x2000 : 0) + m.tileDataBase + tile * 16 + fineRow * 2;
+        int lo = row[0], hi = row[1];
+        if (attr & 0x20) {
+            lo = bitReverse[lo];
+            hi = bitReverse[hi];
+        }
+        // Priority-attributed pixels of background and window share one code.
+        const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
+        const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
+        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
+        for (int b = bitIndex(run.mask); x < end; --b, ++x) {
+            const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+            owners[x] = static_cast<uint16_t>(ownerBase + n);
+            line[x] = palette[n];
+        }
+        run.column = (run.column + 1) & 31;
+        run.mask = 0x80;
+        first = false;
+    }
+}
+
+void fillLine(ScreenState& s, uint16_t colour) {
+    for (int x = 0; x < 160; ++x) {
+        s.lineOwner[x] = 0;
+        s.lineColors[x] = colour;
+    }
+}
+
+TileRun backgroundRun(const Machine& m) {
+    const uint8_t* io = m.memory + 0xFF00;
+    const int y = (io[0x44] + io[0x42]) & 255;
+    const int scx = io[0x43];
+    return TileRun{m.bgMapBase + (y >> 3) * 32, scx >> 3, y & 7, 0, 1 << (7 - (scx & 7)), 0};
+}
+
+// The window over the line, when it is switched on, has started (LY >= WY)
+// and is inside the screen; its own line counter advances only on lines it
+// draws.
+void drawWindow(Machine& m, bool color) {
+    const uint8_t* io = m.memory + 0xFF00;
+    const int lcdc = io[0x40], ly = io[0x44], wy = io[0x4A], wx = io[0x4B];
+    if (!(lcdc & 0x20) || !(m.app->screen.layerEnable & 2)) return;
+    if (ly < wy || wx - 7 > 159 || m.windowLineMarker > 143) return;
+    if (m.windowLineMarker == -1) m.windowLineMarker = 0;
+    const int w = m.windowLineMarker;
+    TileRun run{m.winMapBase + (w >> 3) * 32, 0, w & 7, wx - 7, 0x80, 0x100};
+    if (run.x < 0) {
+        run.mask = 0x80 >> (7 - wx);
+        run.x = 0;
+    }
+    if (color) drawColorTiles(m, run, true, isColorGame(m));
+    else drawMonoTiles(m, run, true);
+    ++m.windowLineMarker;
+}
+
+void writeLine(Machine& m) {
+    const ScreenState& s = m.app->screen;
+    const int ly = m.memory[0xFF44];
+    if (s.pixelDepth == 16) {
+        uint16_t* out = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + ly * 160;
+        for (int x = 0; x < 160; ++x) out[x] = s.colorLut16[s.lineColors[x]];
+    } else {
+        uint32_t* out = reinterpret_cast<uint32_t*>(m.frameBufferRing[0]) + ly * 160;
+        for (int x = 0; x < 160; ++x) out[x] = s.colorLut32[s.lineColors[x]];
+    }
+}
+
+}  // namespace
+
+bool isColorGame(const Machine& m) { return m.cartInfo && m.cartInfo->cgbSupport != 0; }
+
+void drawBackgroundMono(Machine& m) {
+    App& app = *m.app;
+    ScreenState& s = app.screen;
+    if ((m.memory[0xFF40] & 1) && (s.layerEnable & 1)) {
+        drawMonoTiles(m, backgroundRun(m), false);
+    } else {
+        const int s0 = m.bgpShades[0];
+        fillLine(s, app.sgb.superGbActive ? app.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
+        // A cleared LCDC bit 0 hides the window too; only the user's layer
+        // switch leaves it visible over the blank line.
+        if (s.layerEnable & 1) return;
+    }
+    drawWindow(m, false);
+}
+
+void drawBackgroundColor(Machine& m) {
+    ScreenState& s = m.app->screen;
+    const bool colorGame = isColorGame(m);
+    // A Color game's LCDC bit 0 is the sprite master priority, not a
+    // background switch.
+    if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
+        drawColorTiles(m, backgroundRun(m), false, true);
+    } else {
+        fillLine(s, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
+        if (s.layerEnable & 1) return;
+    }
+    drawWindow(m, true);
+}
+
+void drawLine(Machine& m) {
+    const ScreenState& s = m.app->screen;
+    // Nothing to draw into before video start-up, nor below the screen.
+    if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[0xFF44] > 143) return;
+    if (m.cgbMode) drawBackgroundColor(m);
+    else drawBackgroundMono(m);
+    m.lineSpriteCount = 0;
+    if ((m.memory[0xFF40] & 2) && (s.layerEnable & 4) && m.lcdWarmupFrames == 0) drawSprites(m);
+    writeLine(m);
+}
+
+bool hasColorLut(const ScreenState& s) {
+    return s.pixelDepth == 16 ? s.colorLut16 != nullptr : s.colorLut32 != nullptr;
+}
+
+uint32_t outputPixel(const ScreenState& s, uint16_t colour) {
+    if (!hasColorLut(s)) return 0;
+    return s.pixelDepth == 16 ? s.colorLut16[colour] : s.colorLut32[colour];
+}
+
+uint32_t blankPixel(const Machine& m) {
+    const App& app = *m.app;
+    if (app.sgb.superGbActive) return 0;
+    return outputPixel(app.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
+}
+
+void blankScreen(Machine& m) { fillRenderTarget(m, blankPixel(m)); }
 
 }  // namespace velnor

@@ -1,7 +1,118 @@
 #include "video/screenshot.h"
 
+#include <cstdio>
+#include <png++/png.hpp>
+
+#include "cart/cartridge_info.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "core/text.h"
+#include "video/frame_output.h"
+
 namespace velnor {
 
-bool writeScreenshotPng(Machine&, const std::string&) { return false; }
+namespace {
+
+constexpr size_t kMaxNameBytes = 275;
+
+bool hasLoneSurrogate(const std::u16string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return true;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The multibyte form of the ROM name, cut to the size limit at a
+// character boundary; false when it has no such form.
+bool romNameBytes(const Machine& m, std::string& out) {
+    std::u16string name(m.romFileName);
+    if (hasLoneSurrogate(name)) return false;
+    out = utf16ToUtf8(name);
+    if (out.size() > kMaxNameBytes) {
+        size_t n = kMaxNameBytes;
+        while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+        out.resize(n);
+    }
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string screenshotFileName(App& app, Machine& m, const std::string& folder) {
+    std::string stem;
+    if (!romNameBytes(m, stem)) {
+        const Machine* first = app.firstMachine ? app.firstMachine : &m;
+        const uint8_t* t = first->cartInfo->title;
+        std::string title;
+        for (size_t i = 0; i < sizeof first->cartInfo->title && t[i]; ++i)
+            title += static_cast<char>(t[i]);
+        stem = "[" + title + "]";
+    }
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    for (int n = 1;; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "_%04d.png", n);
+        std::string name = stem + number;
+        if (!fileExists(prefix + name)) return name;
+    }
+}
+
+std::string takeScreenshot(App& app, bool ctrlDown) {
+    Machine* m = ctrlDown && app.secondMachine ? app.secondMachine : app.firstMachine;
+    if (!m || !m->romLoaded) return "";
+    const std::string name = screenshotFileName(app, *m, "");
+    showScreenMessage(app, "Screenshot", 40, m);
+    writeScreenshotPng(*m, name);
+    return name;
+}
+
+bool writeScreenshotPng(Machine& m, const std::string& path) {
+    const ScreenState& s = m.app->screen;
+    const uint8_t* target = m.frameBufferRing[0];
+    if (!target) return false;
+    png::image<png::rgb_pixel> image(160, 144);
+    for (int y = 0; y < 144; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const int i = y * 160 + x;
+            png::rgb_pixel p;
+            if (s.pixelDepth == 32) {
+                const uint32_t v = reinterpret_cast<const uint32_t*>(target)[i];
+                p = png::rgb_pixel((v >> 16) & 255, (v >> 8) & 255, v & 255);
+            } else {
+                const uint32_t v = reinterpret_cast<const uint16_t*>(target)[i];
+                p = png::rgb_pixel(((v >> s.redShift) & 31) * 8, ((v >> s.greenShift) & 31) * 8,
+                                   ((v >> s.blueShift) & 31) * 8);
+            }
+            image.set_pixel(x, y, p);
+        }
+    }
+    // A half-written file never replaces an earlier picture of that name.
+    const std::string temp = path + ".tmp";
+    try {
+        image.write(temp);
+    } catch (const std::exception&) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
 
 }  // namespace velnor

@@ -4,6 +4,7 @@
 
 #include "cart/rom_loader.h"
 #include "core/step.h"
+#include "video/frame_output.h"
 
 namespace velnor::headless {
 
@@ -83,9 +84,14 @@ Session::Session() {
     app.serialOutContext = this;
     machine = createMachine(app);
     app.firstMachine = app.currentMachine = machine;
+    display = createHeadlessDisplay(32);
+    if (machine) startVideo(app, headlessDisplay(*display));
 }
 
-Session::~Session() { destroyMachine(machine); }
+Session::~Session() {
+    shutdownVideo(app);
+    destroyMachine(machine);
+}
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
     s.machine->systemKind = systemKind;

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "core/machine.h"
+#include "platform/headless/display.h"
 
 namespace velnor::headless {
 
@@ -27,6 +29,8 @@ enum class StopReason { Frames, LdBb, Stopped };
 struct Session {
     App app;
     Machine* machine = nullptr;
+    // Video runs on the in-memory display at 32 bits per pixel.
+    std::unique_ptr<HeadlessDisplay> display;
     std::vector<InputStep> input;
     bool echoSerial = false;    // write each completed byte to standard output
     std::string serialText;     // every byte a transfer with no device completed

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "video_fixture.h"
+
+using velnor::testing::VideoRig;
+using namespace velnor;
+
+TEST(FrameOutput, PixelFormatFromDisplay) {
+    struct Case {
+        int bits, depth, r, g, b;
+        uint16_t mixMask;
+    };
+    const Case cases[] = {{15, 16, 10, 5, 0, 0x0421}, {16, 16, 11, 6, 0, 0x0821},
+                          {32, 32, 19, 11, 3, 0x0421}};
+    for (const Case& c : cases) {
+        VideoRig rig(c.bits);
+        const ScreenState& s = rig.app.screen;
+        SCOPED_TRACE(c.bits);
+        EXPECT_EQ(s.pixelDepth, c.depth);
+        EXPECT_EQ(s.redShift, c.r);
+        EXPECT_EQ(s.greenShift, c.g);
+        EXPECT_EQ(s.blueShift, c.b);
+        EXPECT_EQ(s.mixMask, c.mixMask);
+        EXPECT_EQ(rig.out(0x7FFF), (31u << c.r) | (31u << c.g) | (31u << c.b));
+    }
+}
+
+TEST(FrameOutput, MixingAtBothDepths) {
+    // Ring f0 white, f1..f3 black.
+    struct Case {
+        int bits;
+        int kind;
+        int mixFrames;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {16, SystemGb, 1, 0x7BEF},       {16, SystemGb, 2, 0x52CA},
+        {16, SystemColor, 2, 0x7BEF},    {32, SystemGb, 1, 0x7C7C7C},
+        {32, SystemGb, 2, 0x5D5D5D},     {32, SystemColor, 2, 0x7C7C7C},
+    };
+    for (const Case& c : cases) {
+        VideoRig rig(c.bits, c.kind, c.kind == SystemColor);
+        rig.app.settings.mixFrames = c.mixFrames;
+        selectPresentCallbacks(rig.app);
+        uint8_t* before[4];
+        for (int i = 0; i < 4; ++i) before[i] = rig.m->frameBufferRing[i];
+        fillAllFrameBuffers(*rig.m, rig.out(0x0000));
+        fillRenderTarget(*rig.m, rig.out(0x7FFF));
+        presentFrame(rig.app);
+        SCOPED_TRACE(c.bits * 10 + c.mixFrames);
+        EXPECT_EQ(shownPixel(*rig.display, 77, 99), c.want);
+        const bool more = c.mixFrames == 2 && c.kind == SystemGb;
+        EXPECT_EQ(rig.m->frameBufferRing[0], more ? before[3] : before[1]);
+        EXPECT_EQ(rig.m->frameBufferRing[1], before[0]);
+    }
+}
+
+TEST(FrameOutput, MixMoreSettlesAlternatingPixel) {
+    for (int bits : {16, 32}) {
+        VideoRig rig(bits);
+        rig.app.settings.mixFrames = 2;
+        selectPresentCallbacks(rig.app);
+        uint32_t shown[8];
+        for (int f = 0; f < 8; ++f) {
+            fillRenderTarget(*rig.m, rig.out(f % 2 ? 0x0000 : 0x7FFF));
+            presentFrame(rig.app);
+            shown[f] = shownPixel(*rig.display, 0, 0);
+        }
+        for (int f = 4; f < 8; ++f) EXPECT_EQ(shown[f], shown[3]) << bits;
+    }
+}
+
+TEST(FrameOutput, PlainPresentationKeepsRenderTarget) {
+    VideoRig rig(16);
+    uint8_t* target = rig.m->frameBufferRing[0];
+    fillRenderTarget(*rig.m, rig.out(0x001F));
+    presentFrame(rig.app);
+    EXPECT_EQ(rig.m->frameBufferRing[0], target);
+    EXPECT_EQ(shownPixel(*rig.display, 159, 143), rig.out(0x001F));
+    EXPECT_EQ(rig.display->lastDest.right, 160);
+}
+
+TEST(FrameOutput, RumbleShiftsSecondAndFourthPresentation) {
+    VideoRig rig;
+    rig.app.screen.screenRect = {10, 20, 330, 308};
+    rig.m->rumbleFrames = 4;
+    int lefts[6];
+    for (int& left : lefts) {
+        presentFrame(rig.app);
+        left = rig.display->lastDest.left;
+    }
+    EXPECT_EQ(lefts[0], 10);
+    EXPECT_EQ(lefts[1], 5);
+    EXPECT_EQ(lefts[2], 10);
+    EXPECT_EQ(lefts[3], 5);
+    EXPECT_EQ(lefts[4], 10);
+    EXPECT_EQ(lefts[5], 10);
+    EXPECT_EQ(rig.app.screen.screenRect.left, 10);  // the move is undone
+}
+
+TEST(FrameOutput, MessageStaysForItsFramesOnItsMachine) {
+    VideoRig rig;
+    Machine* second = createMachine(rig.app);
+    ASSERT_NE(second, nullptr);
+    rig.app.secondMachine = second;
+    rig.app.secondMachineActive = 1;
+    rig.app.screen.screenRect = {0, 0, 160, 144};
+    showScreenMessage(rig.app, "BG off", 3, rig.m);
+    const uint32_t white = 0xFFFFFF;
+    auto hasWhite = [&] {
+        const HeadlessSurface& s = rig.display->shown;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (shownPixel(*rig.display, x, y) == white) return true;
+        return false;
+    };
+    int withText = 0;
+    for (int f = 0; f < 5; ++f) {
+        rig.app.currentMachine = second;  // the second machine's picture never carries it
+        presentFrame(rig.app);
+        EXPECT_FALSE(hasWhite());
+        EXPECT_EQ(rig.display->lastDest.left, 160);
+        rig.app.currentMachine = rig.m;
+        presentFrame(rig.app);
+        EXPECT_EQ(rig.display->lastDest.left, 0);
+        withText += hasWhite();
+    }
+    EXPECT_EQ(withText, 3);
+    EXPECT_EQ(rig.app.screen.messageFrames, 0);
+    rig.app.secondMachine = nullptr;
+    destroyMachine(second);
+}
+
+TEST(FrameOutput, LostSurfaceIsRestoredAndFrameSkipped) {
+    VideoRig rig;
+    rig.display->loseBlits = 1;
+    presentFrame(rig.app);
+    EXPECT_EQ(rig.display->blitCount, 0);
+    EXPECT_EQ(rig.display->restoreCount, 1);
+    presentFrame(rig.app);
+    EXPECT_EQ(rig.display->blitCount, 1);
+}
+
+TEST(FrameOutput, FilterSurfacesAtEightTimes) {
+    VideoRig rig;
+    rig.app.settings.videoFilter = 5;
+    rig.app.screen.gameScale = rig.app.screen.borderScale = 8;
+    ASSERT_TRUE(recreateSurfaces(rig.app));
+    ASSERT_EQ(rig.display->surfaces.size(), 2u);
+    EXPECT_EQ(rig.display->surfaces[0]->width, 1280);
+    EXPECT_EQ(rig.display->surfaces[0]->height, 1152);
+    EXPECT_EQ(rig.display->surfaces[1]->width, 2048);
+    EXPECT_EQ(rig.display->surfaces[1]->height, 1792);
+    fillRenderTarget(*rig.m, rig.out(0x03E0));
+    presentFrame(rig.app);
+    EXPECT_EQ(shownPixel(*rig.display, 1279, 1151), rig.out(0x03E0));
+}
+
+TEST(FrameOutput, BorderThroughColourTable) {
+    VideoRig rig(16);
+    rig.display->client = {0, 0, 512, 448};
+    rig.app.sgb.sgbBorderImage[255] = 0x001F;
+    presentBorder(rig.app);
+    EXPECT_EQ(rig.display->lastDest.right, 512);
+    EXPECT_EQ(shownPixel(*rig.display, 255, 0), rig.out(0x001F));
+    EXPECT_EQ(shownPixel(*rig.display, 0, 0), rig.out(0));
+}
+
+TEST(FrameOutput, LayerKeysAndFilterMenus) {
+    VideoRig rig;
+    toggleLayer(rig.app, 1);
+    EXPECT_EQ(rig.app.screen.layerEnable, 5);
+    EXPECT_EQ(rig.app.screen.messageText, "WIN off");
+    EXPECT_EQ(rig.app.screen.messageFrames, 40);
+    toggleLayer(rig.app, 1);
+    EXPECT_EQ(rig.app.screen.messageText, "WIN on");
+
+    rig.app.settings.videoFilter = 7;  // unknown value from the file
+    rig.app.settings.borderFilter = 4;
+    ASSERT_TRUE(applyFilterSettings(rig.app));
+    EXPECT_EQ(rig.app.settings.videoFilter, 0);
+    EXPECT_EQ(rig.app.screen.borderScale, 3);
+    EXPECT_FALSE(setGameFilter(rig.app, 0));  // already in effect
+    ASSERT_TRUE(setGameFilter(rig.app, 2));
+    EXPECT_EQ(rig.app.screen.gameScale, 2);
+    EXPECT_EQ(rig.display->surfaces[0]->width, 320);
+    EXPECT_EQ(rig.display->fontHeight, 16);
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video_fixture.h"
+
+using velnor::testing::VideoRig;
+using namespace velnor;
+
+namespace {
+
+// Colours of the first `n` pixels of line y as shade numbers (-1 = other).
+std::vector<int> shades(const VideoRig& r, int y, int from, int n) {
+    std::vector<int> v;
+    for (int x = from; x < from + n; ++x) {
+        int s = -1;
+        for (int k = 0; k < 4; ++k)
+            if (r.pixel(x, y) == r.shade(k)) s = k;
+        v.push_back(s);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(Renderer, FineScrollAndMapWrap) {
+    VideoRig r;
+    r.solidTile(1, 1);
+    r.solidTile(2, 2);
+    r.solidTile(3, 3);
+    uint8_t* map = r.vram() + 0x1800;
+    map[31] = 1;
+    map[0] = 2;
+    map[1] = 3;
+    r.reg(0xFF43) = 31 * 8 + 5;  // SCX: column 31, fine scroll 5
+    r.line(0);
+    // Column 31 gives 3 pixels, then the map wraps to column 0.
+    EXPECT_EQ(shades(r, 0, 0, 12), (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(r.owner(0), 1);
+    EXPECT_EQ(r.owner(3), 2);
+}
+
+TEST(Renderer, SignedTileAddressing) {
+    VideoRig r;
+    r.setLcdc(0x83);             // tiles around 0x9000
+    r.solidTile(0x100, 3);       // tile number 0 -> 0x9000
+    r.solidTile(0x80, 1);        // tile number 0x80 -> 0x8800
+    r.vram()[0x1800] = 0;
+    r.vram()[0x1801] = 0x80;
+    r.line(0);
+    EXPECT_EQ(shades(r, 0, 7, 2), (std::vector<int>{3, 1}));
+}
+
+TEST(Renderer, WindowStartColumn) {
+    struct Case {
+        int wx;
+        int firstWindowX;  // -1: no window
+        int cutTilePixels; // pixels of the first window tile still shown
+    };
+    const Case cases[] = {{0, 0, 1}, {3, 0, 4}, {6, 0, 7}, {7, 0, 8}, {100, 93, 8}, {166, 159, 1},
+                          {167, -1, 0}};
+    for (const Case& c : cases) {
+        VideoRig r;
+        r.setLcdc(0x93 | 0x20 | 0x40);  // window on, map 0x9C00
+        r.solidTile(1, 1);
+        r.solidTile(2, 2);
+        r.vram()[0x1C00] = 1;
+        r.vram()[0x1C01] = 2;
+        r.reg(0xFF4A) = 0;
+        r.reg(0xFF4B) = static_cast<uint8_t>(c.wx);
+        r.line(0);
+        SCOPED_TRACE(c.wx);
+        if (c.firstWindowX < 0) {
+            EXPECT_EQ(shades(r, 0, 159, 1)[0], 0);
+            EXPECT_EQ(r.m->windowLineMarker, -1);
+            continue;
+        }
+        if (c.firstWindowX > 0) {
+            EXPECT_EQ(shades(r, 0, c.firstWindowX - 1, 1)[0], 0);
+        }
+        const int x = c.firstWindowX;
+        EXPECT_EQ(shades(r, 0, x, 1)[0], 1);
+        EXPECT_EQ(r.owner(x), 0x101);
+        EXPECT_EQ(shades(r, 0, x + c.cutTilePixels - 1, 1)[0], 1);
+        if (x + c.cutTilePixels < 160) {
+            EXPECT_EQ(shades(r, 0, x + c.cutTilePixels, 1)[0], 2);
+        }
+        EXPECT_EQ(r.m->windowLineMarker, 1);
+    }
+}
+
+TEST(Renderer, WindowLineCounterSkipsUndrawnLines) {
+    VideoRig r;
+    // Window tile whose row n has colour n mod 4.
+    for (int row = 0; row < 8; ++row) r.tileRow(1, row, row & 3);
+    for (int i = 0; i < 32; ++i) r.vram()[0x1800 + i] = 1;
+    r.reg(0xFF4B) = 7;
+    r.reg(0xFF4A) = 2;
+    r.setLcdc(0x93 | 0x20);
+    r.line(0);  // above WY: not started
+    r.line(1);
+    EXPECT_EQ(r.m->windowLineMarker, -1);
+    r.line(2);  // window rows 0..3 on lines 2..5
+    r.line(3);
+    r.line(4);
+    r.line(5);
+    r.setLcdc(0x93);  // off for two lines
+    r.line(6);
+    r.line(7);
+    r.setLcdc(0x93 | 0x20);
+    r.line(8);  // continues with window row 4, not row 6
+    EXPECT_EQ(r.m->windowLineMarker, 5);
+    EXPECT_EQ(shades(r, 8, 0, 1)[0], 0);  // row 4: colour 0
+    EXPECT_EQ(shades(r, 5, 0, 1)[0], 3);  // row 3
+}
+
+TEST(Renderer, MonochromeLcdcBit0BlanksBackgroundAndWindow) {
+    VideoRig r;
+    r.solidTile(0, 2);
+    r.m->bgpShades[0] = 1;  // the fill uses the shade of colour 0
+    r.solidTile(1, 3);
+    r.sprite(0, 16, 8, 1);
+    r.reg(0xFF4A) = 0;
+    r.reg(0xFF4B) = 7;
+    r.setLcdc((0x93 | 0x20) & ~1);
+    r.line(0);
+    EXPECT_EQ(shades(r, 0, 0, 10), (std::vector<int>{3, 3, 3, 3, 3, 3, 3, 3, 1, 1}));
+    EXPECT_EQ(r.owner(9), 0);
+    EXPECT_EQ(r.m->windowLineMarker, -1);
+
+    // With the background switched off by the user the window still shows.
+    r.app.screen.layerEnable = 6;
+    r.setLcdc(0x93 | 0x20);
+    r.m->bgpShades[2] = 2;
+    r.line(1);
+    EXPECT_EQ(r.owner(20), 0x102);  // window pixel of colour 2
+}
+
+TEST(Renderer, ColorGameLcdcBit0PutsSpritesInFront) {
+    VideoRig r(32, SystemColor, true);
+    ASSERT_EQ(r.m->cgbMode, 1);
+    r.m->bgPaletteRam[1] = 0x001F;   // palette 0 colour 1: red
+    r.m->objPaletteRam[3] = 0x7C00;  // palette 0 colour 3: blue
+    r.solidTile(1, 1);
+    r.solidTile(2, 3);
+    for (int i = 0; i < 32; ++i) r.vram(0)[0x1800 + i] = 1;
+    r.sprite(0, 16, 8, 2, 0x80);  // behind background colours 1-3
+    r.setLcdc(0x93);
+    r.line(0);
+    EXPECT_EQ(r.pixel(0, 0), r.out(0x001F));
+    r.setLcdc(0x92);  // bit 0 clear: background still drawn, sprite in front
+    r.line(1);
+    EXPECT_EQ(r.pixel(0, 1), r.out(0x7C00));
+    EXPECT_EQ(r.pixel(8, 1), r.out(0x001F));
+}
+
+TEST(Renderer, SpriteLimitAndHiddenSprites) {
+    for (bool limit : {true, false}) {
+        VideoRig r;
+        r.app.settings.spriteLimit = limit;
+        r.solidTile(1, 3);
+        r.sprite(0, 16, 0, 1);    // X = 0: hidden, not counted
+        r.sprite(1, 16, 168, 1);  // X = 168: hidden, not counted
+        r.sprite(2, 0, 50, 1);    // Y = 0: hidden
+        for (int i = 0; i < 11; ++i) r.sprite(3 + i, 16, 8 + i * 8, 1);
+        r.line(0);
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(r.m->lineSpriteCount, limit ? 10 : 11);
+        EXPECT_EQ(shades(r, 0, 72, 1)[0], 3);  // the tenth
+        EXPECT_EQ(shades(r, 0, 80, 1)[0], limit ? 0 : 3);  // the eleventh
+    }
+}
+
+TEST(Renderer, SpriteAgainstSprite) {
+    struct Case {
+        int kind;
+        int x0, x1;   // raw X of sprites 0 (colour 1) and 1 (colour 3)
+        int probe;    // screen column in both
+        int expected; // shade shown
+    };
+    const Case cases[] = {
+        {SystemGb, 20, 20, 14, 1},     // equal X: lower index in front
+        {SystemGb, 20, 16, 13, 3},     // smaller X in front
+        {SystemGb, 16, 20, 13, 1},
+        {SystemColor, 20, 16, 13, 1},  // Color: lower index always in front
+    };
+    for (const Case& c : cases) {
+        VideoRig r(32, c.kind, false);
+        r.solidTile(1, 1);
+        r.solidTile(2, 3);
+        r.sprite(0, 16, c.x0, 1);
+        r.sprite(1, 16, c.x1, 2);
+        r.line(0);
+        SCOPED_TRACE(c.x1);
+        const uint16_t* obj = r.m->objPaletteRam;  // Color: compatibility colours
+        const uint32_t want =
+            c.kind == SystemGb ? r.shade(c.expected) : r.out(obj[c.expected]);
+        EXPECT_EQ(r.pixel(c.probe, 0), want);
+    }
+}
+
+TEST(Renderer, PriorityBitAgainstWindowColours) {
+    VideoRig r;
+    r.tileRow(1, 0, 0);
+    r.solidTile(2, 3);
+    r.vram()[0x1800] = 1;  // window colour 0 at x 0..7
+    r.vram()[0x1801] = 0;  // tile 0 is colour 0 as well
+    r.solidTile(0, 0);
+    r.solidTile(3, 1);
+    r.vram()[0x1801] = 3;  // window colour 1 at x 8..15
+    r.reg(0xFF4A) = 0;
+    r.reg(0xFF4B) = 7;
+    r.setLcdc(0x93 | 0x20);
+    r.sprite(0, 16, 12, 2, 0x80);  // covers x 4..11
+    r.line(0);
+    EXPECT_EQ(shades(r, 0, 4, 1)[0], 3);  // over window colour 0: visible
+    EXPECT_EQ(shades(r, 0, 8, 1)[0], 1);  // over window colour 1: hidden
+}
+
+TEST(Renderer, TallSpriteVerticalFlip) {
+    VideoRig r;
+    r.setLcdc(0x93 | 0x04);
+    for (int row = 0; row < 8; ++row) {
+        r.tileRow(4, row, 1);
+        r.tileRow(5, row, row == 7 ? 3 : 2);
+    }
+    r.sprite(0, 16, 8, 5, 0x40);  // tile bit 0 ignored: pair 4/5
+    r.line(0);
+    EXPECT_EQ(shades(r, 0, 0, 1)[0], 3);  // row 15 of the pair
+    r.line(15);
+    EXPECT_EQ(shades(r, 15, 0, 1)[0], 1);  // row 0
+}
+
+TEST(Renderer, ColorAttributesFlipBankAndPalette) {
+    VideoRig r(32, SystemColor, true);
+    // Tile 1 in bank 1: left column colour 3, the rest colour 1.
+    for (int row = 0; row < 8; ++row) {
+        uint8_t* t = r.vram(1) + 16 + row * 2;
+        t[0] = 0xFF;
+        t[1] = 0x80;
+    }
+    r.vram(0)[0x1800] = 1;
+    r.vram(1)[0x1800] = 0x08 | 0x20 | 2;  // bank 1, horizontal flip, palette 2
+    r.m->bgPaletteRam[2 * 4 + 3] = 0x03E0;
+    r.m->bgPaletteRam[2 * 4 + 1] = 0x001F;
+    r.line(0);
+    EXPECT_EQ(r.pixel(7, 0), r.out(0x03E0));
+    EXPECT_EQ(r.pixel(0, 0), r.out(0x001F));
+}
+
+TEST(Renderer, SuperGbColoursFromAttributeMap) {
+    VideoRig r;
+    r.app.sgb.superGbActive = 1;
+    for (int i = 0; i < 16; ++i) r.app.sgb.sgbColors[i] = static_cast<uint16_t>(0x100 + i);
+    r.app.sgb.sgbAttrMap[1] = 2;  // cell column 1 of row 0: palette 2
+    r.solidTile(1, 2);
+    r.vram()[0x1800] = 0;  // colour 0: always palette 0
+    r.vram()[0x1801] = 1;
+    r.line(0);
+    EXPECT_EQ(r.pixel(0, 0), r.out(0x100));
+    EXPECT_EQ(r.pixel(8, 0), r.out(0x100 + 2 * 4 + 2));
+    r.app.sgb.superGbActive = 0;
+}
+
+TEST(Renderer, BlankScreenValues) {
+    VideoRig mono;
+    mono.m->bgPaletteRam[0] = 0x1234;
+    blankScreen(*mono.m);
+    EXPECT_EQ(mono.pixel(100, 100), mono.out(0x1234));
+    VideoRig color(16, SystemColor, true);
+    blankScreen(*color.m);
+    EXPECT_EQ(color.pixel(5, 143), color.out(0x7FFF));
+}
+
+TEST(Renderer, ColorWindowPriorityAttribute) {
+    VideoRig r(32, SystemColor, true);
+    // Window tile: left half colour 0, right half colour 1, priority attribute.
+    for (int row = 0; row < 8; ++row) r.vram(0)[16 + row * 2] = 0x0F;
+    r.vram(0)[0x1800] = 1;
+    r.vram(1)[0x1800] = 0x80;
+    r.solidTile(2, 3);
+    r.m->objPaletteRam[3] = 0x7C00;
+    r.reg(0xFF4A) = 0;
+    r.reg(0xFF4B) = 7;
+    r.setLcdc(0x93 | 0x20);
+    r.sprite(0, 16, 8, 2);
+    r.line(0);
+    EXPECT_EQ(r.owner(6), 0x301);
+    EXPECT_EQ(r.pixel(2, 0), r.out(0x7C00));  // over colour 0: visible
+    EXPECT_NE(r.pixel(6, 0), r.out(0x7C00));  // over colour 1: hidden
+}

@@ -1,0 +1,173 @@
+// Presenting frames: plain or mixed with the previous frames against LCD
+// flicker, filtered into the game surface, shaken by the rumble, labelled
+// with the status message and shown at screenRect; and the Super GB border.
+#include <cstdint>
+
+#include "core/app.h"
+#include "core/machine.h"
+#include "video/filters.h"
+#include "video/frame_output.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr int kFramePixels = 160 * 144;
+
+Machine* currentOf(App& app) { return app.currentMachine ? app.currentMachine : app.firstMachine; }
+
+// Newest frames against older ones, channel by channel on packed pixels.
+// 16 bits: the lowest bit of every channel is dropped before halving so no
+// channel borrows from its neighbour; two pixels go in one word.
+void mix16(App& app, Machine& m, bool mixMore) {
+    const ScreenState& s = app.screen;
+    const uint32_t keep = ~(static_cast<uint32_t>(s.mixMask) * 0x10001u);
+    auto half = [keep](uint32_t x) { return (x & keep) >> 1; };
+    const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
+    const uint32_t* f1 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[1]);
+    uint32_t* out = reinterpret_cast<uint32_t*>(s.mixBuffer.get());
+    if (mixMore) {
+        const uint32_t* f2 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[2]);
+        const uint32_t* f3 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[3]);
+        for (int i = 0; i < kFramePixels / 2; ++i) {
+            const uint32_t a = half(f0[i]) + half(f1[i]);
+            const uint32_t b = half(f2[i]) + half(f3[i]);
+            out[i] = half(a) + half(half(a) + half(b));
+        }
+    } else {
+        for (int i = 0; i < kFramePixels / 2; ++i) out[i] = half(f0[i]) + half(f1[i]);
+    }
+}
+
+// 32 bits: every channel's three low bits are 0, so whole-word sums and
+// shifts stay exact per channel.
+void mix32(App& app, Machine& m, bool mixMore) {
+    const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
+    const uint32_t* f1 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[1]);
+    uint32_t* out = reinterpret_cast<uint32_t*>(app.screen.mixBuffer.get());
+    if (mixMore) {
+        const uint32_t* f2 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[2]);
+        const uint32_t* f3 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[3]);
+        for (int i = 0; i < kFramePixels; ++i) {
+            const uint32_t a = (f0[i] + f1[i]) >> 1;
+            const uint32_t b = (f2[i] + f3[i]) >> 1;
+            out[i] = (3 * a + b) >> 2;
+        }
+    } else {
+        for (int i = 0; i < kFramePixels; ++i) out[i] = (f0[i] + f1[i]) >> 1;
+    }
+}
+
+void mixAndPresent(App& app, void (*mix)(App&, Machine&, bool)) {
+    Machine* m = currentOf(app);
+    if (!m) return;
+    uint8_t** ring = m->frameBufferRing;
+    const bool mixMore = app.settings.mixFrames == 2 && !m->cgbMode && !app.sgb.superGbActive;
+    mix(app, *m, mixMore);
+    if (mixMore) {
+        // The oldest buffer becomes the next render target.
+        uint8_t* oldest = ring[3];
+        ring[3] = ring[2];
+        ring[2] = ring[1];
+        ring[1] = ring[0];
+        ring[0] = oldest;
+    } else {
+        uint8_t* t = ring[0];
+        ring[0] = ring[1];
+        ring[1] = t;
+    }
+    blitGameScreen(app, app.screen.mixBuffer.get());
+}
+
+void presentPlain(App& app) {
+    Machine* m = currentOf(app);
+    if (m) blitGameScreen(app, m->frameBufferRing[0]);
+}
+
+// The border picture through the colour table, filtered into the border
+// surface and shown over the whole client area.
+template <typename T>
+void presentBorderAt(App& app, const T* lut) {
+    ScreenState& s = app.screen;
+    if (!s.started || !lut || !s.borderSurface) return;
+    T* buffer = reinterpret_cast<T*>(s.borderBuffer.get());
+    for (int i = 0; i < 256 * 224; ++i) buffer[i] = lut[app.sgb.sgbBorderImage[i]];
+    const Display& d = s.display;
+    int pitchBytes = 0;
+    uint8_t* pixels = d.lock(d.context, s.borderSurface, &pitchBytes);
+    if (!pixels) return;
+    s.borderFilterFn(pixels, buffer, 256, 224, pitchBytes / static_cast<int>(sizeof(T)),
+                     s.borderScale);
+    d.unlock(d.context, s.borderSurface);
+    const DisplayRect dest = d.clientRect ? d.clientRect(d.context) : DisplayRect{0, 0, 256, 224};
+    if (d.blit(d.context, s.borderSurface, dest) == BlitResult::SurfaceLost && d.restore)
+        d.restore(d.context, s.borderSurface);
+}
+
+}  // namespace
+
+void presentPlain16(App& app) { presentPlain(app); }
+void presentPlain32(App& app) { presentPlain(app); }
+void mixAndPresent16(App& app) { mixAndPresent(app, mix16); }
+void mixAndPresent32(App& app) { mixAndPresent(app, mix32); }
+void presentBorder16(App& app) { presentBorderAt<uint16_t>(app, app.screen.colorLut16.get()); }
+void presentBorder32(App& app) { presentBorderAt<uint32_t>(app, app.screen.colorLut32.get()); }
+
+void blitGameScreen(App& app, const void* src) {
+    ScreenState& s = app.screen;
+    Machine* m = currentOf(app);
+    if (!s.started || !m || !s.gameSurface) return;
+    const Display& d = s.display;
+    int pitchBytes = 0;
+    uint8_t* pixels = d.lock(d.context, s.gameSurface, &pitchBytes);
+    if (!pixels) return;  // no picture this frame
+    s.surfacePitch = pitchBytes / (s.pixelDepth / 8);
+    effectiveFilter(s.gameFilterFn, app.settings.filterUseMmx)(pixels, src, 160, 144,
+                                                               s.surfacePitch, s.gameScale);
+    d.unlock(d.context, s.gameSurface);
+
+    const DisplayRect saved = s.screenRect;
+    s.shakeApplied = 0;
+    if (app.settings.visualRumble && m->rumbleFrames != 0) {
+        --m->rumbleFrames;
+        if (m->rumbleFrames % 2 == 0) {
+            s.screenRect.left -= 5;
+            s.screenRect.right -= 5;
+            s.shakeApplied = 1;
+        }
+    }
+    drawMessage(app);
+    // The second machine's picture sits right of the first.
+    if (app.secondMachineActive && m == app.secondMachine) {
+        const int w = s.screenRect.width();
+        s.screenRect.left += w;
+        s.screenRect.right += w;
+    }
+    if (d.blit(d.context, s.gameSurface, s.screenRect) == BlitResult::SurfaceLost && d.restore)
+        d.restore(d.context, s.gameSurface);
+    s.screenRect = saved;
+}
+
+void drawMessage(App& app) {
+    ScreenState& s = app.screen;
+    if (s.messageFrames <= 0 || s.messageMachine != currentOf(app)) return;
+    --s.messageFrames;
+    const Display& d = s.display;
+    if (!d.drawText) return;
+    const int k = s.gameScale;
+    // An outline in pink around the white text.
+    static const int kOutline[8][2] = {{3, 3}, {1, 1}, {1, 3}, {3, 1}, {3, 2}, {1, 2}, {2, 3}, {2, 1}};
+    for (const auto& o : kOutline)
+        d.drawText(d.context, s.gameSurface, o[0] * k, o[1] * k, s.messageText, 0xFF0080);
+    d.drawText(d.context, s.gameSurface, 2 * k, 2 * k, s.messageText, 0xFFFFFF);
+}
+
+void presentFrame(App& app) {
+    if (app.screen.presentFrameCallback) app.screen.presentFrameCallback(app);
+}
+
+void presentBorder(App& app) {
+    if (app.screen.presentBorderCallback) app.screen.presentBorderCallback(app);
+}
+
+}  // namespace velnor

@@ -1,0 +1,65 @@
+// The video output state: one instance in the program, serving both
+// machines. Pixel depth, channel positions and the colour table are fixed by
+// the display at start-up; the callbacks and filters are re-selected when a
+// setting changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+
+namespace velnor {
+
+struct App;
+struct Machine;
+
+// dst: locked surface memory, pitch in pixels; src: width x height pixels
+// without gaps; scale: the filter's enlargement (used by nearest neighbour).
+using FilterFn = void (*)(void* dst, const void* src, int width, int height, int pitch,
+                          int scale);
+using PresentFn = void (*)(App& app);
+
+struct ScreenState {
+    Display display;
+    bool started = false;
+    DisplaySurface* gameSurface = nullptr;    // 160 x gameScale by 144 x gameScale
+    DisplaySurface* borderSurface = nullptr;  // 256 x borderScale by 224 x borderScale
+
+    int pixelDepth = 16;  // bits of every frame buffer pixel, LUT entry and filter
+    int redShift = 10, greenShift = 5, blueShift = 0;
+    uint16_t mixMask = 0x0421;  // 16-bit depth: lowest bit of each channel
+
+    std::unique_ptr<uint16_t[]> colorLut16;  // colour value -> pixel, 16-bit depth
+    std::unique_ptr<uint32_t[]> colorLut32;  // 32-bit depth
+    std::unique_ptr<uint8_t[]> mixBuffer;    // 23240 pixels
+    std::unique_ptr<uint8_t[]> borderBuffer; // 256 x 224 pixels
+
+    int surfacePitch = 0;  // pixels per row of the game surface
+    int gameScale = 1, borderScale = 1;
+    FilterFn gameFilterFn = nullptr;
+    FilterFn borderFilterFn = nullptr;
+    PresentFn presentFrameCallback = nullptr;
+    PresentFn presentBorderCallback = nullptr;
+
+    std::string messageText;  // UTF-8
+    int messageFrames = 0;    // presentations left that carry the message
+    Machine* messageMachine = nullptr;
+    int shakeApplied = 0;
+
+    // Where the game picture goes in the window: the client area, its left
+    // half with two machines, or the hole of the Super GB border.
+    DisplayRect screenRect{0, 0, 160, 144};
+
+    // User layer switches: bit 0 background, bit 1 window, bit 2 sprites.
+    int layerEnable = 7;
+    // What each pixel of the line being drawn shows, for sprite priority:
+    // 0-3 background colour n, 0x100 + n window, 0x200 + s sprite s,
+    // 0x300 + n background or window with the map priority attribute.
+    uint16_t lineOwner[160] = {};
+    // Colour values of the line being drawn, converted to pixels at its end.
+    uint16_t lineColors[160] = {};
+};
+
+}  // namespace velnor

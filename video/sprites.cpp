@@ -1,0 +1,87 @@
+// Sprites: the OAM scan of one line and the drawing of a sprite row, with
+// the priority rules of monochrome, Color and compatibility modes.
+#include "core/app.h"
+#include "core/machine.h"
+#include "video/render_line.h"
+#include "video/renderer.h"
+
+namespace velnor {
+
+void drawSprites(Machine& m) {
+    const uint8_t* oam = m.memory + 0xFE00;
+    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool limit = m.app->settings.spriteLimit;
+    const int ly = m.memory[0xFF44];
+    for (int i = 0; i < 40; ++i) {
+        const int y = oam[i * 4], x = oam[i * 4 + 1];
+        // Hidden sprites are skipped before the limit counts them.
+        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+        const int row = ly - y + 16;
+        if (row >= 0 && row < (tall ? 16 : 8)) {
+            drawSpriteRow(m, i, row);
+            ++m.lineSpriteCount;
+        }
+        if (limit && m.lineSpriteCount >= 10) break;
+    }
+}
+
+void drawSpriteRow(Machine& m, int sprite, int row) {
+    App& app = *m.app;
+    ScreenState& s = app.screen;
+    const uint8_t* oam = m.memory + 0xFE00;
+    const uint8_t* entry = oam + sprite * 4;
+    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const int spriteX = entry[1];
+    const int attr = entry[3];
+    const int tile = tall ? (entry[2] & 0xFE) : entry[2];
+    const bool colorGame = isColorGame(m);
+    const bool cgb = m.cgbMode != 0;
+
+    if (attr & 0x40) row = (tall ? 15 : 7) - row;
+    const uint8_t* data;
+    if (cgb) data = m.vram + ((colorGame && (attr & 0x08)) ? 0x2000 : 0);
+    else data = m.memory + 0x8000;
+    const int lo = data[tile * 16 + row * 2], hi = data[tile * 16 + row * 2 + 1];
+
+    // A Color game with LCDC bit 0 clear shows every sprite in front.
+    const bool priorities = !(cgb && colorGame && !(m.memory[0xFF40] & 1));
+    const bool obp1 = (attr & 0x10) != 0;
+    const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
+    const bool sgb = !cgb && app.sgb.superGbActive;
+    const int ly = m.memory[0xFF44];
+
+    for (int i = 0; i < 8; ++i) {
+        const int bit = 7 - i;
+        const int n = ((lo >> bit) & 1) | (((hi >> bit) & 1) << 1);
+        if (n == 0) continue;
+        const int x = spriteX - 8 + ((attr & 0x20) ? 7 - i : i);
+        if (x < 0 || x > 159) continue;
+        const int owner = s.lineOwner[x];
+        if (priorities) {
+            if ((attr & 0x80) && ((owner >= 1 && owner <= 0xFF) || (owner >= 0x101 && owner <= 0x1FF)))
+                continue;
+            if (owner > 0x300) continue;
+        }
+        if (owner >= 0x200 && owner <= 0x2FF) {
+            const int otherX = oam[(owner - 0x200) * 4 + 1];
+            if (cgb || otherX == spriteX) continue;
+            if (!(spriteX < otherX)) continue;
+        }
+        s.lineOwner[x] = static_cast<uint16_t>(0x200 + sprite);
+        uint16_t colour;
+        if (cgb && colorGame) {
+            colour = m.objPaletteRam[(attr & 7) * 4 + n];
+        } else if (cgb) {
+            colour = m.objPaletteRam[shades[n] + (obp1 ? 4 : 0)];
+        } else if (sgb) {
+            const int shade = shades[n];
+            const int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+            colour = app.sgb.sgbColors[p * 4 + shade];
+        } else {
+            colour = m.objPaletteRam[shades[n]];
+        }
+        s.lineColors[x] = colour;
+    }
+}
+
+}  // namespace velnor
