@@ -19,7 +19,9 @@
 #include "core/machine.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "platform/qt/display.h"
 #include "platform/qt/key_events.h"
+#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -108,12 +110,8 @@ void createMainWindow(Shell& shell) {
     shell.mainWindow = window;
     window->setWindowTitle(QStringLiteral("velnor"));
     window->setFocusPolicy(Qt::StrongFocus);
-    shell.pictureArea = new QWidget(window);
+    shell.pictureArea = new DisplayWidget(window);
     shell.pictureArea->setFocusPolicy(Qt::NoFocus);
-    shell.pictureArea->setAutoFillBackground(true);
-    QPalette palette = shell.pictureArea->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    shell.pictureArea->setPalette(palette);
     shell.pictureArea->setMinimumSize(1, 1);
     window->setCentralWidget(shell.pictureArea);
     buildMenuBar(shell);
@@ -141,9 +139,8 @@ void resizeForScreen(Shell& shell, int width, int height) {
 void recomputeScreenRect(Shell& shell) {
     if (!shell.pictureArea) return;
     App& app = shell.app;
-    QPoint origin = shell.pictureArea->mapToGlobal(QPoint(0, 0));
-    Rect r{origin.x(), origin.y(), origin.x() + shell.pictureArea->width(),
-           origin.y() + shell.pictureArea->height()};
+    // The display layer draws in the picture widget's own coordinates.
+    DisplayRect r{0, 0, shell.pictureArea->width(), shell.pictureArea->height()};
     if (app.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
     if (borderMode(shell)) {
         double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
@@ -151,13 +148,13 @@ void recomputeScreenRect(Shell& shell) {
         r.right = r.left + static_cast<int>(std::lround(sx * 160));
         r.top += static_cast<int>(std::lround(sy * 40));
         r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
-        shell.screenRect = r;
-        presentBorderNow(shell);
-        if (app.sgb.sgbMaskMode == 1) presentFrameNow(shell);
+        app.screen.screenRect = r;
+        presentBorder(shell.app);
+        if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
     }
-    shell.screenRect = r;
+    app.screen.screenRect = r;
     Machine* first = app.firstMachine;
-    if (!first || !first->romLoaded || app.paused) presentFrameNow(shell);
+    if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);
 }
 
 void setBareTitle(Shell& shell) { applyTitle(shell, "velnor"); }
@@ -181,8 +178,8 @@ void windowActivationChanged(Shell& shell, bool active) {
     App& app = shell.app;
     Machine* first = app.firstMachine;
     if (!first) return;
-    if (first->romLoaded && borderMode(shell)) presentBorderNow(shell);
-    if (!first->romLoaded || app.paused) presentFrameNow(shell);
+    if (first->romLoaded && borderMode(shell)) presentBorder(shell.app);
+    if (!first->romLoaded || app.paused) presentFrame(shell.app);
     shell.ctrlHeld = false;
     setKeyboardFocus(app.input, active);
     if (active) {

@@ -12,6 +12,7 @@
 #include "core/config_file.h"
 #include "core/machine.h"
 #include "core/messages.h"
+#include "video/frame_output.h"
 #include "video/palette.h"
 
 namespace velnor {
@@ -38,7 +39,7 @@ void chooseFilter(Shell& shell, int id, int base, int& filter, int& scale) {
     checkRadio(shell, id);
     filter = kFilterValue[index];
     scale = kFilterScale[index];
-    recreateSurfaces(shell);
+    recreateSurfaces(shell.app);
 }
 
 void loadRecent(Shell& shell, int index) {
@@ -72,7 +73,7 @@ void closeRom(Shell& shell) {
     // The picture being drawn and the one before it go black.
     for (int i = 0; i < 2; ++i)
         if (first.frameBufferRing[i]) std::memset(first.frameBufferRing[i], 0, 160 * 144 * 4);
-    presentFrameNow(shell);
+    presentFrame(shell.app);
 }
 
 void chooseVideoSize(Shell& shell, int size) {
@@ -80,7 +81,7 @@ void chooseVideoSize(Shell& shell, int size) {
     app.settings.videoSize = size;
     if (app.sgb.superGbActive || (app.settings.gbcSgbBorder == 2 && app.sgb.sgbBorderReceived)) {
         resizeForScreen(shell, 256, 224);
-        presentBorderNow(shell);
+        presentBorder(shell.app);
     } else {
         resizeForScreen(shell, 160, 144);
     }
@@ -106,17 +107,9 @@ void chooseSystemKind(Shell& shell, int id) {
     checkRadio(shell, id);
 }
 
-void toggleRealColors(Shell& shell) {
-    App& app = shell.app;
-    if (app.settings.realColors) {
-        uncheckItem(shell, 46);
-        app.settings.realColors = false;
-        buildColorLut(app);
-    } else {
-        checkItem(shell, 46, true);
-        app.settings.realColors = true;
-        if (app.firstMachine->romLoaded && app.firstMachine->cgbMode) buildColorLut(app);
-    }
+void realColorsCommand(Shell& shell) {
+    toggleRealColors(shell.app);
+    checkItem(shell, 46, shell.app.settings.realColors);
 }
 
 void toggleSound(Shell& shell) {
@@ -171,7 +164,7 @@ void afterLoad(Shell& shell, bool wasLoaded) {
         if (!app.secondMachineActive) {
             if (app.sgb.superGbActive) {
                 resizeForScreen(shell, 256, 224);
-                presentBorderNow(shell);
+                presentBorder(shell.app);
             } else {
                 resizeForScreen(shell, 160, 144);
             }
@@ -224,9 +217,9 @@ void menuCommand(Shell& shell, int id) {
     if (id >= 48 && id <= 57) return loadRecent(shell, id - 48);
     if (id >= 12288 && id <= 12294) return chooseSystemKind(shell, id);
     if (id >= 20480 && id <= 20483) return chooseVideoSize(shell, id - 20480 + 1);
-    if (id >= 28672 && id <= 28676) return chooseFilter(shell, id, 28672, s.videoFilter, shell.gameScale);
+    if (id >= 28672 && id <= 28676) return chooseFilter(shell, id, 28672, s.videoFilter, app.screen.gameScale);
     if (id >= 32768 && id <= 32772)
-        return chooseFilter(shell, id, 32768, s.borderFilter, shell.borderScale);
+        return chooseFilter(shell, id, 32768, s.borderFilter, app.screen.borderScale);
     if (id >= 40960 && id <= 40969) {
         s.frameSkip = id - 40960;
         return checkRadio(shell, id);
@@ -234,7 +227,7 @@ void menuCommand(Shell& shell, int id) {
     if (id >= 45056 && id <= 45058) {
         s.mixFrames = id - 45056;
         checkRadio(shell, id);
-        return selectPresentation(shell);
+        return selectPresentCallbacks(app);
     }
     if (id >= 49152 && id <= 49155) {
         s.soundVolume = id - 49152 + 1;
@@ -263,10 +256,10 @@ void menuCommand(Shell& shell, int id) {
     case 24578: return choosePalette(shell, id, 3);
     case 47: return toggle(shell, id, s.filterUseMmx);
     case 45: return toggle(shell, id, s.autoFrameskip);
-    case 23: return toggleBit(shell, id, shell.layerEnable, 0);
-    case 24: return toggleBit(shell, id, shell.layerEnable, 1);
-    case 25: return toggleBit(shell, id, shell.layerEnable, 2);
-    case 46: return toggleRealColors(shell);
+    case 23: return toggleBit(shell, id, app.screen.layerEnable, 0);
+    case 24: return toggleBit(shell, id, app.screen.layerEnable, 1);
+    case 25: return toggleBit(shell, id, app.screen.layerEnable, 2);
+    case 46: return realColorsCommand(shell);
     case 26: return toggle(shell, id, s.spriteLimit);
     case 27: return toggle(shell, id, s.lcdOffClearScreen);
     case 28: return toggle(shell, id, s.visualRumble);

@@ -11,6 +11,7 @@
 
 #include "app/shell.h"
 #include "core/machine.h"
+#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -176,7 +177,7 @@ void watchPopup(Shell& shell, QMenu* menu) {
         if (shell.openMenus > 0 && --shell.openMenus == 0) {
             Machine* first = shell.app.firstMachine;
             if (first && first->romLoaded && !shell.app.paused) unmute(shell);
-            if (borderMode(shell)) presentBorderNow(shell);
+            if (borderMode(shell)) presentBorder(shell.app);
         }
     });
 }

@@ -1,8 +1,7 @@
-// Where the shell meets the video output and the sound stream: the few
-// operations the menu, the keys and the window messages need from them.
+// Where the shell meets the sound stream: the few operations the menu,
+// the keys and the window messages need from it.
 #include "app/shell.h"
 #include "core/machine.h"
-#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -40,17 +39,6 @@ void playSoundChannel(Shell& shell) {
 }
 
 void stopSoundChannel(Shell& shell) { shell.soundChannelPlaying = false; }
-
-// --- video -----------------------------------------------------------------
-// INTEGRATION(display layer): these call the frame output once it lands.
-
-void presentFrameNow(Shell& shell) { presentFrame(shell.app); }
-void presentBorderNow(Shell& shell) { presentBorder(shell.app); }
-void recreateSurfaces(Shell&) {}
-void selectPresentation(Shell&) {}
-void showScreenMessageNow(Shell&, const char*, int, Machine&) {}
-void takeScreenshotOf(Shell&, Machine&) {}
-void applyCompatPaletteTo(Shell&, Machine&, int) {}
 
 bool borderMode(const Shell& shell) {
     const App& app = shell.app;

@@ -27,16 +27,12 @@ struct MenuItem {
     QAction* action = nullptr;
 };
 
-struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 struct Shell {
     App app;
     QtMessageBoxes boxes;
 
     QMainWindow* mainWindow = nullptr;
-    QWidget* pictureArea = nullptr;  // the display layer draws here
+    QWidget* pictureArea = nullptr;  // the display layer's widget
     std::map<int, MenuItem> menuItems;  // by command id
     std::vector<QMenu*> menus;
     int openMenus = 0;  // popups open right now: no frame runs, sound muted
@@ -46,13 +42,9 @@ struct Shell {
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
-    Rect screenRect;
 
-    // Owned by the video output and the mixer once they are wired in; the
-    // menu switches them.
-    int layerEnable = 7;         // bit 0 background, 1 window, 2 sprites
+    // Owned by the mixer once it is wired in; the menu switches it.
     int channelEnableMask = 15;  // bits 0-3: sound generators 1-4
-    int gameScale = 8, borderScale = 8;
 
     // Sound channel state as the menu and the speedup key see it.
     bool soundAvailable = false;
@@ -121,14 +113,7 @@ void mute(Shell& shell);
 void unmute(Shell& shell);
 void playSoundChannel(Shell& shell);
 void stopSoundChannel(Shell& shell);
-void presentFrameNow(Shell& shell);
-void presentBorderNow(Shell& shell);
-void recreateSurfaces(Shell& shell);
-void selectPresentation(Shell& shell);
 bool borderMode(const Shell& shell);
-void showScreenMessageNow(Shell& shell, const char* text, int frames, Machine& machine);
-void takeScreenshotOf(Shell& shell, Machine& machine);
-void applyCompatPaletteTo(Shell& shell, Machine& machine, int set);
 
 // Start-up, main loop, shut-down (startup.cpp, main_loop.cpp)
 struct StartOptions {

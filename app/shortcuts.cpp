@@ -5,6 +5,9 @@
 #include "app/shell.h"
 #include "core/machine.h"
 #include "cart/cartridge_info.h"
+#include "video/frame_output.h"
+#include "video/palette.h"
+#include "video/screenshot.h"
 
 namespace velnor {
 
@@ -13,20 +16,10 @@ namespace {
 constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
               kVkF12 = 0x7B, kVkOem5 = 0xDC, kVkOemPlus = 0xBB;
 
-void flipLayer(Shell& shell, int bit, int id, const char* offText, const char* onText) {
-    shell.layerEnable ^= 1 << bit;
-    bool on = (shell.layerEnable >> bit) & 1;
-    checkItem(shell, id, on);
-    showScreenMessageNow(shell, on ? onText : offText, 40, *shell.app.firstMachine);
-}
-
-// A monochrome game running in Color mode takes one of the compatibility
-// colour sets; Color games and monochrome mode are left alone.
-void compatibilityPalette(Shell& shell, int set) {
-    for (Machine* m : {shell.app.firstMachine, shell.app.secondMachine}) {
-        if (!m || !m->cgbMode || !m->cartInfo || m->cartInfo->cgbSupport) continue;
-        applyCompatPaletteTo(shell, *m, set);
-    }
+// F5-F7: the layer flips with its "on"/"off" message, the item follows.
+void flipLayer(Shell& shell, int bit, int id) {
+    toggleLayer(shell.app, bit);
+    checkItem(shell, id, (shell.app.screen.layerEnable >> bit) & 1);
 }
 
 int paletteForKey(int vk) {
@@ -73,16 +66,16 @@ void handleKeyDown(Shell& shell, int vk) {
     } else if (vk == 'R') {
         if (shell.ctrlHeld) restartMachine(shell, *app.firstMachine);
     } else if (vk == kVkF5) {
-        flipLayer(shell, 0, 23, "BG off", "BG on");
+        flipLayer(shell, 0, 23);
     } else if (vk == kVkF6) {
-        flipLayer(shell, 1, 24, "WIN off", "WIN on");
+        flipLayer(shell, 1, 24);
     } else if (vk == kVkF7) {
-        flipLayer(shell, 2, 25, "Sprites off", "Sprites on");
+        flipLayer(shell, 2, 25);
     } else if (vk == kVkF12) {
-        Machine* m = shell.ctrlHeld && app.secondMachine ? app.secondMachine : app.firstMachine;
-        if (m && m->romLoaded) takeScreenshotOf(shell, *m);
+        takeScreenshot(app, shell.ctrlHeld);
     } else if (int set = paletteForKey(vk); set >= 0) {
-        compatibilityPalette(shell, set);
+        // Only monochrome games running in Color mode take the set.
+        selectCompatPalette(app, set);
     }
 }
 
@@ -109,9 +102,9 @@ void applySettingsToMenu(Shell& shell) {
     if (s.lowpassFilter != 0) uncheckItem(shell, 53250);
     if (s.lowpassFilter == 1) checkRadio(shell, 53248);
     if (s.lowpassFilter == 2) checkRadio(shell, 53249);
-    syncFilter(shell, s.borderFilter, shell.borderScale, 32768);
-    syncFilter(shell, s.videoFilter, shell.gameScale, 28672);
-    recreateSurfaces(shell);
+    syncFilter(shell, s.borderFilter, shell.app.screen.borderScale, 32768);
+    syncFilter(shell, s.videoFilter, shell.app.screen.gameScale, 28672);
+    recreateSurfaces(shell.app);
     if (!s.visualRumble) uncheckItem(shell, 28);
     if (!s.haltOnUnknownOpcode) uncheckItem(shell, 22);
     if (!s.spriteLimit) uncheckItem(shell, 26);
@@ -126,7 +119,7 @@ void applySettingsToMenu(Shell& shell) {
     checkRadio(shell, 0xA000 + s.frameSkip);
     radioByValue(shell, s.gbPalette, {{2, 24577}, {3, 24578}, {1, 24579}}, 24576);
     radioByValue(shell, s.mixFrames, {{1, 45057}, {2, 45058}}, 45056);
-    selectPresentation(shell);
+    selectPresentCallbacks(shell.app);
     if (s.videoSize < 1 || s.videoSize > 4) s.videoSize = 2;
     resizeForScreen(shell, 160, 144);
 }

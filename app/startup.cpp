@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -14,7 +13,9 @@
 #include "core/machine.h"
 #include "core/messages.h"
 #include "input/joypad.h"
+#include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"
+#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -70,6 +71,11 @@ Shell::~Shell() {
 
 void startApplication(Shell& shell, const StartOptions& options) {
     App& app = shell.app;
+    // The video output makes the program directory current; a relative ROM
+    // path from the command line still means the directory started in.
+    std::string romPath = options.romPath;
+    if (!romPath.empty())
+        romPath = QFileInfo(QString::fromStdString(romPath)).absoluteFilePath().toStdString();
     shell.boxes.testMode = options.testMode;
     hookApp(shell);
     createMainWindow(shell);
@@ -81,21 +87,18 @@ void startApplication(Shell& shell, const StartOptions& options) {
         return;  // nothing below can run without the machine
     }
     app.currentMachine = app.firstMachine;
-    // INTEGRATION(display layer): start the video output here; on failure
-    // "DirectDraw Init failed! Quitting..." and postQuit.
-    startPacing(shell);
-
+    // The video output makes the program directory current (screenshots
+    // land there) and loads the status font from it.
     app.settings.programDirectory = options.programDirectory.empty()
                                         ? QCoreApplication::applicationDirPath().toStdString()
                                         : options.programDirectory;
-    // Screenshots land in the current directory: make it the program's.
-    // A relative ROM path from the command line is taken before that.
-    std::string romPath = options.romPath;
-    if (!romPath.empty())
-        romPath = QFileInfo(QString::fromStdString(romPath)).absoluteFilePath().toStdString();
-    if (::chdir(app.settings.programDirectory.c_str()) != 0) {
-        // Not fatal: every file the program opens itself has a full path.
+    auto* picture = static_cast<DisplayWidget*>(shell.pictureArea);
+    if (!startVideo(app, picture->display())) {
+        showMessage(app, MsgDirectDrawInitFailed);
+        postQuit(shell);
     }
+    startPacing(shell);
+
     loadConfigurationFile(app.settings);
     applySettingsToMenu(shell);
 
@@ -136,7 +139,7 @@ void shutdownApplication(Shell& shell) {
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
     releaseSgbBuffers(app);
-    // INTEGRATION(display layer): release the video output here.
+    shutdownVideo(app);
     closeJoystick(app);
     stopSound(shell);
 }

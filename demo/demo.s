@@ -102,7 +102,7 @@ start:
         call    fill
         ld      a, #80
         ld      (sprite_x), a
-        ld      a, #72
+        ld      a, #104
         ld      (sprite_y), a
         xor     a
         ld      (prev_keys), a

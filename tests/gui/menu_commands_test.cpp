@@ -36,8 +36,8 @@ TEST(Menu, TogglesFlipTheirSettingAndCheck) {
         {26, [&] { return st.spriteLimit; }}, {27, [&] { return st.lcdOffClearScreen; }},
         {28, [&] { return st.visualRumble; }}, {36, [&] { return st.reverseStereo; }},
         {30, [&] { return st.oppositeDirections; }}, {46, [&] { return st.realColors; }},
-        {23, [&] { return (s.shell.layerEnable & 1) != 0; }},
-        {25, [&] { return (s.shell.layerEnable & 4) != 0; }},
+        {23, [&] { return (s.app().screen.layerEnable & 1) != 0; }},
+        {25, [&] { return (s.app().screen.layerEnable & 4) != 0; }},
         {34, [&] { return (s.shell.channelEnableMask & 4) != 0; }},
     };
     for (const Toggle& t : toggles) {
@@ -76,7 +76,7 @@ TEST(Menu, RadioGroupsSetTheirValueAndClearTheGroup) {
         {24579, [&] { return st.gbPalette; }, 1, 24576},
         {24578, [&] { return st.gbPalette; }, 3, 24579},
         {28675, [&] { return st.videoFilter; }, 2, 28674},
-        {28676, [&] { return s.shell.gameScale; }, 3, 28675},
+        {28676, [&] { return s.app().screen.gameScale; }, 3, 28675},
         {32769, [&] { return st.borderFilter; }, 1, 32770},
         {12291, [&] { return s.first().systemKind; }, 3, 12288},
         {12293, [&] { return s.first().systemKind; }, 5, 12291},

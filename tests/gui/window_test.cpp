@@ -163,7 +163,7 @@ TEST(Keys, WindowKeysFillTheSnapshotAndDriveTheShortcuts) {
     EXPECT_EQ(s.app().input.keys[0x2C], 0);
 
     QTest::keyClick(w, Qt::Key_F5);
-    EXPECT_EQ(s.shell.layerEnable & 1, 0);
+    EXPECT_EQ(s.app().screen.layerEnable & 1, 0);
     EXPECT_FALSE(isChecked(s.shell, 23));
     QTest::keyClick(w, Qt::Key_P);  // no Ctrl: nothing
     EXPECT_FALSE(s.shell.userPaused);
