@@ -18,7 +18,8 @@ const char kUsage[] =
     "  --help   show this text and exit\n"
     "\n"
     "Settings are kept in velnor.cfg beside the program.\n"
-    "VELNOR_FRAME_LOG=FILE writes the start time of every frame (ns) to FILE.\n";
+    "VELNOR_FRAME_LOG=FILE writes the start and duration of every frame (ns)\n"
+    "to FILE.\n";
 
 }  // namespace
 

@@ -88,8 +88,10 @@ void mainLoopPass(Shell& shell) {
     }
     if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
 
-    if (shell.frameLog) std::fprintf(shell.frameLog, "%lld\n", static_cast<long long>(now));
     runFrame(shell);
+    if (shell.frameLog)
+        std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
+                     static_cast<long long>(clockNow() - now));
     // A late frame moves every later deadline; no catching up.
     shell.nextFrameTime = now + shell.framePeriod;
     if (app.settings.autoFrameskip) adjustFrameskip(shell);

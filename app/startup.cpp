@@ -121,8 +121,8 @@ void startApplication(Shell& shell, const StartOptions& options) {
     shell.mainWindow->setAcceptDrops(true);
     if (!romPath.empty()) loadCommandLineRom(shell, romPath);
 
-    // VELNOR_FRAME_LOG=FILE: "start" and "shown" times, then the start of
-    // every frame, in nanoseconds of the pacing clock.
+    // VELNOR_FRAME_LOG=FILE: "start" and "shown" times, then for every frame
+    // its start and the time it took, in nanoseconds of the pacing clock.
     if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log) {
         shell.frameLog = std::fopen(log, "w");
         if (shell.frameLog)

@@ -10,6 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build/app/velnor" "$work/velnor"
 cp "$build/demo/demo.gb" "$work/demo.gb"
+# VELNOR_BENCH_CFG=FILE: start from that velnor.cfg (other settings).
+[ -n "${VELNOR_BENCH_CFG:-}" ] && cp "$VELNOR_BENCH_CFG" "$work/velnor.cfg"
 cat >"$work/run.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
@@ -53,6 +55,9 @@ awk 'NR > 1 { printf "%.6f\n", ($1 - prev) / 1e6 } { prev = $1 }' "$work/steady.
   sort -n >"$work/intervals.txt"
 n=$(wc -l <"$work/intervals.txt")
 pick() { sed -n "$(( ($1 * n + 99) / 100 ))p" "$work/intervals.txt"; }
+work_ms=$(awk '{ printf "%.6f\n", $2 / 1e6 }' "$work/steady.log" | sort -n |
+  sed -n "$(( (frames + 1) / 2 ))p")
+echo "frame work ms: median $work_ms"
 awk -v f="$frames" -v a="$first" -v b="$last" -v med="$(pick 50)" -v p99="$(pick 99)" \
     -v max="$(tail -n1 "$work/intervals.txt")" -v ticks="$ticks" -v hz="$hz" -v secs="$secs" 'BEGIN {
   fps = (f - 1) / ((b - a) / 1e9)
