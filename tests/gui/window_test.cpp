@@ -209,7 +209,7 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
     EXPECT_GT(s.shell.nextFrameTime, clockNow());
     EXPECT_EQ(s.first().frameCounter, 0);
     EXPECT_NE(s.title().find("velnor - a, frameskip: "), std::string::npos);
-    (void)frames;
+    EXPECT_EQ(s.first().totalFrames, frames + 1);
 
     int64_t deadline = s.shell.nextFrameTime;
     mainLoopPass(s.shell);  // not due yet: no frame

@@ -14,7 +14,7 @@
 namespace velnor {
 namespace {
 
-constexpr int kZ = 0x2C, kX = 0x2D, kA = 0x1E, kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB,
+constexpr int kZ = 0x2C, kA = 0x1E, kUp = 0xC8, kDown = 0xD0, kLeft = 0xCB,
               kRight = 0xCD, kSpace = 0x39, kQ = 0x10, kW = 0x11;
 
 struct Pad : testing::TestApp {
