@@ -2,6 +2,11 @@
 #include "video/renderer.h"
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cart/cartridge_info.h"
 #include "core/app.h"
@@ -22,6 +27,66 @@ uint16_t sgbColour(const App& app, int ly, int x, int shade) {
 
 // Bit number of a one-bit mask (the first pixel of a tile row).
 int bitIndex(int mask) { return 31 - __builtin_clz(static_cast<unsigned>(mask)); }
+
+// A tile row's two bit planes spread into eight bytes of shade numbers 0-3,
+// the leftmost pixel (bit 7) in the lowest byte, so a row is decoded with
+// two table reads instead of sixteen shifts.
+constexpr std::array<uint64_t, 256> spreadPlane(int weight) {
+    std::array<uint64_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) table[b] |= static_cast<uint64_t>(weight) << (8 * i);
+    return table;
+}
+constexpr std::array<uint64_t, 256> kLowPlane = spreadPlane(1);
+constexpr std::array<uint64_t, 256> kHighPlane = spreadPlane(2);
+
+// The shades of the pixels from `mask` on (the first visible pixel of the
+// row), and how many of them fall on the screen from column x.
+struct RowPixels {
+    uint64_t shades;
+    int count;
+};
+
+inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
+    const int skip = 7 - bitIndex(mask);
+    return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, 160 - x)};
+}
+
+// Writes the owner codes and colour values of up to eight pixels.
+inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int ownerBase,
+                       const uint16_t* palette) {
+    if (row.count == 8) {
+#if defined(__SSE2__)
+        // All eight at once: the shades widened to 16-bit lanes give the
+        // owner codes, and four compares pick the palette colours.
+        const __m128i shades = _mm_unpacklo_epi8(
+            _mm_cvtsi64_si128(static_cast<long long>(row.shades)), _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
+                         _mm_add_epi16(shades, _mm_set1_epi16(static_cast<short>(ownerBase))));
+        __m128i colours = _mm_setzero_si128();
+        for (int n = 0; n < 4; ++n) {
+            const __m128i hit = _mm_cmpeq_epi16(shades, _mm_set1_epi16(static_cast<short>(n)));
+            colours = _mm_or_si128(
+                colours, _mm_and_si128(hit, _mm_set1_epi16(static_cast<short>(palette[n]))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line), colours);
+#else
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i, row.shades >>= 8) {
+            const int n = static_cast<int>(row.shades & 3);
+            owners[i] = static_cast<uint16_t>(ownerBase + n);
+            line[i] = palette[n];
+        }
+#endif
+        return;
+    }
+    for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
+        const int n = static_cast<int>(row.shades & 3);
+        owners[i] = static_cast<uint16_t>(ownerBase + n);
+        line[i] = palette[n];
+    }
+}
 
 struct TileRun {
     int rowBase;  // map offset of the tile row in video RAM
@@ -51,20 +116,16 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
                                                    : m.tileDataBase == 0x800;
         if (isSigned) tile = signedTileIndex[tile];
         const uint8_t* row = vram + m.tileDataBase + tile * 16 + run.fineRow * 2;
-        const int lo = row[0], hi = row[1];
-        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
+        RowPixels pixels = rowPixels(row[0], row[1], run.mask, x);
         if (sgb) {
-            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
-                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
+            for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
+                const int n = static_cast<int>(pixels.shades & 3);
                 owners[x] = static_cast<uint16_t>(run.ownerBase + n);
                 line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
             }
         } else {
-            for (int b = bitIndex(run.mask); x < end; --b, ++x) {
-                const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
-                owners[x] = static_cast<uint16_t>(run.ownerBase + n);
-                line[x] = colours[n];
-            }
+            emitPixels(owners + x, line + x, pixels, run.ownerBase, colours);
+            x += pixels.count;
         }
         run.column = (run.column + 1) & 31;
         run.mask = 0x80;
@@ -102,12 +163,9 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
         const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
-        const int end = std::min(x + bitIndex(run.mask) + 1, 160);
-        for (int b = bitIndex(run.mask); x < end; --b, ++x) {
-            const int n = ((lo >> b) & 1) | (((hi >> b) << 1) & 2);
-            owners[x] = static_cast<uint16_t>(ownerBase + n);
-            line[x] = palette[n];
-        }
+        RowPixels pixels = rowPixels(lo, hi, run.mask, x);
+        emitPixels(owners + x, line + x, pixels, ownerBase, palette);
+        x += pixels.count;
         run.column = (run.column + 1) & 31;
         run.mask = 0x80;
         first = false;

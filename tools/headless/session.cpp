@@ -106,11 +106,16 @@ StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     app.ldBbHit = 0;
     while (s.framesRun < frames) {
         applyInput(s);
-        while (m.frameCounter <= 0) {
-            stepMachine(m);
-            if (untilLdBb && app.ldBbHit) return StopReason::LdBb;
-            if (!app.emulationRunning) return StopReason::Stopped;
+        if (untilLdBb) {
+            while (m.frameCounter <= 0) {
+                stepMachine(m);
+                if (app.ldBbHit) return StopReason::LdBb;
+            }
+        } else {
+            // An unknown opcode that stops the machine also ends the frame.
+            while (m.frameCounter <= 0) stepMachine(m);
         }
+        if (!app.emulationRunning) return StopReason::Stopped;
         m.frameCounter = 0;
         s.framesRun += 1;
     }
