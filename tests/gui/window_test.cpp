@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/config_file.h"
 #include "core/machine.h"
 #include "platform/qt/key_events.h"
@@ -220,6 +223,24 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
     deadline = s.shell.nextFrameTime;
     mainLoopPass(s.shell);
     EXPECT_EQ(s.shell.nextFrameTime, deadline);
+}
+
+TEST(Picture, TheDemoReachesThePictureArea) {
+    const char* demo = std::getenv("VELNOR_DEMO_ROM");
+    if (!demo || !std::filesystem::exists(demo)) GTEST_SKIP() << "no demo ROM built";
+    StartedShell s(demo);
+    windowActivationChanged(s.shell, true);
+    while (s.first().totalFrames < 10) {
+        s.shell.nextFrameTime = clockNow();
+        mainLoopPass(s.shell);
+    }
+    QImage shown = s.shell.pictureArea->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(320, 288));
+    int lit = 0;
+    for (int y = 0; y < shown.height(); y += 4)
+        for (int x = 0; x < shown.width(); x += 4)
+            if (qGray(shown.pixel(x, y)) > 128) ++lit;
+    EXPECT_GT(lit, 1000);  // the demo's light background, not a black window
 }
 
 }  // namespace
