@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/config_file.h"
@@ -226,8 +225,12 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
 }
 
 TEST(Picture, TheDemoReachesThePictureArea) {
-    const char* demo = std::getenv("VELNOR_DEMO_ROM");
-    if (!demo || !std::filesystem::exists(demo)) GTEST_SKIP() << "no demo ROM built";
+#ifdef VELNOR_DEMO_ROM
+    const std::string demo = VELNOR_DEMO_ROM;
+#else
+    const std::string demo;
+#endif
+    if (demo.empty() || !std::filesystem::exists(demo)) GTEST_SKIP() << "no demo ROM built";
     StartedShell s(demo);
     windowActivationChanged(s.shell, true);
     while (s.first().totalFrames < 10) {
