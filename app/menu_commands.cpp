@@ -192,7 +192,9 @@ bool openRomDialog(Shell& shell, int which) {
     }
     std::string path = picked.toStdString();
     std::string folder = QFileInfo(picked).absolutePath().toStdString();
+    // A folder velnor.cfg could not hold is not kept as the start folder.
     if (pathStorable(folder)) app.settings.romDirectory = folder;
+    else showMessage(app, kUnstorablePathMessage);
     if (which == 1) shell.lastRomPath = path;
     return loadRom(*m, path);
 }
