@@ -198,7 +198,8 @@ void handleDroppedFile(Shell& shell, const std::string& dropped) {
     Machine& first = *shell.app.firstMachine;
     bool wasLoaded = first.romLoaded;
     saveBatteryOf(shell, &first);
-    std::string name = dropped.substr(0, 500);
+    // The whole name: cutting a long path short would only make it fail.
+    const std::string& name = dropped;
     // A plain substring test, as the file list of the shell gives it: a
     // ".gbc" name passes through ".gb".
     bool known = false;
