@@ -96,6 +96,22 @@ TEST(Roms, CommandLineRecentListAndTitle) {
     EXPECT_TRUE(s.messages().empty());
 }
 
+TEST(Roms, HardResetAndRomInfo) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "spin.gb", "SPIN"));
+    runFrame(s.shell);
+    s.first().regPC = 0x1234;
+    menuCommand(s.shell, 14);  // Hard Reset
+    EXPECT_EQ(s.first().regPC, 0x100);
+    s.first().regPC = 0x1234;
+    QTest::keyPress(s.shell.mainWindow, Qt::Key_Control);
+    QTest::keyClick(s.shell.mainWindow, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(s.first().regPC, 0x100);
+    menuCommand(s.shell, 9);  // ROM Info
+    ASSERT_EQ(s.messages().size(), 1u);
+    EXPECT_EQ(s.messages()[0].rfind("ROM name: \tSPIN", 0), 0u);
+}
+
 TEST(Roms, MissingCommandLineRomLeavesTheProgramUsable) {
     StartedShell s("/no/such/game.gb");
     ASSERT_EQ(s.messages().size(), 1u);
