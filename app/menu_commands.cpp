@@ -267,7 +267,7 @@ void menuCommand(Shell& shell, int id) {
     case 28: return toggle(shell, id, s.visualRumble);
     case 31: return toggleSound(shell);
     case 32: case 33: case 34: case 35:
-        return toggleBit(shell, id, shell.channelEnableMask, id - 32);
+        return toggleBit(shell, id, app.channelEnableMask, id - 32);
     case 53250: s.lowpassFilter = 0; return checkRadio(shell, id);
     case 53248: s.lowpassFilter = 1; return checkRadio(shell, id);
     case 53249: s.lowpassFilter = 2; return checkRadio(shell, id);

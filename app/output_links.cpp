@@ -2,43 +2,50 @@
 // the keys and the window messages need from it.
 #include "app/shell.h"
 #include "core/machine.h"
+#include "platform/audio_stream.h"
+#include "platform/sdl/audio_stream.h"
+#include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
 
-bool channelPlaying(App& app) { return shellOf(app).soundChannelPlaying; }
-void channelStop(App& app) { stopSoundChannel(shellOf(app)); }
-void channelPlay(App& app) { playSoundChannel(shellOf(app)); }
+bool channelPlaying(App& app) { return audioIsPlaying(app.soundStream); }
+void channelStop(App& app) { audioStop(app.soundStream); }
+void channelPlay(App& app) { audioPlay(app.soundStream); }
 
 }  // namespace
 
-// --- sound -----------------------------------------------------------------
-// INTEGRATION(audio stream): open the 44100 Hz looping stream here; until
-// then the channel state is kept without output.
-
-bool startSound(Shell& shell) {
+bool startSound(Shell& shell, bool headless) {
     App& app = shell.app;
     app.soundPlaying = channelPlaying;
     app.stopSound = channelStop;
     app.playSound = channelPlay;
-    shell.soundAvailable = true;
-    return true;
+    bool opened = true;
+    if (headless) openHeadlessAudioStream(app);
+    else opened = openSdlAudioStream(app);
+    // -1 in velnor.cfg only says the run that wrote it had no sound output;
+    // with output now, "Sound On" must work again.
+    if (opened && app.settings.soundOn == -1) app.settings.soundOn = 1;
+    // Without a device: "FSOUND_Init failed!", soundOn -1, silence.
+    startSoundOutput(app, opened);
+    return opened;
 }
 
-void stopSound(Shell& shell) {
-    shell.soundChannelPlaying = false;
-    shell.soundAvailable = false;
+void stopSound(Shell& shell) { closeAudioStream(shell.app); }
+
+void mute(Shell& shell) {
+    shell.muted = true;
+    audioSetMute(shell.app.soundStream, true);
 }
 
-void mute(Shell& shell) { shell.muted = true; }
-void unmute(Shell& shell) { shell.muted = false; }
-
-void playSoundChannel(Shell& shell) {
-    if (shell.soundAvailable) shell.soundChannelPlaying = true;
+void unmute(Shell& shell) {
+    shell.muted = false;
+    audioSetMute(shell.app.soundStream, false);
 }
 
-void stopSoundChannel(Shell& shell) { shell.soundChannelPlaying = false; }
+void playSoundChannel(Shell& shell) { audioPlay(shell.app.soundStream); }
+void stopSoundChannel(Shell& shell) { audioStop(shell.app.soundStream); }
 
 bool borderMode(const Shell& shell) {
     const App& app = shell.app;

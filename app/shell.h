@@ -43,13 +43,7 @@ struct Shell {
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
 
-    // Owned by the mixer once it is wired in; the menu switches it.
-    int channelEnableMask = 15;  // bits 0-3: sound generators 1-4
-
-    // Sound channel state as the menu and the speedup key see it.
-    bool soundAvailable = false;
-    bool soundChannelPlaying = false;
-    bool muted = false;
+    bool muted = false;  // the sound stream's global mute, as last set
 
     // Pacing: a monotonic clock in nanoseconds.
     int64_t counterFrequency = 1000000000;
@@ -107,7 +101,8 @@ void applySettingsToMenu(Shell& shell);
 void renameRecentItems(Shell& shell);
 
 // Sound and video links (output_links.cpp)
-bool startSound(Shell& shell);
+// Opens the SDL device, or the headless stream for tests.
+bool startSound(Shell& shell, bool headless);
 void stopSound(Shell& shell);
 void mute(Shell& shell);
 void unmute(Shell& shell);
@@ -120,6 +115,7 @@ struct StartOptions {
     std::string programDirectory;  // empty: the executable's directory
     std::string romPath;           // empty: none
     bool testMode = false;         // message boxes are recorded, not shown
+    bool headlessAudio = false;    // a stream that never waits, for tests
     bool showWindow = true;
     int64_t processStart = 0;      // clockNow() at entry, for the frame log
 };

@@ -108,15 +108,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     startInputState(app);
     openFirstJoystick(app);  // no joystick is not an error
 
-    if (!startSound(shell)) {
-        showMessage(app, MsgSoundInitFailed);
-        app.settings.soundOn = -1;
-    } else {
-        // -1 in velnor.cfg only says the run that wrote it had no sound
-        // output; with output now, "Sound On" must work again.
-        if (app.settings.soundOn == -1) app.settings.soundOn = 1;
-        if (app.settings.soundOn) playSoundChannel(shell);
-    }
+    startSound(shell, options.headlessAudio);
 
     shell.mainWindow->setAcceptDrops(true);
     if (!romPath.empty()) loadCommandLineRom(shell, romPath);

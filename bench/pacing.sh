@@ -12,6 +12,8 @@ cp "$build/app/velnor" "$work/velnor"
 cp "$build/demo/demo.gb" "$work/demo.gb"
 # VELNOR_BENCH_CFG=FILE: start from that velnor.cfg (other settings).
 [ -n "${VELNOR_BENCH_CFG:-}" ] && cp "$VELNOR_BENCH_CFG" "$work/velnor.cfg"
+# Without a sound card, SDL's silent driver still runs the sound path.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cat >"$work/run.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail

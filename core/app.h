@@ -10,6 +10,7 @@
 #include "core/cheats.h"
 #include "core/settings.h"
 #include "input/input_state.h"
+#include "platform/audio_stream.h"
 #include "platform/message_sink.h"
 #include "video/screen_state.h"
 #include "video/sgb_state.h"
@@ -36,7 +37,7 @@ struct App {
     int32_t stepClocks = 0;          // clocks of this step after the speed shift
     int32_t stepClocksUnscaled = 0;  // clocks before the shift
     int32_t frameClock = 70224;      // ends frames while the LCD is off
-    int32_t cyclesPerSample = 96;
+    int32_t cyclesPerSample = 96;  // clocks per output sample; 94 after a sound reset
 
     // Serial link and external device.
     uint8_t linkByte = 0;
@@ -56,6 +57,13 @@ struct App {
     // with no device completes (the byte the game sent).
     void (*serialOut)(void* context, uint8_t byte) = nullptr;
     void* serialOutContext = nullptr;
+
+    // Sound output. The stream stands in for the sound library with its
+    // looping sample and the channel playing it (no functions: no library,
+    // nothing is written). Only the first machine writes into it.
+    AudioStream soundStream;
+    int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
+    int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
 
     // Game Genie codes, in the order they were added; shared by both
     // machines and consulted by every instruction fetch.

@@ -7,6 +7,10 @@
 namespace velnor {
 
 constexpr int kSamplesPerBlock = 735;  // 1/60 s at 44100 Hz
+constexpr int kBlockBytes = kSamplesPerBlock * 4;  // 2940: one block of the stream sample
+
+// Both square channels use this record; channel 2 has no sweep and leaves
+// the sweep fields at 0, but they keep their place in the save-state layout.
 
 struct SquareChannel {
     int on = 0;
@@ -61,11 +65,17 @@ struct SoundState {
     int nr51 = 0;
     int so1Volume = 0;
     int so2Volume = 0;
-    int allSilent = 0;
     SquareChannel square1;
     SquareChannel square2;
     WaveChannel wave;
     NoiseChannel noise;
 };
+
+// The int32 fields a save state holds, in record order from soundMasterOn
+// to the end of the noise record (the duty of each square excluded: a load
+// takes it from NR11 / NR21).
+constexpr int kSavedSoundFieldCount = 51;
+void saveSoundFields(const SoundState& sound, int32_t fields[kSavedSoundFieldCount]);
+void loadSoundFields(SoundState& sound, const int32_t fields[kSavedSoundFieldCount]);
 
 }  // namespace velnor

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "core/machine.h"
@@ -38,7 +39,7 @@ TEST(Menu, TogglesFlipTheirSettingAndCheck) {
         {30, [&] { return st.oppositeDirections; }}, {46, [&] { return st.realColors; }},
         {23, [&] { return (s.app().screen.layerEnable & 1) != 0; }},
         {25, [&] { return (s.app().screen.layerEnable & 4) != 0; }},
-        {34, [&] { return (s.shell.channelEnableMask & 4) != 0; }},
+        {34, [&] { return (s.app().channelEnableMask & 4) != 0; }},
     };
     for (const Toggle& t : toggles) {
         bool before = t.value();
@@ -116,14 +117,14 @@ TEST(Menu, VideoSizeSizesThePictureArea) {
 TEST(Menu, SoundOnAndPause) {
     StartedShell s;
     Settings& st = s.app().settings;
-    EXPECT_TRUE(s.shell.soundChannelPlaying);
+    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 0);
     EXPECT_FALSE(isChecked(s.shell, 31));
-    EXPECT_FALSE(s.shell.soundChannelPlaying);
+    EXPECT_FALSE(audioIsPlaying(s.app().soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 1);
-    EXPECT_TRUE(s.shell.soundChannelPlaying);
+    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
     st.soundOn = -1;  // no sound output this run: the item does nothing
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, -1);
@@ -158,6 +159,29 @@ TEST(Menu, SoftResetRequestAndEscapeCloses) {
     menuCommand(s.shell, 11);  // Exit: the close path writes velnor.cfg
     EXPECT_TRUE(s.shell.quit);
     EXPECT_FALSE(readText(s.cfgPath()).empty());
+}
+
+}  // namespace
+}  // namespace velnor::gui
+
+namespace velnor::gui {
+namespace {
+
+TEST(Sound, NoAudioDeviceMeansSilenceWithItsMessage) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::TempDir dir;
+    Shell shell;
+    StartOptions options;
+    options.programDirectory = dir.path.string();
+    options.testMode = true;
+    startApplication(shell, options);
+    unsetenv("SDL_AUDIODRIVER");
+    ASSERT_EQ(shell.boxes.recorded.size(), 1u);
+    EXPECT_EQ(shell.boxes.recorded[0], "FSOUND_Init failed!");
+    EXPECT_EQ(shell.app.settings.soundOn, -1);
+    menuCommand(shell, 31);  // no sound library this run: the item does nothing
+    EXPECT_EQ(shell.app.settings.soundOn, -1);
+    EXPECT_TRUE(isChecked(shell, 31));
 }
 
 }  // namespace

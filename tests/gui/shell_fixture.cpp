@@ -17,6 +17,7 @@ StartedShell::StartedShell(const std::string& romPath, const std::string& config
     options.programDirectory = dir.path.string();
     options.romPath = romPath;
     options.testMode = true;
+    options.headlessAudio = true;
     startApplication(shell, options);
 }
 

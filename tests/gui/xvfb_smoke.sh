@@ -36,6 +36,9 @@ trap 'rm -rf "$work"' EXIT
 cp "$velnor" "$work/velnor"
 cp "$rom" "$work/demo.gb"
 export WORK=$work
+# No sound card here: SDL's silent driver keeps the real sound path (and
+# its pacing) without the "no sound" message box.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 self=$(readlink -f "$0")
 
 xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session keys

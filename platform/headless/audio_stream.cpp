@@ -1,0 +1,150 @@
+#include "platform/audio_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/app.h"
+
+namespace velnor {
+
+namespace {
+
+struct HeadlessStream {
+    uint8_t sample[kSoundSampleBytes] = {};
+    bool playing = false;
+    bool muted = false;
+    std::FILE* wav = nullptr;
+    std::string wavPath;
+    uint32_t wavDataBytes = 0;
+    bool wavFailed = false;
+};
+
+HeadlessStream& stream(void* context) { return *static_cast<HeadlessStream*>(context); }
+
+void put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+// The 44-byte RIFF header of a PCM file: 44100 Hz, 2 channels, 16 bits.
+void wavHeader(uint8_t header[44], uint32_t dataBytes) {
+    std::memcpy(header, "RIFF", 4);
+    put32(header + 4, 36 + dataBytes);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put32(header + 16, 16);
+    put16(header + 20, 1);  // PCM
+    put16(header + 22, 2);
+    put32(header + 24, kSoundRate);
+    put32(header + 28, kSoundRate * 4);
+    put16(header + 32, 4);
+    put16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    put32(header + 40, dataBytes);
+}
+
+// The sample holds host-order int16 values; WAV data is little-endian.
+void appendToWav(HeadlessStream& s, const void* data, int bytes) {
+    if (!s.wav || bytes <= 0) return;
+    const auto* values = static_cast<const int16_t*>(data);
+    uint8_t out[kSoundSampleBytes];
+    int count = bytes / 2;
+    for (int i = 0; i < count; ++i) put16(out + 2 * i, s.muted ? 0 : static_cast<uint16_t>(values[i]));
+    if (std::fwrite(out, 1, static_cast<size_t>(count) * 2, s.wav) != static_cast<size_t>(count) * 2)
+        s.wavFailed = true;
+    s.wavDataBytes += static_cast<uint32_t>(count) * 2;
+}
+
+void headlessPlay(void* c) { stream(c).playing = true; }
+void headlessStop(void* c) { stream(c).playing = false; }
+bool headlessIsPlaying(void* c) { return stream(c).playing; }
+int headlessPosition(void*) { return 0; }
+
+bool headlessLock(void* c, int offset, int bytes, AudioLock& lock) {
+    if (offset < 0 || offset >= kSoundSampleBytes || bytes <= 0 || bytes > kSoundSampleBytes)
+        return false;
+    HeadlessStream& s = stream(c);
+    lock.first = s.sample + offset;
+    lock.firstBytes = bytes < kSoundSampleBytes - offset ? bytes : kSoundSampleBytes - offset;
+    lock.second = bytes > lock.firstBytes ? s.sample : nullptr;
+    lock.secondBytes = bytes - lock.firstBytes;
+    return true;
+}
+
+void headlessUnlock(void* c, const AudioLock& lock) {
+    HeadlessStream& s = stream(c);
+    appendToWav(s, lock.first, lock.firstBytes);
+    appendToWav(s, lock.second, lock.secondBytes);
+}
+
+void headlessSetMute(void* c, bool mute) { stream(c).muted = mute; }
+
+bool finishWav(HeadlessStream& s) {
+    if (!s.wav) return true;
+    uint8_t header[44];
+    wavHeader(header, s.wavDataBytes);
+    bool ok = !s.wavFailed && std::fseek(s.wav, 0, SEEK_SET) == 0 &&
+              std::fwrite(header, 1, sizeof header, s.wav) == sizeof header;
+    ok = std::fclose(s.wav) == 0 && ok;
+    s.wav = nullptr;
+    std::string part = s.wavPath + ".part";
+    if (ok) ok = std::rename(part.c_str(), s.wavPath.c_str()) == 0;
+    if (!ok) std::remove(part.c_str());
+    return ok;
+}
+
+void headlessClose(void* c) {
+    finishWav(stream(c));
+    delete &stream(c);
+}
+
+bool isHeadless(const AudioStream& s) { return s.close == headlessClose; }
+
+}  // namespace
+
+void closeAudioStream(App& app) {
+    if (app.soundStream.close) app.soundStream.close(app.soundStream.context);
+    app.soundStream = AudioStream{};
+}
+
+void openHeadlessAudioStream(App& app) {
+    closeAudioStream(app);
+    AudioStream& s = app.soundStream;
+    s.context = new HeadlessStream;
+    s.play = headlessPlay;
+    s.stop = headlessStop;
+    s.isPlaying = headlessIsPlaying;
+    s.position = headlessPosition;
+    s.lock = headlessLock;
+    s.unlock = headlessUnlock;
+    s.setMute = headlessSetMute;
+    s.close = headlessClose;
+}
+
+bool openWavCapture(App& app, const std::string& path) {
+    if (!app.soundStream.close) openHeadlessAudioStream(app);
+    if (!isHeadless(app.soundStream)) return false;
+    HeadlessStream& s = stream(app.soundStream.context);
+    if (s.wav && !finishWav(s)) return false;
+    std::string part = path + ".part";
+    s.wav = std::fopen(part.c_str(), "wb");
+    if (!s.wav) return false;
+    s.wavPath = path;
+    s.wavDataBytes = 0;
+    s.wavFailed = false;
+    uint8_t header[44];
+    wavHeader(header, 0);
+    if (std::fwrite(header, 1, sizeof header, s.wav) != sizeof header) s.wavFailed = true;
+    return true;
+}
+
+bool closeWavCapture(App& app) {
+    if (!isHeadless(app.soundStream)) return false;
+    return finishWav(stream(app.soundStream.context));
+}
+
+}  // namespace velnor

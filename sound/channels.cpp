@@ -1,0 +1,131 @@
+// The four generators, one output sample per call. A square or wave period
+// is 2^29 phase units; the top five phase bits pick the duty entry or the
+// wave nibble.
+#include "core/machine.h"
+#include "sound/sound.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr uint32_t kPhaseMask = 0x1FFFFFFF;
+
+// Length: a disabled length keeps counting into negative values, which
+// still count as time left; it ends the channel only when enabled.
+template <class Channel>
+void stepLength(Machine& m, Channel& c, uint8_t statusBit) {
+    if (c.length == 0) return;
+    c.length -= 1;
+    if (c.length < 1 && c.lengthEnabled) {
+        m.memory[0xFF26] &= static_cast<uint8_t>(~statusBit);
+        c.on = 0;
+    }
+}
+
+template <class Channel>
+void stepEnvelope(Channel& c) {
+    if (c.envelopeCountdown == 0) return;
+    c.envelopeCountdown -= 1;
+    if (c.envelopeCountdown >= 1) return;
+    if (!c.envelopeUp && c.volume != 0) c.volume -= 1;
+    if (c.envelopeUp && c.volume < 15) c.volume += 1;
+    c.envelopeCountdown += c.envelopePeriod;
+}
+
+// The sweep reads the frequency back from NR13/NR14 and writes the new one
+// there, so a game sees its own sweep; the step divides by 2048 - x here.
+void stepSweep(Machine& m, SquareChannel& c) {
+    if (c.sweepCountdown == 0) return;
+    c.sweepCountdown -= 1;
+    if (c.sweepCountdown >= 1) return;
+    uint8_t* mem = m.memory;
+    int f = mem[0xFF13] | (mem[0xFF14] & 7) << 8;
+    int next = f;
+    if (c.sweepShift == 0) {
+        c.on = 0;
+    } else {
+        int delta = f / (1 << c.sweepShift);
+        next = c.sweepDown ? f - delta : f + delta;
+        if (next == f) next = 0;
+    }
+    if (next < 0) {
+        c.sweepCountdown += c.sweepPeriod;
+    } else if (next > 0x7FF) {
+        c.sweepCountdown = 0;
+        c.on = 0;
+        mem[0xFF26] &= ~1;
+    } else {
+        c.sweepCountdown += c.sweepPeriod;
+        c.step = 0x60000000 / (2048 - next);
+        mem[0xFF13] = static_cast<uint8_t>(next);
+        mem[0xFF14] = static_cast<uint8_t>((mem[0xFF14] & ~7) | next >> 8);
+    }
+}
+
+int8_t squareSample(SquareChannel& c) {
+    if (!c.on || (c.length == 0 && c.lengthEnabled)) return 0;
+    c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
+    return static_cast<int8_t>(dutyTables[c.duty][c.phase >> 24] * c.volume);
+}
+
+}  // namespace
+
+void stepSquare1(Machine& m) {
+    SquareChannel& c = m.sound.square1;
+    m.sound.channelSamples[0][m.sound.channelSamplePos] = squareSample(c);
+    if (!c.on) return;
+    stepLength(m, c, 1);
+    stepEnvelope(c);
+    stepSweep(m, c);
+}
+
+void stepSquare2(Machine& m) {
+    SquareChannel& c = m.sound.square2;
+    m.sound.channelSamples[1][m.sound.channelSamplePos] = squareSample(c);
+    if (!c.on) return;
+    stepLength(m, c, 2);
+    stepEnvelope(c);
+}
+
+// A silent wave channel holds its last level instead of returning to 0.
+void stepWave(Machine& m) {
+    WaveChannel& c = m.sound.wave;
+    int s = c.lastSample;
+    if (c.on && (c.length != 0 || !c.lengthEnabled)) {
+        c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
+        uint8_t b = m.memory[0xFF30 + (c.phase >> 25)];
+        int nibble = (c.phase & 0x1000000) ? b & 0xF : b >> 4;
+        s = nibble - 8;
+        switch (c.outputLevel) {
+        case 0: s = 0; break;
+        case 1: s *= 2; break;
+        case 2: break;
+        case 3: s >>= 1; break;
+        }
+        c.lastSample = s;
+    }
+    m.sound.channelSamples[2][m.sound.channelSamplePos] = static_cast<int8_t>(s);
+    if (c.on) stepLength(m, c, 4);
+}
+
+// The accumulator wraps at 0x200000; each wrap clocks the shift register.
+void stepNoise(Machine& m) {
+    NoiseChannel& c = m.sound.noise;
+    int8_t sample = 0;
+    if (c.shiftClock < 13 && c.on && !(c.length == 0 && c.lengthEnabled)) {
+        c.accumulator += c.step;
+        while (c.accumulator > 0x1FFFFF) {
+            int feedback = (c.lfsr ^ (c.lfsr >> 1)) & 1;
+            c.lfsr = (feedback << (c.narrow ? 6 : 14)) | (c.lfsr >> 1);
+            c.accumulator -= 0x200000;
+        }
+        c.accumulator &= 0x1FFFFF;
+        sample = static_cast<int8_t>((c.lfsr & 1 ? 1 : -1) * c.volume);
+    }
+    m.sound.channelSamples[3][m.sound.channelSamplePos] = sample;
+    if (!c.on) return;
+    stepLength(m, c, 8);
+    stepEnvelope(c);
+}
+
+}  // namespace velnor

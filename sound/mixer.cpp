@@ -1,0 +1,109 @@
+// The mixer: four channel samples to one stereo frame, 735 frames to a
+// block, each block into the next tenth of the looping stream sample.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/app.h"
+#include "core/machine.h"
+#include "core/messages.h"
+#include "sound/sound.h"
+
+namespace velnor {
+
+namespace {
+
+// History newest first (h[0]); it keeps the unfiltered values.
+int lowpass(int16_t h[5], int value, int level) {
+    if (level != 1 && level != 2) return value;
+    std::memmove(h + 1, h, 4 * sizeof h[0]);
+    h[0] = static_cast<int16_t>(value);
+    if (level == 2) return (h[4] + h[3] + 2 * h[2] + h[1] + h[0]) / 6;
+    return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
+}
+
+// `routing` holds one bit per channel (channel 1 in bit 0); the sum takes
+// each sample times its 0/1 bit, which costs less than a branch per channel.
+int16_t mixSide(const int samples[4], int routing, int masterVolume, int16_t history[5],
+                const Settings& settings) {
+    int sum = samples[0] * (routing & 1) + samples[1] * (routing >> 1 & 1) +
+              samples[2] * (routing >> 2 & 1) + samples[3] * (routing >> 3 & 1);
+    int value = sum * masterVolume * 60;
+    if (settings.lowpassFilter) value = lowpass(history, value, settings.lowpassFilter);
+    value *= settings.soundVolume;
+    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
+}  // namespace
+
+// Each side takes the volume field of the other side's routing bits: NR51
+// bits 4-7 go with NR50 bits 0-2.
+void mixSample(Machine& m) {
+    SoundState& s = m.sound;
+    const App& app = *m.app;
+    int pos = s.channelSamplePos;
+    const int samples[4] = {s.channelSamples[0][pos], s.channelSamples[1][pos],
+                            s.channelSamples[2][pos], s.channelSamples[3][pos]};
+    int heard = s.nr51 & (app.channelEnableMask * 0x11);
+    int16_t left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
+    int16_t right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
+    if (app.settings.reverseStereo) std::swap(left, right);
+    s.outputBlock[s.outputPos++] = left;
+    s.outputBlock[s.outputPos++] = right;
+}
+
+void soundSampleStep(Machine& m) {
+    App& app = *m.app;
+    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    SoundState& s = m.sound;
+    if (!s.soundMasterOn) {
+        // The generators stand still; the output is silence, not the last level.
+        s.outputBlock[s.outputPos++] = 0;
+        s.outputBlock[s.outputPos++] = 0;
+    } else {
+        stepSquare1(m);
+        stepSquare2(m);
+        stepWave(m);
+        stepNoise(m);
+        mixSample(m);
+    }
+    s.channelSamplePos += 1;
+    if (s.outputPos * 2 > kBlockBytes - 1) {
+        s.channelSamplePos = 0;
+        s.outputPos = 0;
+        flushSoundBlock(m);
+    }
+}
+
+// Waiting for the play position to leave the block about to be written is
+// what ties the emulation speed to the sound card (unless speedup is held).
+void flushSoundBlock(Machine& m) {
+    App& app = *m.app;
+    const AudioStream& stream = app.soundStream;
+    // Playing is asked again on every turn: a stream whose device went away
+    // stops playing, and its position would never move again.
+    while (!app.speedupActive && audioIsPlaying(stream)) {
+        int p = audioPosition(stream);
+        if (p == 0 || 4 * p < app.soundWritePos || 4 * p > app.soundWritePos + kBlockBytes) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    AudioLock lock;
+    if (!audioLock(stream, app.soundWritePos, kBlockBytes, lock)) return;  // block dropped
+    app.soundWritePos = (app.soundWritePos + kBlockBytes) % kSoundSampleBytes;
+    const auto* block = reinterpret_cast<const uint8_t*>(m.sound.outputBlock);
+    std::memcpy(lock.first, block, static_cast<size_t>(lock.firstBytes));
+    if (lock.second) std::memcpy(lock.second, block + lock.firstBytes, static_cast<size_t>(lock.secondBytes));
+    audioUnlock(stream, lock);
+}
+
+void startSoundOutput(App& app, bool backendOpened) {
+    if (!backendOpened) {
+        showMessage(app, MsgSoundInitFailed);
+        app.settings.soundOn = -1;
+        return;
+    }
+    if (app.settings.soundOn != 0) audioPlay(app.soundStream);
+}
+
+}  // namespace velnor

@@ -1,0 +1,133 @@
+// The SDL back end on SDL's drivers without hardware: "disk" writes what the
+// callback produced to a file, "dummy" only paces the callback.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/audio_stream.h"
+#include "tests/unit/sound/sound_fixture.h"
+
+namespace velnor::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct SdlStream : SoundFixture {
+    std::string rawPath = ::testing::TempDir() + "velnor_sdl_" + std::to_string(getpid()) + ".raw";
+
+    bool open(const char* driver) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
+        return openSdlAudioStream(app);
+    }
+    void TearDown() override {
+        SoundFixture::TearDown();
+        std::remove(rawPath.c_str());
+    }
+    // Fills block `b` of the sample with frames whose both values are v.
+    void fillBlock(int b, int16_t v) {
+        AudioLock lock;
+        ASSERT_TRUE(audioLock(app.soundStream, b * kBlockBytes, kBlockBytes, lock));
+        ASSERT_EQ(lock.firstBytes, kBlockBytes);
+        ASSERT_EQ(lock.second, nullptr);
+        auto* p = static_cast<int16_t*>(lock.first);
+        for (int i = 0; i < kBlockBytes / 2; ++i) p[i] = v;
+        audioUnlock(app.soundStream, lock);
+    }
+};
+
+// What was written into the ring comes out of the callback, looping, from
+// the start of the sample; stopping silences it.
+TEST_F(SdlStream, PlaysTheRingFromItsStart) {
+    if (!open("disk")) GTEST_SKIP() << "no SDL disk audio driver";
+    for (int b = 0; b < 10; ++b) fillBlock(b, static_cast<int16_t>(100 * (b + 1)));
+    EXPECT_FALSE(audioIsPlaying(app.soundStream));
+    audioPlay(app.soundStream);
+    EXPECT_TRUE(audioIsPlaying(app.soundStream));
+    std::this_thread::sleep_for(400ms);  // more than two turns of the ring
+    audioStop(app.soundStream);
+    EXPECT_FALSE(audioIsPlaying(app.soundStream));
+    int stoppedAt = audioPosition(app.soundStream);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(audioPosition(app.soundStream), stoppedAt);
+    closeAudioStream(app);
+
+    std::vector<int16_t> out;
+    if (std::FILE* f = std::fopen(rawPath.c_str(), "rb")) {
+        int16_t buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 2, 4096, f)) > 0) out.insert(out.end(), buffer, buffer + n);
+        std::fclose(f);
+    }
+    size_t start = 0;
+    while (start < out.size() && out[start] == 0) ++start;
+    ASSERT_LT(start + 2 * kSoundSampleFrames * 2, out.size()) << "played less than two turns";
+    for (size_t i = 0; i < 2 * kSoundSampleFrames * 2; ++i) {
+        int frame = static_cast<int>(i / 2) % kSoundSampleFrames;
+        ASSERT_EQ(out[start + i], 100 * (frame / 735 + 1)) << "value " << i;
+    }
+    EXPECT_EQ(out.back(), 0);  // stopped: silence
+}
+
+// The mixer's wait keeps the writer just behind the play position: blocks
+// are not written faster than they play, every block the callback reaches
+// is a fresh one, and none waits longer than one turn of the ring.
+TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
+    if (!open("dummy")) GTEST_SKIP() << "no SDL dummy audio driver";
+    audioPlay(app.soundStream);
+    audioSetMute(app.soundStream, true);  // muted, the sample still plays
+    // Position 0 lets the writer through; the desktop program starts
+    // playback long before a game runs.
+    for (int i = 0; i < 200 && audioPosition(app.soundStream) == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(audioPosition(app.soundStream), 0);
+    write(0xFF12, 0xF0);
+    write(0xFF14, 0x84);
+    auto block = [&] {
+        for (int i = 0; i < kSamplesPerBlock; ++i) soundSampleStep(*m);
+    };
+    for (int i = 0; i < 15; ++i) block();  // the writer settles behind the play position
+    resetSdlAudioStats(app);
+    Clock::time_point begin = Clock::now();
+    for (int i = 0; i < 30; ++i) block();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    EXPECT_GT(ms, 30 * 16.7 * 0.8);
+    SdlAudioStats stats = sdlAudioStats(app);
+    EXPECT_GE(stats.blocksPlayed, 20);
+    EXPECT_EQ(stats.underruns, 0);
+    EXPECT_LT(stats.maxLatencyMs, 167.0);
+
+    app.speedupActive = 1;  // speedup: no waiting
+    begin = Clock::now();
+    for (int i = 0; i < 30; ++i) block();
+    ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    EXPECT_LT(ms, 30 * 16.7 * 0.5);
+}
+
+TEST(SdlStreamStartup, NoDeviceRunsSilent) {
+    App app;
+    std::vector<std::string> shown;
+    app.messages.context = &shown;
+    app.messages.show = [](void* c, const std::string& text) {
+        static_cast<std::vector<std::string>*>(c)->push_back(text);
+    };
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    bool opened = openSdlAudioStream(app);
+    EXPECT_FALSE(opened);
+    startSoundOutput(app, opened);
+    EXPECT_EQ(app.settings.soundOn, -1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "FSOUND_Init failed!");
+    EXPECT_FALSE(audioIsPlaying(app.soundStream));
+}
+
+}  // namespace
+
+}  // namespace velnor::test
