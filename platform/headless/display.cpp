@@ -60,7 +60,7 @@ BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     }
     ++d.blitCount;
     d.lastDest = dest;
-    d.shown = surf(s);
+    if (d.keepShown) d.shown = surf(s);
     d.recentDests.push_back(dest);
     if (d.recentDests.size() > 64) d.recentDests.erase(d.recentDests.begin());
     return BlitResult::Shown;

@@ -27,7 +27,9 @@ struct HeadlessDisplay {
     int blitCount = 0;      // blits shown
     bool fontFileAdded = false;
     int fontHeight = 8;
-    // The last shown blit: destination and a copy of the surface.
+    // The last shown blit: destination and, while keepShown is set, a copy
+    // of the surface (runs that never look at it save the copy).
+    bool keepShown = true;
     DisplayRect lastDest;
     HeadlessSurface shown;
     std::vector<DisplayRect> recentDests;  // the last 64 destinations, oldest first

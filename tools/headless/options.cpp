@@ -91,6 +91,8 @@ const OptionSpec kOptions[] = {
      "(a b start select up down left right joined by +, - for none)", setInput},
     {"--screenshot", "FILE", "after the run write the picture to FILE as PNG",
      setText<&Options::screenshotPath>},
+    {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
+     setText<&Options::wavPath>},
     {"--bench", nullptr, "print frames=N seconds=S fps=F on standard error after the run",
      setFlag<&Options::bench>},
     {"--help", nullptr, "print this text",
@@ -155,6 +157,8 @@ std::string usageText() {
         text += left + spec.help + "\n";
     }
     text +=
+        "\nThe picture is the 160x144 render target (videoFilter 0, videoSize 1) unless\n"
+        "--set chooses a filter and size.\n"
         "\nexit codes: 0 success, 1 run failed, 2 usage error, 3 the ROM could not be "
         "loaded\n";
     return text;

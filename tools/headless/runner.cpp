@@ -7,6 +7,9 @@
 #include "cart/cartridge_info.h"
 #include "core/messages.h"
 #include "core/settings_fields.h"
+#include "platform/audio_stream.h"
+#include "sound/sound.h"
+#include "video/frame_output.h"
 #include "tools/headless/session.h"
 #include "video/screenshot.h"
 
@@ -32,11 +35,26 @@ int runHeadless(const Options& options) {
         return ExitFailure;
     }
     App& app = session.app;
+    // There is no window to scale to: the picture is the 160 x 144 render
+    // target, unless --set asks for a filter and size.
+    session.display->keepShown = false;
+    app.settings.videoFilter = 0;
+    app.settings.videoSize = 1;
     for (const auto& [name, value] : options.settings)
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
+
+    applyFilterSettings(app);
+    selectPresentCallbacks(app);
+    if (!options.wavPath.empty()) {
+        if (!openWavCapture(app, options.wavPath)) {
+            std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
+            return ExitFailure;
+        }
+        startSoundOutput(app, true);
+    }
 
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
@@ -62,6 +80,10 @@ int runHeadless(const Options& options) {
     if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n",
                      options.screenshotPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.wavPath.empty() && !closeWavCapture(app)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }
     if (!options.saveDir.empty() && !writeBatterySave(machine)) {
