@@ -240,19 +240,49 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
     EXPECT_EQ(s.shell.nextFrameTime, deadline);
 }
 
-TEST(Picture, TheDemoReachesThePictureArea) {
+std::string demoRom() {
 #ifdef VELNOR_DEMO_ROM
-    const std::string demo = VELNOR_DEMO_ROM;
-#else
-    const std::string demo;
+    if (std::filesystem::exists(VELNOR_DEMO_ROM)) return VELNOR_DEMO_ROM;
 #endif
-    if (demo.empty() || !std::filesystem::exists(demo)) GTEST_SKIP() << "no demo ROM built";
-    StartedShell s(demo);
-    windowActivationChanged(s.shell, true);
-    while (s.first().totalFrames < 10) {
+    return {};
+}
+
+void runFrames(StartedShell& s, int frames) {
+    int target = s.first().totalFrames + frames;
+    while (s.first().totalFrames < target) {
         s.shell.nextFrameTime = clockNow();
         mainLoopPass(s.shell);
     }
+}
+
+// The keyboard reaches the game: Right moves the demo's sprite one pixel
+// per frame, A (the Z key) starts its tune on square channel 1.
+TEST(Demo, KeysMoveTheSpriteAndPlayTheTune) {
+    const std::string demo = demoRom();
+    if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
+    StartedShell s(demo);
+    windowActivationChanged(s.shell, true);
+    runFrames(s, 10);
+    const int x0 = s.first().memory[0xFE01];
+    QTest::keyPress(s.shell.mainWindow, Qt::Key_Right);
+    runFrames(s, 30);
+    QTest::keyRelease(s.shell.mainWindow, Qt::Key_Right);
+    runFrames(s, 5);
+    EXPECT_GE(s.first().memory[0xFE01] - x0, 28);
+    EXPECT_LE(s.first().memory[0xFE01] - x0, 32);
+    EXPECT_EQ(s.first().sound.square1.on, 0);
+    QTest::keyPress(s.shell.mainWindow, Qt::Key_Z);
+    runFrames(s, 3);
+    QTest::keyRelease(s.shell.mainWindow, Qt::Key_Z);
+    EXPECT_EQ(s.first().sound.square1.on, 1);
+}
+
+TEST(Picture, TheDemoReachesThePictureArea) {
+    const std::string demo = demoRom();
+    if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
+    StartedShell s(demo);
+    windowActivationChanged(s.shell, true);
+    runFrames(s, 10);
     QImage shown = s.shell.pictureArea->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(320, 288));
     int lit = 0;
