@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -105,6 +107,9 @@ void startApplication(Shell& shell, const StartOptions& options) {
     if (options.showWindow) shell.mainWindow->show();
     const int64_t shownAt = clockNow();
 
+    // SDL would turn SIGINT and SIGTERM into events this program never
+    // reads; leave them their usual effect of ending it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
     openFirstJoystick(app);  // no joystick is not an error
 
