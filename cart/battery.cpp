@@ -1,5 +1,7 @@
 #include "cart/battery.h"
 
+#include "cart/cart_clock.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -140,15 +142,7 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= got; ++i)
         *fields[i] = getInt32(tail.data() + i * 4);
 
-    if (hasClockPart(*m.cartInfo)) {
-        m.rtcLatched[0] = m.rtcSeconds;
-        m.rtcLatched[1] = m.rtcMinutes;
-        m.rtcLatched[2] = m.rtcHours;
-        m.rtcLatched[3] = m.rtcDays;
-        m.rtcLatched[4] = m.rtcControl;
-        m.rtcLatched[5] = m.rtcRegister;
-        m.rtcLatched[6] = m.rtcBaseTime;
-    }
+    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
     return true;
 }
 

@@ -10,4 +10,8 @@ struct Machine;
 
 int32_t cartridgeNow(const Machine& machine);
 
+// Copies the clock registers into the latched set the game reads:
+// seconds, minutes, hours, days, control, register, base time.
+void latchClockRegisters(Machine& machine);
+
 }  // namespace velnor

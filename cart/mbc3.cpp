@@ -12,17 +12,10 @@ namespace velnor {
 
 namespace {
 
-// Latched order: seconds, minutes, hours, days, control, register, base.
 void latchClock(Machine& m) {
     updateMbc3Clock(m);
     m.rtcLatchToggle ^= 1;
-    m.rtcLatched[0] = m.rtcSeconds;
-    m.rtcLatched[1] = m.rtcMinutes;
-    m.rtcLatched[2] = m.rtcHours;
-    m.rtcLatched[3] = m.rtcDays;
-    m.rtcLatched[4] = m.rtcControl;
-    m.rtcLatched[5] = m.rtcRegister;
-    m.rtcLatched[6] = m.rtcBaseTime;
+    latchClockRegisters(m);
 }
 
 // Setting a register restarts the count from now: the time since the last

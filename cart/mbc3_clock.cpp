@@ -50,4 +50,14 @@ void updateMbc3Clock(Machine& m) {
     m.rtcBaseTime = now;
 }
 
+void latchClockRegisters(Machine& m) {
+    m.rtcLatched[0] = m.rtcSeconds;
+    m.rtcLatched[1] = m.rtcMinutes;
+    m.rtcLatched[2] = m.rtcHours;
+    m.rtcLatched[3] = m.rtcDays;
+    m.rtcLatched[4] = m.rtcControl;
+    m.rtcLatched[5] = m.rtcRegister;
+    m.rtcLatched[6] = m.rtcBaseTime;
+}
+
 }  // namespace velnor
