@@ -9,6 +9,7 @@
 
 #include "core/cheats.h"
 #include "core/settings.h"
+#include "input/input_state.h"
 #include "platform/audio_stream.h"
 #include "platform/message_sink.h"
 #include "video/screen_state.h"
@@ -81,6 +82,16 @@ struct App {
     // Shell hooks; null in headless runs.
     void (*recentRomsChanged)(App& app) = nullptr;
     void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
+    void* shell = nullptr;  // the desktop program's own record, for its hooks
+
+    // Input (keyboard snapshot, joystick, autofire, tilt), filled by the
+    // platform layers and read by the joypad mapping.
+    InputState input;
+    // The sound channel as the speedup key sees it; null hooks mean no
+    // sound output (headless runs, tests).
+    bool (*soundPlaying)(App& app) = nullptr;
+    void (*stopSound)(App& app) = nullptr;
+    void (*playSound)(App& app) = nullptr;
 };
 
 }  // namespace velnor

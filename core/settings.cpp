@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
 #include "core/app.h"
+#include "core/config_file.h"
+#include "core/messages.h"
 
 namespace velnor {
 
@@ -13,6 +15,11 @@ void setDirectoryDefaults(Settings& settings) {
 void addRecentRom(App& app, const std::string& path) {
     std::string* recent = app.settings.recentRoms;
     if (recent[0] == path) return;
+    // velnor.cfg could not read such a path back; keep the list intact.
+    if (!pathStorable(path)) {
+        showMessage(app, kUnstorablePathMessage);
+        return;
+    }
     int j = 10;
     for (int k = 9; k >= 1; --k) {
         if (recent[k] == path) {

@@ -10,4 +10,7 @@ void pollHotkeys(App& app);
 void updateTilt(App& app);
 void resetTiltKeys(App& app);
 
+// Start of input: every autofire countdown starts at autofireDelay.
+void startInputState(App& app);
+
 }  // namespace velnor

@@ -1,0 +1,106 @@
+// The one loop of the program: serve the window's events, then idle, wait
+// for the next frame's deadline, or run one frame.
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+
+#include "app/shell.h"
+#include "core/machine.h"
+#include "core/step.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr double kFramesPerSecond = 59.7275;
+
+void sleepMs(int64_t ms) {
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool idle(const Shell& shell) {
+    const App& app = shell.app;
+    const Machine* first = app.firstMachine;
+    return !app.emulationRunning || !first || !first->romLoaded || app.paused ||
+           shell.openMenus > 0;
+}
+
+void adjustFrameskip(Shell& shell) {
+    Settings& s = shell.app.settings;
+    if (clockNow() > shell.nextFrameTime) {
+        if (s.frameSkip <= 8) s.frameSkip += 1;  // the frame took longer than its period
+    } else if (s.frameSkip > 0) {
+        s.frameSkip -= 1;
+    }
+    setFrameskipTitle(shell);
+}
+
+}  // namespace
+
+int64_t clockNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void startPacing(Shell& shell) {
+    shell.counterFrequency = 1000000000;
+    shell.framePeriod = static_cast<int32_t>(shell.counterFrequency / kFramesPerSecond);
+    shell.nextFrameTime = clockNow();
+}
+
+void runFrame(Shell& shell) {
+    App& app = shell.app;
+    Machine& first = *app.firstMachine;
+    if (app.secondMachineActive && app.secondMachine) {
+        // Lock-step: one instruction each in turn; the first machine's
+        // frame ends the pair.
+        do {
+            app.currentMachine = &first;
+            stepMachine(first);
+            app.currentMachine = app.secondMachine;
+            stepMachine(*app.secondMachine);
+        } while (first.frameCounter <= 0);
+    } else {
+        app.currentMachine = &first;
+        do stepMachine(first);
+        while (first.frameCounter <= 0);
+    }
+    first.frameCounter = 0;
+}
+
+void mainLoopPass(Shell& shell) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (shell.quit) return;
+    App& app = shell.app;
+    if (idle(shell)) {
+        sleepMs(50);
+        return;
+    }
+    int64_t now = clockNow();
+    if (app.settings.reduceCpuUsage && !app.speedupActive && now < shell.nextFrameTime) {
+        now = clockNow();
+        int64_t ms = (shell.nextFrameTime - now) * 1000 / shell.counterFrequency - 1;
+        sleepMs(ms);
+        do now = clockNow();
+        while (now < shell.nextFrameTime);
+    }
+    if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
+
+    runFrame(shell);
+    if (shell.frameLog)
+        std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
+                     static_cast<long long>(clockNow() - now));
+    // A late frame moves every later deadline; no catching up.
+    shell.nextFrameTime = now + shell.framePeriod;
+    if (app.settings.autoFrameskip) adjustFrameskip(shell);
+}
+
+int runMainLoop(Shell& shell) {
+    while (!shell.quit) mainLoopPass(shell);
+    if (shell.frameLog) std::fflush(shell.frameLog);
+    return shell.exitCode;
+}
+
+}  // namespace velnor

@@ -1,0 +1,55 @@
+// Where the shell meets the sound stream: the few operations the menu,
+// the keys and the window messages need from it.
+#include "app/shell.h"
+#include "core/machine.h"
+#include "platform/audio_stream.h"
+#include "platform/sdl/audio_stream.h"
+#include "sound/sound.h"
+
+namespace velnor {
+
+namespace {
+
+bool channelPlaying(App& app) { return audioIsPlaying(app.soundStream); }
+void channelStop(App& app) { audioStop(app.soundStream); }
+void channelPlay(App& app) { audioPlay(app.soundStream); }
+
+}  // namespace
+
+bool startSound(Shell& shell, bool headless) {
+    App& app = shell.app;
+    app.soundPlaying = channelPlaying;
+    app.stopSound = channelStop;
+    app.playSound = channelPlay;
+    bool opened = true;
+    if (headless) openHeadlessAudioStream(app);
+    else opened = openSdlAudioStream(app);
+    // -1 in velnor.cfg only says the run that wrote it had no sound output;
+    // with output now, "Sound On" must work again.
+    if (opened && app.settings.soundOn == -1) app.settings.soundOn = 1;
+    // Without a device: "FSOUND_Init failed!", soundOn -1, silence.
+    startSoundOutput(app, opened);
+    return opened;
+}
+
+void stopSound(Shell& shell) { closeAudioStream(shell.app); }
+
+void mute(Shell& shell) {
+    shell.muted = true;
+    audioSetMute(shell.app.soundStream, true);
+}
+
+void unmute(Shell& shell) {
+    shell.muted = false;
+    audioSetMute(shell.app.soundStream, false);
+}
+
+void playSoundChannel(Shell& shell) { audioPlay(shell.app.soundStream); }
+void stopSoundChannel(Shell& shell) { audioStop(shell.app.soundStream); }
+
+bool borderMode(const Shell& shell) {
+    const App& app = shell.app;
+    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
+}
+
+}  // namespace velnor

@@ -1,0 +1,130 @@
+// The desktop program's own state around the application record: the
+// window, the menu, the pause and pacing state and the message boxes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "platform/qt/message_box.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QWidget;
+
+namespace velnor {
+
+struct MenuItem {
+    int id = 0;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+    QAction* action = nullptr;
+};
+
+struct Shell {
+    App app;
+    QtMessageBoxes boxes;
+
+    QMainWindow* mainWindow = nullptr;
+    QWidget* pictureArea = nullptr;  // the display layer's widget
+    std::map<int, MenuItem> menuItems;  // by command id
+    std::vector<QMenu*> menus;
+    int openMenus = 0;  // popups open right now: no frame runs, sound muted
+
+    bool userPaused = false;
+    bool ctrlHeld = false;
+    std::string lastRomPath;
+    int firstStateSlot = 0, secondStateSlot = 0;
+    int controlsPlayer = 0;
+
+    bool muted = false;  // the sound stream's global mute, as last set
+
+    // Pacing: a monotonic clock in nanoseconds.
+    int64_t counterFrequency = 1000000000;
+    int32_t framePeriod = 0;  // clock ticks per emulated frame
+    int64_t nextFrameTime = 0;
+    std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
+
+    bool quit = false;
+    int exitCode = 0;
+    bool destroyed = false;
+
+    Shell();
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+};
+
+inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.shell); }
+
+int64_t clockNow();
+
+// Window (main_window.cpp)
+void createMainWindow(Shell& shell);
+void resizeForScreen(Shell& shell, int width, int height);
+void recomputeScreenRect(Shell& shell);
+void setTitle(Shell& shell);            // "%s - %s" or "%s - %s --- %s"
+void setFrameskipTitle(Shell& shell);   // the same with ", frameskip: %i"
+void setBareTitle(Shell& shell);        // "velnor"
+void windowActivationChanged(Shell& shell, bool active);
+void handleDroppedFile(Shell& shell, const std::string& path);
+void windowDestroyed(Shell& shell);
+
+// Menu (menu_table.cpp)
+void buildMenuBar(Shell& shell);
+void checkRadio(Shell& shell, int id);
+void checkItem(Shell& shell, int id, bool checked);
+void uncheckItem(Shell& shell, int id);
+void renameItem(Shell& shell, int id, const std::string& text);
+bool isChecked(const Shell& shell, int id);
+std::string itemText(const Shell& shell, int id);
+bool isEnabled(const Shell& shell, int id);
+
+// Commands (menu_commands.cpp)
+void menuCommand(Shell& shell, int id);
+void restartMachine(Shell& shell, Machine& machine);
+void afterLoad(Shell& shell, bool wasLoaded);
+bool openRomDialog(Shell& shell, int which);
+void saveBatteryOf(Shell& shell, Machine* machine);
+void togglePause(Shell& shell);
+
+// Shortcuts and menu synchronisation (shortcuts.cpp)
+void handleKeyDown(Shell& shell, int virtualKey);
+void handleKeyUp(Shell& shell, int virtualKey);
+void applySettingsToMenu(Shell& shell);
+void renameRecentItems(Shell& shell);
+
+// Sound and video links (output_links.cpp)
+// Opens the SDL device, or the headless stream for tests.
+bool startSound(Shell& shell, bool headless);
+void stopSound(Shell& shell);
+void mute(Shell& shell);
+void unmute(Shell& shell);
+void playSoundChannel(Shell& shell);
+void stopSoundChannel(Shell& shell);
+bool borderMode(const Shell& shell);
+
+// Start-up, main loop, shut-down (startup.cpp, main_loop.cpp)
+struct StartOptions {
+    std::string programDirectory;  // empty: the executable's directory
+    std::string romPath;           // empty: none
+    bool testMode = false;         // message boxes are recorded, not shown
+    bool headlessAudio = false;    // a stream that never waits, for tests
+    bool showWindow = true;
+    int64_t processStart = 0;      // clockNow() at entry, for the frame log
+};
+void startApplication(Shell& shell, const StartOptions& options);
+void shutdownApplication(Shell& shell);
+void startPacing(Shell& shell);
+// One pass of the loop: serve events, then idle, wait or run a frame.
+void mainLoopPass(Shell& shell);
+void runFrame(Shell& shell);
+int runMainLoop(Shell& shell);
+
+}  // namespace velnor

@@ -1,0 +1,127 @@
+// The main window's key-down shortcuts (Windows virtual-key codes) and the
+// routine that brings the menu in line with the settings.
+#include <QMainWindow>
+
+#include "app/shell.h"
+#include "core/machine.h"
+#include "cart/cartridge_info.h"
+#include "video/frame_output.h"
+#include "video/palette.h"
+#include "video/screenshot.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
+              kVkF12 = 0x7B, kVkOem5 = 0xDC, kVkOemPlus = 0xBB;
+
+// F5-F7: the layer flips with its "on"/"off" message, the item follows.
+void flipLayer(Shell& shell, int bit, int id) {
+    toggleLayer(shell.app, bit);
+    checkItem(shell, id, (shell.app.screen.layerEnable >> bit) & 1);
+}
+
+int paletteForKey(int vk) {
+    if (vk >= 0x31 && vk <= 0x39) return vk - 0x31;
+    if (vk == 0x30) return 9;
+    if (vk == kVkOem5) return 10;
+    if (vk == kVkOemPlus) return 11;
+    return -1;
+}
+
+// Radio check of the item whose setting value matches, else of `fallback`.
+void radioByValue(Shell& shell, int value, std::initializer_list<std::pair<int, int>> items,
+                  int fallback) {
+    for (auto [v, id] : items)
+        if (v == value) return checkRadio(shell, id);
+    checkRadio(shell, fallback);
+}
+
+// Filter settings: radio item and enlargement; unknown values become off.
+void syncFilter(Shell& shell, int& filter, int& scale, int base) {
+    static const int kValue[5] = {1, 2, 4, 5, 0};
+    static const int kItem[5] = {1, 3, 4, 2, 0};
+    static const int kScale[5] = {2, 2, 3, 8, 1};
+    int k = 4;
+    for (int i = 0; i < 4; ++i)
+        if (filter == kValue[i]) k = i;
+    if (k == 4) filter = 0;
+    checkRadio(shell, base + kItem[k]);
+    scale = kScale[k];
+}
+
+}  // namespace
+
+void handleKeyDown(Shell& shell, int vk) {
+    App& app = shell.app;
+    if (vk == kVkControl) {
+        shell.ctrlHeld = true;
+    } else if (vk == kVkEscape) {
+        shell.mainWindow->close();
+    } else if (vk == 'F') {
+        if (shell.ctrlHeld) app.input.softResetRequest = 1;
+    } else if (vk == 'P') {
+        if (shell.ctrlHeld) togglePause(shell);
+    } else if (vk == 'R') {
+        if (shell.ctrlHeld) restartMachine(shell, *app.firstMachine);
+    } else if (vk == kVkF5) {
+        flipLayer(shell, 0, 23);
+    } else if (vk == kVkF6) {
+        flipLayer(shell, 1, 24);
+    } else if (vk == kVkF7) {
+        flipLayer(shell, 2, 25);
+    } else if (vk == kVkF12) {
+        takeScreenshot(app, shell.ctrlHeld);
+    } else if (int set = paletteForKey(vk); set >= 0) {
+        // Only monochrome games running in Color mode take the set.
+        selectCompatPalette(app, set);
+    }
+}
+
+void handleKeyUp(Shell& shell, int vk) {
+    if (vk == kVkControl) shell.ctrlHeld = false;
+}
+
+void renameRecentItems(Shell& shell) {
+    const Settings& s = shell.app.settings;
+    for (int i = 0; i < 10; ++i)
+        if (!s.recentRoms[i].empty()) renameItem(shell, 48 + i, s.recentRoms[i]);
+}
+
+void applySettingsToMenu(Shell& shell) {
+    Settings& s = shell.app.settings;
+    radioByValue(shell, s.unlicensedMode, {{1, 36866}, {2, 36865}, {3, 36867}}, 36864);
+    renameRecentItems(shell);
+    if (s.gbcSgbBorder == 1) checkRadio(shell, 10240);
+    if (s.gbcSgbBorder == 2) checkRadio(shell, 10241);
+    if (s.autoFrameskip) checkItem(shell, 45, true);
+    if (s.realColors) checkItem(shell, 46, true);
+    radioByValue(shell, s.soundVolume, {{2, 49153}, {3, 49154}, {4, 49155}}, 49152);
+    if (s.reverseStereo) checkItem(shell, 36, true);
+    if (s.lowpassFilter != 0) uncheckItem(shell, 53250);
+    if (s.lowpassFilter == 1) checkRadio(shell, 53248);
+    if (s.lowpassFilter == 2) checkRadio(shell, 53249);
+    syncFilter(shell, s.borderFilter, shell.app.screen.borderScale, 32768);
+    syncFilter(shell, s.videoFilter, shell.app.screen.gameScale, 28672);
+    recreateSurfaces(shell.app);
+    if (!s.visualRumble) uncheckItem(shell, 28);
+    if (!s.haltOnUnknownOpcode) uncheckItem(shell, 22);
+    if (!s.spriteLimit) uncheckItem(shell, 26);
+    if (!s.lcdOffClearScreen) uncheckItem(shell, 27);
+    if (s.soundOn == 0) uncheckItem(shell, 31);
+    if (s.filterUseMmx) checkItem(shell, 47, true);
+    if (s.reduceCpuUsage) checkItem(shell, 29, true);
+    if (s.oppositeDirections) checkItem(shell, 30, true);
+    if (s.speedupSkipFrames) checkItem(shell, 20, true);
+    if (s.speedupSoundOff) checkItem(shell, 21, true);
+    if (s.joystickPlayer >= 0 && s.joystickPlayer <= 3) checkRadio(shell, 57344 + s.joystickPlayer);
+    checkRadio(shell, 0xA000 + s.frameSkip);
+    radioByValue(shell, s.gbPalette, {{2, 24577}, {3, 24578}, {1, 24579}}, 24576);
+    radioByValue(shell, s.mixFrames, {{1, 45057}, {2, 45058}}, 45056);
+    selectPresentCallbacks(shell.app);
+    if (s.videoSize < 1 || s.videoSize > 4) s.videoSize = 2;
+    resizeForScreen(shell, 160, 144);
+}
+
+}  // namespace velnor

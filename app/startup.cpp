@@ -1,0 +1,144 @@
+// Start-up in its fixed order, and the shut-down that releases everything.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "app/shell.h"
+#include "cart/battery.h"
+#include "cart/rom_loader.h"
+#include "core/config_file.h"
+#include "core/machine.h"
+#include "core/messages.h"
+#include "input/joypad.h"
+#include "platform/qt/display.h"
+#include "platform/sdl/joystick.h"
+#include "video/frame_output.h"
+
+namespace velnor {
+
+namespace {
+
+void hookApp(Shell& shell) {
+    App& app = shell.app;
+    app.shell = &shell;
+    app.messages = qtMessageSink(shell.boxes);
+    app.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
+    app.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
+}
+
+// A failed start-up step ends the loop at its first pass, without the
+// close sequence (no battery save, no configuration file).
+void postQuit(Shell& shell) { shell.quit = true; }
+
+bool allocateSgbBuffers(App& app) {
+    app.sgb.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
+    app.sgb.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
+    return app.sgb.sgbBorderTiles && app.sgb.sgbBorderMap;
+}
+
+void releaseSgbBuffers(App& app) {
+    delete[] app.sgb.sgbBorderTiles;
+    delete[] app.sgb.sgbBorderMap;
+    app.sgb.sgbBorderTiles = nullptr;
+    app.sgb.sgbBorderMap = nullptr;
+}
+
+void loadCommandLineRom(Shell& shell, const std::string& path) {
+    App& app = shell.app;
+    Machine& first = *app.firstMachine;
+    shell.lastRomPath = path;
+    loadRom(first, path);  // the loader shows its own messages
+    if (!first.romLoaded) return;
+    resetMachine(first, 1);
+    if (app.sgb.superGbActive) resizeForScreen(shell, 256, 224);
+    else resizeForScreen(shell, 160, 144);
+    if (!readBatterySave(first, false)) showMessage(app, MsgReadingSaveFailed);
+    setTitle(shell);
+}
+
+}  // namespace
+
+Shell::Shell() = default;
+
+Shell::~Shell() {
+    if (!destroyed) shutdownApplication(*this);
+    delete mainWindow;
+    if (frameLog) std::fclose(frameLog);
+}
+
+void startApplication(Shell& shell, const StartOptions& options) {
+    App& app = shell.app;
+    // The video output makes the program directory current; a relative ROM
+    // path from the command line still means the directory started in.
+    std::string romPath = options.romPath;
+    if (!romPath.empty())
+        romPath = QFileInfo(QString::fromStdString(romPath)).absoluteFilePath().toStdString();
+    shell.boxes.testMode = options.testMode;
+    hookApp(shell);
+    createMainWindow(shell);
+
+    app.firstMachine = createMachine(app);
+    if (!app.firstMachine || !allocateSgbBuffers(app)) {
+        showMessage(app, MsgNotEnoughMemory);
+        postQuit(shell);
+        return;  // nothing below can run without the machine
+    }
+    app.currentMachine = app.firstMachine;
+    // The video output makes the program directory current (screenshots
+    // land there) and loads the status font from it.
+    app.settings.programDirectory = options.programDirectory.empty()
+                                        ? QCoreApplication::applicationDirPath().toStdString()
+                                        : options.programDirectory;
+    auto* picture = static_cast<DisplayWidget*>(shell.pictureArea);
+    if (!startVideo(app, picture->display())) {
+        showMessage(app, MsgDirectDrawInitFailed);
+        postQuit(shell);
+    }
+    startPacing(shell);
+
+    loadConfigurationFile(app.settings);
+    applySettingsToMenu(shell);
+
+    if (options.showWindow) shell.mainWindow->show();
+    const int64_t shownAt = clockNow();
+
+    // SDL would turn SIGINT and SIGTERM into events this program never
+    // reads; leave them their usual effect of ending it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    startInputState(app);
+    openFirstJoystick(app);  // no joystick is not an error
+
+    startSound(shell, options.headlessAudio);
+
+    shell.mainWindow->setAcceptDrops(true);
+    if (!romPath.empty()) loadCommandLineRom(shell, romPath);
+
+    // VELNOR_FRAME_LOG=FILE: "start" and "shown" times, then for every frame
+    // its start and the time it took, in nanoseconds of the pacing clock.
+    if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log) {
+        shell.frameLog = std::fopen(log, "w");
+        if (shell.frameLog)
+            std::fprintf(shell.frameLog, "start %lld\nshown %lld\n",
+                         static_cast<long long>(options.processStart),
+                         static_cast<long long>(shownAt));
+    }
+}
+
+void shutdownApplication(Shell& shell) {
+    App& app = shell.app;
+    shell.destroyed = true;
+    destroyMachine(app.firstMachine);
+    destroyMachine(app.secondMachine);
+    app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
+    releaseSgbBuffers(app);
+    shutdownVideo(app);
+    closeJoystick(app);
+    stopSound(shell);
+}
+
+}  // namespace velnor

@@ -1,0 +1,65 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "core/machine.h"
+#include "shell_fixture.h"
+
+namespace velnor::gui {
+namespace {
+
+// Answers the open dialog once it is up: picks `file`, or cancels when
+// empty, after noting its folder and filters.
+struct DialogAnswer {
+    std::string file;
+    QString seenDirectory;
+    QStringList seenFilters;
+    void arm() {
+        QTimer::singleShot(0, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seenDirectory = dialog->directory().absolutePath();
+            seenFilters = dialog->nameFilters();
+            if (file.empty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(QString::fromStdString(file));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+    }
+};
+
+TEST(OpenDialog, StartsInTheRomFolderAndRemembersThePickedOne) {
+    testing::TempDir start, picked;
+    std::string game = writeTestRom(picked, "picked.gb", "PICKED");
+    StartedShell s;
+    s.app().settings.romDirectory = start.path.string();
+    DialogAnswer answer;
+    answer.file = game;
+    answer.arm();
+    menuCommand(s.shell, 1);
+    EXPECT_EQ(answer.seenDirectory.toStdString(), start.path.string());
+    EXPECT_EQ(answer.seenFilters,
+              QStringList({"GB roms (*.gb *.gbc *.sgb *.zip)", "All files (*)"}));
+    EXPECT_TRUE(s.first().romLoaded);
+    EXPECT_EQ(s.title(), "velnor - picked");
+    EXPECT_EQ(s.app().settings.romDirectory, picked.path.string());
+    EXPECT_EQ(s.shell.lastRomPath, game);
+}
+
+TEST(OpenDialog, CancelKeepsTheRunningGame) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "running.gb"));
+    DialogAnswer answer;
+    answer.arm();
+    menuCommand(s.shell, 1);
+    EXPECT_TRUE(s.first().romLoaded);
+    EXPECT_EQ(s.title(), "velnor - running");
+    EXPECT_TRUE(s.messages().empty());
+}
+
+}  // namespace
+}  // namespace velnor::gui

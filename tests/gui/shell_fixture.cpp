@@ -1,0 +1,49 @@
+#include "shell_fixture.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include <fstream>
+#include <sstream>
+
+namespace velnor::gui {
+
+StartedShell::StartedShell(const std::string& romPath, const std::string& config) {
+    if (!config.empty()) {
+        std::ofstream out(dir.file("velnor.cfg"), std::ios::binary);
+        out << config;
+    }
+    StartOptions options;
+    options.programDirectory = dir.path.string();
+    options.romPath = romPath;
+    options.testMode = true;
+    options.headlessAudio = true;
+    startApplication(shell, options);
+}
+
+std::string StartedShell::title() const {
+    return shell.mainWindow->windowTitle().toStdString();
+}
+
+QSize StartedShell::picture() const { return shell.pictureArea->size(); }
+
+std::string writeTestRom(const testing::TempDir& dir, const std::string& name,
+                         const std::string& title) {
+    testing::HeaderFields fields;
+    fields.title = title;
+    std::vector<uint8_t> image = testing::makeRomImage(fields);
+    image[0x100] = 0x18;  // JR -2: the program spins in place
+    image[0x101] = 0xFE;
+    std::string path = dir.file(name);
+    testing::writeFile(path, image);
+    return path;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace velnor::gui

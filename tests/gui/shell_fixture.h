@@ -1,0 +1,33 @@
+// A started shell in test mode: its message boxes are recorded, its
+// velnor.cfg lives in a temporary program directory.
+#pragma once
+
+#include <QSize>
+
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "support/fixtures.h"
+
+namespace velnor::gui {
+
+struct StartedShell {
+    testing::TempDir dir;
+    Shell shell;
+    explicit StartedShell(const std::string& romPath = {}, const std::string& config = {});
+    App& app() { return shell.app; }
+    Machine& first() { return *shell.app.firstMachine; }
+    const std::vector<std::string>& messages() { return shell.boxes.recorded; }
+    std::string title() const;
+    QSize picture() const;
+    std::string cfgPath() const { return dir.file("velnor.cfg"); }
+};
+
+// A 32 KiB image whose code spins on one JR; written into `dir`.
+std::string writeTestRom(const testing::TempDir& dir, const std::string& name,
+                         const std::string& title = "TESTROM");
+
+std::string readText(const std::string& path);
+
+}  // namespace velnor::gui

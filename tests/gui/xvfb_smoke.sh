@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts the real program on the demo ROM in a private X server, presses
+# keys with xdotool, takes F12 screenshots and checks the sprite moved the
+# way the keys said; then closes with Escape and checks the close wrote
+# velnor.cfg and the battery save (the demo's boot counter).
+# Usage: xvfb_smoke.sh VELNOR DEMO.GB PNG_PROBE
+set -euo pipefail
+
+# Inside the X server: one run of the program in $WORK.
+session() {
+  cd "$WORK"
+  ./velnor demo.gb >velnor.out 2>&1 &
+  pid=$!
+  wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+  if [ "${1:-}" = keys ]; then
+    xdotool key F12; sleep 0.5
+    xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 0.3
+    xdotool key F12; sleep 0.5
+  fi
+  xdotool key Escape
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$pid"
+}
+
+if [ "${1:-}" = --session ]; then
+  session "${2:-}"
+  exit
+fi
+
+velnor=$1 rom=$2 probe=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The program directory is the executable's: keep its files in $work.
+cp "$velnor" "$work/velnor"
+cp "$rom" "$work/demo.gb"
+export WORK=$work
+# No sound card here: SDL's silent driver keeps the real sound path (and
+# its pacing) without the "no sound" message box.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+self=$(readlink -f "$0")
+
+xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session keys
+cd "$work"
+[ -s velnor.cfg ] || { echo "velnor.cfg was not written"; exit 1; }
+head -c 15 velnor.cfg | grep -q '^#ROM Directory:' || { echo "bad velnor.cfg"; exit 1; }
+[ -f save/demo.sav ] || { echo "no battery save"; exit 1; }
+
+# A second run: the boot counter in battery RAM went up by one.
+first=$(od -An -tu2 -j2 -N2 save/demo.sav | tr -d ' ')
+xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session
+second=$(od -An -tu2 -j2 -N2 save/demo.sav | tr -d ' ')
+[ "$second" -eq $((first + 1)) ] || { echo "boot counter $first then $second"; exit 1; }
+
+if [ ! -f demo_0001.png ] || [ ! -f demo_0002.png ]; then
+  echo "no screenshots: picture check skipped"
+  exit 77
+fi
+read -r appeared ax ay vanished vx vy < <("$probe" demo_0001.png demo_0002.png)
+echo "dark pixels appeared $appeared at x=$ax, vanished $vanished at x=$vx"
+[ "$appeared" -gt 0 ] && [ "$ax" -gt "$vx" ] || { echo "the sprite did not move right"; exit 1; }
+echo "smoke test passed"

@@ -1,0 +1,202 @@
+#include "core/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/text.h"
+#include "support/fixtures.h"
+
+namespace velnor {
+namespace {
+
+std::string utf16le(const std::string& utf8) {
+    std::string out;
+    for (char16_t u : utf8ToUtf16(utf8)) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
+Settings defaultsIn(const std::string& dir) {
+    Settings s;
+    s.programDirectory = dir;
+    setDirectoryDefaults(s);
+    return s;
+}
+
+TEST(ConfigFile, DefaultLayoutByteForByte) {
+    Settings s = defaultsIn("/opt/velnor");
+    std::string bytes = configurationBytes(s);
+    std::string head = "#ROM Directory:\n" + utf16le("/opt/velnor") + "\n\n#Save Directory:\n" +
+                       utf16le("/opt/velnor/save") + "\n\n#Save State Directory:\n" +
+                       utf16le("/opt/velnor/state") + "\n\n#Recent ROMs:\n" +
+                       std::string(10, '\n') + "\n#Halt on unknown opcode:\n1\n\n" +
+                       "#Reduce cpu usage:\n0\n\n";
+    EXPECT_EQ(bytes.substr(0, head.size()), head);
+    EXPECT_NE(bytes.find("#Controls use joystick input for:\n-1\n\n#Player 1 A button:\n44\n\n"
+                         "#Player 1 B button:\n45\n\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("#Player 4 RIGHT button:\n0\n\n#L button:\n16\n\n"), std::string::npos);
+    const std::string tail = "#Joystick Autofire B button:\n5\n\n";
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+}
+
+TEST(ConfigFile, RoundTripKeepsEveryByte) {
+    Settings s = defaultsIn("/home/jürgen/ゲーム");
+    s.saveDirectory = "/tmp/s\xff\xfe raw";  // not UTF-8: kept as escaped bytes
+    s.recentRoms[0] = "/roms/\xF0\x9F\x8E\xAE emoji.gb";
+    s.recentRoms[3] = "/roms/tetris.gb";
+    s.reduceCpuUsage = true;
+    s.haltOnUnknownOpcode = false;
+    s.videoSize = 4;
+    s.joystickPlayer = 2;
+    s.soundOn = -1;
+    s.playerKeys[3][11] = 0xCD;
+    s.joyButtonAutofireB = 9;
+    std::string bytes = configurationBytes(s);
+
+    Settings back = defaultsIn("/elsewhere");
+    EXPECT_EQ(parseConfiguration(back, bytes), ConfigRead::Read);
+    EXPECT_EQ(back.romDirectory, s.romDirectory);
+    EXPECT_EQ(back.saveDirectory, s.saveDirectory);
+    EXPECT_EQ(back.recentRoms[0], s.recentRoms[0]);
+    EXPECT_EQ(back.recentRoms[1], "");
+    EXPECT_EQ(back.joystickPlayer, 2);
+    EXPECT_EQ(back.soundOn, -1);
+    back.programDirectory = s.programDirectory;
+    EXPECT_EQ(configurationBytes(back), bytes);
+}
+
+// Each case cuts or damages a default file; fields before the damage are
+// taken from the file (all changed from their defaults), the rest keep theirs.
+TEST(ConfigFile, ReadingStopsAtTheFirstBadValue) {
+    Settings changed = defaultsIn("/p");
+    changed.romDirectory = "/roms";
+    changed.reduceCpuUsage = true;
+    changed.soundOn = 0;
+    changed.reverseStereo = true;
+    changed.keyL = 30;
+    changed.joyButtonB = 7;
+    const std::string good = configurationBytes(changed);
+    auto cutAfter = [&](const std::string& marker) {
+        return good.substr(0, good.find(marker) + marker.size());
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string b = good;
+        b.replace(b.find(from), from.size(), to);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool soundOnRead, reverseRead, keyLRead;
+    };
+    const Case cases[] = {
+        {"ends after sound on", cutAfter("#Sound on:\n0\n"), true, false, false},
+        {"letters for reverse stereo", replaced("#Sound reverse stereo:\n1", "#Sound reverse stereo:\nx"),
+         true, false, false},
+        {"flag value 2", replaced("#Sound reverse stereo:\n1", "#Sound reverse stereo:\n2"), true,
+         false, false},
+        {"bad player key", replaced("#Player 2 A button:\n0", "#Player 2 A button:\n-"), true, true,
+         false},
+        {"whole file", good, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings s = defaultsIn("/p");
+        parseConfiguration(s, c.bytes);
+        EXPECT_EQ(s.romDirectory, "/roms");
+        EXPECT_TRUE(s.reduceCpuUsage);
+        EXPECT_EQ(s.soundOn, c.soundOnRead ? 0 : 1);
+        EXPECT_EQ(s.reverseStereo, c.reverseRead);
+        EXPECT_EQ(s.keyL, c.keyLRead ? 30 : 16);
+        EXPECT_EQ(s.joyButtonB, c.keyLRead ? 7 : 1);
+    }
+}
+
+TEST(ConfigFile, OldFirstLineKeepsDefaultsAndAnyOtherIsReadByPosition) {
+    Settings changed = defaultsIn("/p");
+    changed.videoSize = 3;
+    std::string bytes = configurationBytes(changed);
+    std::string body = bytes.substr(bytes.find('\n'));
+
+    Settings old = defaultsIn("/p");
+    EXPECT_EQ(parseConfiguration(old, "#Rom directory:" + body), ConfigRead::OldFormat);
+    EXPECT_EQ(old.videoSize, 2);
+    EXPECT_EQ(old.romDirectory, "/p");
+
+    Settings other = defaultsIn("/p");
+    EXPECT_EQ(parseConfiguration(other, "anything" + body), ConfigRead::Read);
+    EXPECT_EQ(other.videoSize, 3);
+}
+
+TEST(ConfigFile, GarbageNeverBreaksTheReader) {
+    const std::string inputs[] = {"", "\n", std::string(3, '\0'), "#ROM Directory:\n\x41",
+                                  std::string(5000, '\n'), "#x\n\n\n\n\n\n\n\n\n99999999999999"};
+    for (const std::string& in : inputs) {
+        Settings s = defaultsIn("/p");
+        parseConfiguration(s, in);
+        EXPECT_EQ(s.videoSize, 2);
+    }
+}
+
+TEST(ConfigFile, SavedFileLoadsBackAndMissingFileKeepsDefaults) {
+    testing::TempDir dir;
+    testing::TestApp t;
+    Settings& s = t.app.settings;
+    s.programDirectory = dir.path.string();
+    EXPECT_TRUE(loadConfigurationFile(s));  // no file yet
+    EXPECT_EQ(s.saveDirectory, dir.path.string() + "/save");
+    s.frameSkip = 7;
+    s.recentRoms[0] = "/a/ü.gb";
+    ASSERT_TRUE(saveConfiguration(t.app));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("velnor.cfg.tmp")));
+
+    Settings fresh;
+    fresh.programDirectory = dir.path.string();
+    loadConfigurationFile(fresh);
+    EXPECT_EQ(fresh.frameSkip, 7);
+    EXPECT_EQ(fresh.recentRoms[0], "/a/ü.gb");
+
+    t.app.settings.programDirectory = dir.file("missing/dir");
+    EXPECT_FALSE(saveConfiguration(t.app));
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_EQ(t.messages[0], "Writing config file failed!");
+}
+
+TEST(ConfigFile, PathsWithALineFeedByteAreNotStorable) {
+    EXPECT_TRUE(pathStorable("/home/jürgen/ゲーム/x.gb"));
+    EXPECT_FALSE(pathStorable("/roms/\xE0\xA8\x85.gb"));  // U+0A05 Gurmukhi
+    EXPECT_FALSE(pathStorable("/roms/\xC4\x8A.gb"));      // U+010A: low byte 0x0A
+    EXPECT_FALSE(pathStorable("/roms/a\nb.gb"));
+}
+
+TEST(RecentRoms, ListRules) {
+    testing::TestApp t;
+    std::string* recent = t.app.settings.recentRoms;
+    for (int i = 9; i >= 0; --i) addRecentRom(t.app, "/r/" + std::to_string(i));
+    addRecentRom(t.app, "/r/0");
+    EXPECT_EQ(recent[0], "/r/0");
+    EXPECT_EQ(recent[1], "/r/1");
+
+    addRecentRom(t.app, "/r/5");  // position 5 to the front, 0..4 down one
+    const char* expected[10] = {"/r/5", "/r/0", "/r/1", "/r/2", "/r/3",
+                                "/r/4", "/r/6", "/r/7", "/r/8", "/r/9"};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(recent[i], expected[i]);
+
+    addRecentRom(t.app, "/r/new");  // the last one drops out
+    EXPECT_EQ(recent[0], "/r/new");
+    EXPECT_EQ(recent[9], "/r/8");
+
+    addRecentRom(t.app, "/r/\xC4\x8A.gb");
+    EXPECT_EQ(recent[0], "/r/new");
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_EQ(t.messages[0], kUnstorablePathMessage);
+}
+
+}  // namespace
+}  // namespace velnor
