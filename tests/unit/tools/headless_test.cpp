@@ -79,6 +79,29 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
     }
 }
 
+// The demo moves its sprite with the D-pad: holding Right from frame 10
+// changes the picture, holding nothing does not.
+TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
+#ifndef VELNOR_DEMO_ROM
+    GTEST_SKIP() << "demo ROM not built (sdcc missing)";
+#else
+    const char* demo = VELNOR_DEMO_ROM;
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    auto shot = [&](const std::string& input, const char* name) {
+        std::string args = "--frames 90 --screenshot " + dir.file(name) + " " + input + " " + demo;
+        EXPECT_EQ(runHeadlessBinary(args, dir).status, 0) << args;
+        return testing::readFile(dir.file(name));
+    };
+    auto still = shot("", "still.png");
+    auto idle = shot("--input 0:-", "idle.png");
+    auto moved = shot("--input 10:right", "moved.png");
+    ASSERT_FALSE(still.empty());
+    EXPECT_EQ(still, idle);
+    EXPECT_NE(still, moved);
+#endif
+}
+
 TEST(HeadlessOptions, InputScriptParsing) {
     std::vector<headless::InputStep> steps;
     EXPECT_EQ(headless::parseInputScript("0:a+start,30:-,31:up+left", steps), "");
