@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 
 #include "app/shell.h"
 #include "core/machine.h"
@@ -17,6 +18,16 @@ constexpr double kFramesPerSecond = 59.7275;
 
 void sleepMs(int64_t ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// A Linux sleep wakes within a few tens of microseconds, unlike the
+// millisecond timer the one-millisecond spin margin was made for; so the
+// reduced-CPU wait sleeps to this close before the deadline and spins only
+// the rest.
+constexpr int64_t kSpinMarginNs = 300000;
+
+void sleepNs(int64_t ns) {
+    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 bool idle(const Shell& shell) {
@@ -81,8 +92,8 @@ void mainLoopPass(Shell& shell) {
     int64_t now = clockNow();
     if (app.settings.reduceCpuUsage && !app.speedupActive && now < shell.nextFrameTime) {
         now = clockNow();
-        int64_t ms = (shell.nextFrameTime - now) * 1000 / shell.counterFrequency - 1;
-        sleepMs(ms);
+        const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
+        sleepNs(ns - kSpinMarginNs);
         do now = clockNow();
         while (now < shell.nextFrameTime);
     }
