@@ -3,7 +3,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu_decode.h"
 #include "core/serial.h"
 #include "input/joypad.h"
 #include "sound/sound.h"
@@ -253,7 +253,7 @@ void stepMachine(Machine& m) {
             if (m.dmaStall < 0) m.dmaStall = 0;
         }
     } else {
-        executeInstruction(m);
+        cpu::decodeInstruction(m);
         unscaled = app.stepClocks;
         clocks = unscaled >> m.doubleSpeed;
     }
