@@ -209,11 +209,15 @@ void drawWindow(Machine& m, bool color) {
 void writeLine(Machine& m) {
     const ScreenState& s = m.app->screen;
     const int ly = m.memory[0xFF44];
+    // Unrolled: a table lookup per pixel is all the work, so the loop's own
+    // count and branch would otherwise be half of it.
     if (s.pixelDepth == 16) {
         uint16_t* out = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + ly * 160;
+#pragma GCC unroll 8
         for (int x = 0; x < 160; ++x) out[x] = s.colorLut16[s.lineColors[x]];
     } else {
         uint32_t* out = reinterpret_cast<uint32_t*>(m.frameBufferRing[0]) + ly * 160;
+#pragma GCC unroll 8
         for (int x = 0; x < 160; ++x) out[x] = s.colorLut32[s.lineColors[x]];
     }
 }
