@@ -53,9 +53,27 @@ inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
     return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, 160 - x)};
 }
 
+// The palette of a run of tiles. With SSE2 each colour is also kept spread
+// over eight 16-bit lanes; those are rebuilt only when the palette changes
+// from one tile to the next, which on most lines is never.
+struct TilePalette {
+    const uint16_t* colours = nullptr;
+#if defined(__SSE2__)
+    __m128i lanes[4];
+#endif
+};
+
+inline void usePalette(TilePalette& p, const uint16_t* colours) {
+    if (p.colours == colours) return;
+    p.colours = colours;
+#if defined(__SSE2__)
+    for (int n = 0; n < 4; ++n) p.lanes[n] = _mm_set1_epi16(static_cast<short>(colours[n]));
+#endif
+}
+
 // Writes the owner codes and colour values of up to eight pixels.
 inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int ownerBase,
-                       const uint16_t* palette) {
+                       const TilePalette& palette) {
     if (row.count == 8) {
 #if defined(__SSE2__)
         // All eight at once: the shades widened to 16-bit lanes give the
@@ -67,8 +85,7 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
         __m128i colours = _mm_setzero_si128();
         for (int n = 0; n < 4; ++n) {
             const __m128i hit = _mm_cmpeq_epi16(shades, _mm_set1_epi16(static_cast<short>(n)));
-            colours = _mm_or_si128(
-                colours, _mm_and_si128(hit, _mm_set1_epi16(static_cast<short>(palette[n]))));
+            colours = _mm_or_si128(colours, _mm_and_si128(hit, palette.lanes[n]));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line), colours);
 #else
@@ -76,7 +93,7 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
         for (int i = 0; i < 8; ++i, row.shades >>= 8) {
             const int n = static_cast<int>(row.shades & 3);
             owners[i] = static_cast<uint16_t>(ownerBase + n);
-            line[i] = palette[n];
+            line[i] = palette.colours[n];
         }
 #endif
         return;
@@ -84,7 +101,7 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
     for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
         const int n = static_cast<int>(row.shades & 3);
         owners[i] = static_cast<uint16_t>(ownerBase + n);
-        line[i] = palette[n];
+        line[i] = palette.colours[n];
     }
 }
 
@@ -106,6 +123,8 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     const int ly = m.memory[0xFF44];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    TilePalette palette;
+    if (!sgb) usePalette(palette, colours);
     uint16_t* owners = s.lineOwner;
     uint16_t* line = s.lineColors;
     bool first = true;
@@ -124,7 +143,7 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
                 line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
             }
         } else {
-            emitPixels(owners + x, line + x, pixels, run.ownerBase, colours);
+            emitPixels(owners + x, line + x, pixels, run.ownerBase, palette);
             x += pixels.count;
         }
         run.column = (run.column + 1) & 31;
@@ -141,6 +160,7 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
     // Compatibility mode: BGP shades into the first four palette words.
     uint16_t compat[4];
     for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
+    TilePalette palette;
     uint16_t* owners = s.lineOwner;
     uint16_t* line = s.lineColors;
     bool first = true;
@@ -162,7 +182,7 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-        const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
+        usePalette(palette, colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = rowPixels(lo, hi, run.mask, x);
         emitPixels(owners + x, line + x, pixels, ownerBase, palette);
         x += pixels.count;
