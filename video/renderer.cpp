@@ -83,6 +83,8 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
         _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
                          _mm_add_epi16(shades, _mm_set1_epi16(static_cast<short>(ownerBase))));
         __m128i colours = _mm_setzero_si128();
+        // Unrolled so that the four shade numbers are constants.
+#pragma GCC unroll 4
         for (int n = 0; n < 4; ++n) {
             const __m128i hit = _mm_cmpeq_epi16(shades, _mm_set1_epi16(static_cast<short>(n)));
             colours = _mm_or_si128(colours, _mm_and_si128(hit, palette.lanes[n]));
