@@ -154,8 +154,11 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     }
 }
 
-// Color-mode tiles: numbers from bank 0, attributes from bank 1.
-void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priorityAllowed) {
+// Color-mode tiles: numbers from bank 0, attributes from bank 1. The two
+// switches are template arguments so that the per-tile loop does not test
+// them (and keeps them out of its short supply of registers).
+template <bool firstSignedByLcdc, bool priorityAllowed>
+void drawColorTiles(Machine& m, TileRun run) {
     ScreenState& s = m.app->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
@@ -223,7 +226,8 @@ void drawWindow(Machine& m, bool color) {
         run.mask = 0x80 >> (7 - wx);
         run.x = 0;
     }
-    if (color) drawColorTiles(m, run, true, isColorGame(m));
+    if (color && isColorGame(m)) drawColorTiles<true, true>(m, run);
+    else if (color) drawColorTiles<true, false>(m, run);
     else drawMonoTiles(m, run, true);
     ++m.windowLineMarker;
 }
@@ -269,7 +273,7 @@ void drawBackgroundColor(Machine& m) {
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
     if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
-        drawColorTiles(m, backgroundRun(m), false, true);
+        drawColorTiles<false, true>(m, backgroundRun(m));
     } else {
         fillLine(s, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
         if (s.layerEnable & 1) return;
