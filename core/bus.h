@@ -39,7 +39,9 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
 
 [[gnu::always_inline]] inline uint8_t pageByte(const Machine& machine, uint16_t address) {
-    return machine.readPage[address >> 12][address & 0xFFF];
+    // Shifted as a 32-bit value: a 16-bit shift costs an extra mask.
+    const unsigned a = address;
+    return machine.readPage[a >> 12][a & 0xFFF];
 }
 
 // Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
