@@ -38,12 +38,14 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 // The first cheat that patches `address` with the byte now mapped there.
 bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
 
-inline uint8_t pageByte(const Machine& machine, uint16_t address) {
-    return machine.readPage[address >> 12][address & 0xFFF];
+[[gnu::always_inline]] inline uint8_t pageByte(const Machine& machine, uint16_t address) {
+    // Shifted as a 32-bit value: a 16-bit shift costs an extra mask.
+    const unsigned a = address;
+    return machine.readPage[a >> 12][a & 0xFFF];
 }
 
 // Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
-inline bool romXorApplies(const Machine& machine, uint16_t address) {
+[[gnu::always_inline]] inline bool romXorApplies(const Machine& machine, uint16_t address) {
     return machine.romXor != 0 && (address & 0xC000) == 0x4000;
 }
 
@@ -52,7 +54,7 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
     return readHighRegister(machine, address);
 }
 
-inline uint8_t fetchByte(Machine& machine, uint16_t address) {
+[[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
     if (!machine.app->cheats.empty()) {
         uint8_t patched;
         if (fetchCheat(machine, address, patched)) return patched;
@@ -62,7 +64,7 @@ inline uint8_t fetchByte(Machine& machine, uint16_t address) {
     return byte;
 }
 
-inline uint16_t fetchWord(Machine& machine, uint16_t address) {
+[[gnu::always_inline]] inline uint16_t fetchWord(Machine& machine, uint16_t address) {
     uint8_t low = pageByte(machine, address);
     uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
     if (romXorApplies(machine, address)) {

@@ -1,7 +1,9 @@
 // Building blocks of the SM83 instructions, inlined into the decoder of
-// core/cpu.cpp. Operand indices follow the opcode encoding: 0 B, 1 C, 2 D,
+// core/cpu_decode.h. Operand indices follow the opcode encoding: 0 B, 1 C, 2 D,
 // 3 E, 4 H, 5 L, 6 (HL), 7 A; with a constant index every accessor folds to
-// a single field access (or one controller call for (HL)).
+// a single field access (or one controller call for (HL)). They are forced
+// inline: the decoder is itself inlined into the execution step, a body
+// too large for the compiler to inline them by its own measure.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,13 @@
 
 namespace velnor::cpu {
 
-inline uint8_t high(uint16_t pair) { return static_cast<uint8_t>(pair >> 8); }
-inline uint8_t low(uint16_t pair) { return static_cast<uint8_t>(pair); }
-inline void setHigh(uint16_t& pair, uint8_t v) { pair = static_cast<uint16_t>((pair & 0x00FF) | (v << 8)); }
-inline void setLow(uint16_t& pair, uint8_t v) { pair = static_cast<uint16_t>((pair & 0xFF00) | v); }
+[[gnu::always_inline]] inline uint8_t high(uint16_t pair) { return static_cast<uint8_t>(pair >> 8); }
+[[gnu::always_inline]] inline uint8_t low(uint16_t pair) { return static_cast<uint8_t>(pair); }
+[[gnu::always_inline]] inline void setHigh(uint16_t& pair, uint8_t v) { pair = static_cast<uint16_t>((pair & 0x00FF) | (v << 8)); }
+[[gnu::always_inline]] inline void setLow(uint16_t& pair, uint8_t v) { pair = static_cast<uint16_t>((pair & 0xFF00) | v); }
 
 template <int R>
-inline uint8_t getReg(Machine& m) {
+[[gnu::always_inline]] inline uint8_t getReg(Machine& m) {
     if constexpr (R == 0) return high(m.regBC);
     else if constexpr (R == 1) return low(m.regBC);
     else if constexpr (R == 2) return high(m.regDE);
@@ -31,7 +33,7 @@ inline uint8_t getReg(Machine& m) {
 }
 
 template <int R>
-inline void setReg(Machine& m, uint8_t v) {
+[[gnu::always_inline]] inline void setReg(Machine& m, uint8_t v) {
     if constexpr (R == 0) setHigh(m.regBC, v);
     else if constexpr (R == 1) setLow(m.regBC, v);
     else if constexpr (R == 2) setHigh(m.regDE, v);
@@ -43,21 +45,21 @@ inline void setReg(Machine& m, uint8_t v) {
 }
 
 // Immediate operands.
-inline uint8_t imm8(Machine& m) { return fetchByte(m, m.regPC++); }
-inline uint16_t imm16(Machine& m) {
+[[gnu::always_inline]] inline uint8_t imm8(Machine& m) { return fetchByte(m, m.regPC++); }
+[[gnu::always_inline]] inline uint16_t imm16(Machine& m) {
     uint16_t v = fetchWord(m, m.regPC);
     m.regPC = static_cast<uint16_t>(m.regPC + 2);
     return v;
 }
 
 // Stack: the high byte goes to SP-1 first, then the low byte to SP-2.
-inline void push(Machine& m, uint16_t v) {
+[[gnu::always_inline]] inline void push(Machine& m, uint16_t v) {
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
     mapperWrite(m, m.regSP, high(v));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
     mapperWrite(m, m.regSP, low(v));
 }
-inline uint16_t pop(Machine& m) {
+[[gnu::always_inline]] inline uint16_t pop(Machine& m) {
     uint8_t lo = mapperRead(m, m.regSP);
     m.regSP = static_cast<uint16_t>(m.regSP + 1);
     uint8_t hi = mapperRead(m, m.regSP);
@@ -66,7 +68,7 @@ inline uint16_t pop(Machine& m) {
 }
 
 // 8-bit arithmetic. Half carry comes from bit 3, carry from bit 7.
-inline void add8(Machine& m, uint8_t v, int carry) {
+[[gnu::always_inline]] inline void add8(Machine& m, uint8_t v, int carry) {
     int a = m.regA;
     int r = a + v + carry;
     m.flagH = ((a & 0xF) + (v & 0xF) + carry) > 0xF;
@@ -75,7 +77,7 @@ inline void add8(Machine& m, uint8_t v, int carry) {
     m.regA = static_cast<uint8_t>(r);
     m.flagZ = m.regA == 0;
 }
-inline uint8_t sub8(Machine& m, uint8_t v, int carry) {
+[[gnu::always_inline]] inline uint8_t sub8(Machine& m, uint8_t v, int carry) {
     int a = m.regA;
     int r = a - v - carry;
     m.flagH = (a & 0xF) < (v & 0xF) + carry;
@@ -85,7 +87,7 @@ inline uint8_t sub8(Machine& m, uint8_t v, int carry) {
     m.flagZ = result == 0;
     return result;
 }
-inline void logic(Machine& m, uint8_t result, int halfCarry) {
+[[gnu::always_inline]] inline void logic(Machine& m, uint8_t result, int halfCarry) {
     m.regA = result;
     m.flagZ = result == 0;
     m.flagN = 0;
@@ -96,7 +98,7 @@ inline void logic(Machine& m, uint8_t result, int halfCarry) {
 // The eight ALU operations of opcodes 0x80-0xBF and 0xC6-0xFE, in encoding
 // order: ADD ADC SUB SBC AND XOR OR CP.
 template <int Op>
-inline void alu(Machine& m, uint8_t v) {
+[[gnu::always_inline]] inline void alu(Machine& m, uint8_t v) {
     if constexpr (Op == 0) add8(m, v, 0);
     else if constexpr (Op == 1) add8(m, v, m.flagC);
     else if constexpr (Op == 2) m.regA = sub8(m, v, 0);
@@ -107,14 +109,14 @@ inline void alu(Machine& m, uint8_t v) {
     else sub8(m, v, 0);
 }
 
-inline uint8_t inc8(Machine& m, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t inc8(Machine& m, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v + 1);
     m.flagZ = r == 0;
     m.flagN = 0;
     m.flagH = (r & 0xF) == 0;
     return r;
 }
-inline uint8_t dec8(Machine& m, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t dec8(Machine& m, uint8_t v) {
     uint8_t r = static_cast<uint8_t>(v - 1);
     m.flagZ = r == 0;
     m.flagN = 1;
@@ -122,7 +124,7 @@ inline uint8_t dec8(Machine& m, uint8_t v) {
     return r;
 }
 
-inline void addHl(Machine& m, uint16_t v) {
+[[gnu::always_inline]] inline void addHl(Machine& m, uint16_t v) {
     int hl = m.regHL;
     int r = hl + v;
     m.flagN = 0;
@@ -133,7 +135,7 @@ inline void addHl(Machine& m, uint16_t v) {
 
 // SP plus a signed byte, shared by ADD SP,e and LD HL,SP+e. H is taken from
 // bit 12 of the carry vector and C from the direction of the 16-bit wrap.
-inline uint16_t spOffset(Machine& m) {
+[[gnu::always_inline]] inline uint16_t spOffset(Machine& m) {
     int e = static_cast<int8_t>(imm8(m));
     uint16_t sp = m.regSP;
     uint16_t r = static_cast<uint16_t>(sp + e);
@@ -147,7 +149,7 @@ inline uint16_t spOffset(Machine& m) {
 // Decimal adjust as this machine defines it: both corrections test the
 // nibbles of A (the high one after the low correction) and carry is only
 // ever set.
-inline void daa(Machine& m) {
+[[gnu::always_inline]] inline void daa(Machine& m) {
     uint8_t a = m.regA;
     if (!m.flagN) {
         if ((a & 0xF) > 9 || m.flagH) a = static_cast<uint8_t>(a + 0x06);
@@ -170,7 +172,7 @@ inline void daa(Machine& m) {
 // Rotates and shifts of the CB set, in encoding order:
 // RLC RRC RL RR SLA SRA SWAP SRL. Z from the result, N and H cleared.
 template <int Op>
-inline uint8_t shift(Machine& m, uint8_t v) {
+[[gnu::always_inline]] inline uint8_t shift(Machine& m, uint8_t v) {
     uint8_t r;
     if constexpr (Op == 0) { m.flagC = v >> 7; r = static_cast<uint8_t>(v << 1 | v >> 7); }
     else if constexpr (Op == 1) { m.flagC = v & 1; r = static_cast<uint8_t>(v >> 1 | v << 7); }
@@ -188,7 +190,7 @@ inline uint8_t shift(Machine& m, uint8_t v) {
 
 // One CB-prefixed operation, decoded from its constant second byte.
 template <int Code>
-inline void cbOperation(Machine& m) {
+[[gnu::always_inline]] inline void cbOperation(Machine& m) {
     constexpr int kind = Code >> 6;
     constexpr int y = (Code >> 3) & 7;
     constexpr int r = Code & 7;
@@ -208,7 +210,7 @@ inline void cbOperation(Machine& m) {
 // Opcodes 0x40-0xBF: LD r,r' (with HALT at the place of LD (HL),(HL)) and
 // the ALU operations on registers.
 template <int Code>
-inline void registerBlock(Machine& m) {
+[[gnu::always_inline]] inline void registerBlock(Machine& m) {
     constexpr int y = (Code >> 3) & 7;
     constexpr int r = Code & 7;
     if constexpr (Code < 0x80) {

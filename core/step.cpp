@@ -3,7 +3,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
 #include "core/bus.h"
-#include "core/cpu.h"
+#include "core/cpu_decode.h"
 #include "core/serial.h"
 #include "input/joypad.h"
 #include "sound/sound.h"
@@ -221,13 +221,17 @@ void timerStep(Machine& m, int32_t clocks) {
     m.timerClock += m.timerPeriod;
 }
 
-[[gnu::noinline]] void delayedLineStep(Machine& m) {
-    App& app = *m.app;
-    if (app.sgb.sgbMaskMode != 0) return;
-    m.lineRenderDelay -= app.stepClocks;
-    if (m.lineRenderDelay > 0) return;
+[[gnu::noinline]] void delayedLineDue(Machine& m) {
     m.lineRenderDelay = 0;
     if (m.memory[LY] <= 143 && isDrawnFrame(m) && m.lcdWarmupFrames == 0) drawLine(m);
+}
+
+// The countdown runs on most steps of a line; only its end (the line's
+// drawing, with its many saved registers) is out of line.
+inline void delayedLineStep(Machine& m, int32_t clocks) {
+    if (m.app->sgb.sgbMaskMode != 0) return;
+    m.lineRenderDelay -= clocks;
+    if (m.lineRenderDelay <= 0) delayedLineDue(m);
 }
 
 }  // namespace
@@ -253,7 +257,7 @@ void stepMachine(Machine& m) {
             if (m.dmaStall < 0) m.dmaStall = 0;
         }
     } else {
-        executeInstruction(m);
+        cpu::decodeInstruction(m);
         unscaled = app.stepClocks;
         clocks = unscaled >> m.doubleSpeed;
     }
@@ -274,7 +278,7 @@ void stepMachine(Machine& m) {
 
     if (mem[0xFF02] & 0x80) serialStep(m);
 
-    if (m.lineRenderDelay != 0) delayedLineStep(m);
+    if (m.lineRenderDelay != 0) delayedLineStep(m, clocks);
 
     if (m.statIrqDelay != 0) {
         m.statIrqDelay -= clocks;

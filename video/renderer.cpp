@@ -53,9 +53,27 @@ inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
     return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, 160 - x)};
 }
 
+// The palette of a run of tiles. With SSE2 each colour is also kept spread
+// over eight 16-bit lanes; those are rebuilt only when the palette changes
+// from one tile to the next, which on most lines is never.
+struct TilePalette {
+    const uint16_t* colours = nullptr;
+#if defined(__SSE2__)
+    __m128i lanes[4];
+#endif
+};
+
+inline void usePalette(TilePalette& p, const uint16_t* colours) {
+    if (p.colours == colours) return;
+    p.colours = colours;
+#if defined(__SSE2__)
+    for (int n = 0; n < 4; ++n) p.lanes[n] = _mm_set1_epi16(static_cast<short>(colours[n]));
+#endif
+}
+
 // Writes the owner codes and colour values of up to eight pixels.
 inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int ownerBase,
-                       const uint16_t* palette) {
+                       const TilePalette& palette) {
     if (row.count == 8) {
 #if defined(__SSE2__)
         // All eight at once: the shades widened to 16-bit lanes give the
@@ -65,10 +83,11 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
         _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
                          _mm_add_epi16(shades, _mm_set1_epi16(static_cast<short>(ownerBase))));
         __m128i colours = _mm_setzero_si128();
+        // Unrolled so that the four shade numbers are constants.
+#pragma GCC unroll 4
         for (int n = 0; n < 4; ++n) {
             const __m128i hit = _mm_cmpeq_epi16(shades, _mm_set1_epi16(static_cast<short>(n)));
-            colours = _mm_or_si128(
-                colours, _mm_and_si128(hit, _mm_set1_epi16(static_cast<short>(palette[n]))));
+            colours = _mm_or_si128(colours, _mm_and_si128(hit, palette.lanes[n]));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line), colours);
 #else
@@ -76,7 +95,7 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
         for (int i = 0; i < 8; ++i, row.shades >>= 8) {
             const int n = static_cast<int>(row.shades & 3);
             owners[i] = static_cast<uint16_t>(ownerBase + n);
-            line[i] = palette[n];
+            line[i] = palette.colours[n];
         }
 #endif
         return;
@@ -84,7 +103,7 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
     for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
         const int n = static_cast<int>(row.shades & 3);
         owners[i] = static_cast<uint16_t>(ownerBase + n);
-        line[i] = palette[n];
+        line[i] = palette.colours[n];
     }
 }
 
@@ -106,6 +125,8 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     const int ly = m.memory[0xFF44];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    TilePalette palette;
+    if (!sgb) usePalette(palette, colours);
     uint16_t* owners = s.lineOwner;
     uint16_t* line = s.lineColors;
     bool first = true;
@@ -124,7 +145,7 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
                 line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
             }
         } else {
-            emitPixels(owners + x, line + x, pixels, run.ownerBase, colours);
+            emitPixels(owners + x, line + x, pixels, run.ownerBase, palette);
             x += pixels.count;
         }
         run.column = (run.column + 1) & 31;
@@ -133,14 +154,18 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     }
 }
 
-// Color-mode tiles: numbers from bank 0, attributes from bank 1.
-void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priorityAllowed) {
+// Color-mode tiles: numbers from bank 0, attributes from bank 1. The two
+// switches are template arguments so that the per-tile loop does not test
+// them (and keeps them out of its short supply of registers).
+template <bool firstSignedByLcdc, bool priorityAllowed>
+void drawColorTiles(Machine& m, TileRun run) {
     ScreenState& s = m.app->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
     // Compatibility mode: BGP shades into the first four palette words.
     uint16_t compat[4];
     for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
+    TilePalette palette;
     uint16_t* owners = s.lineOwner;
     uint16_t* line = s.lineColors;
     bool first = true;
@@ -162,7 +187,7 @@ void drawColorTiles(Machine& m, TileRun run, bool firstSignedByLcdc, bool priori
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-        const uint16_t* palette = colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat;
+        usePalette(palette, colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = rowPixels(lo, hi, run.mask, x);
         emitPixels(owners + x, line + x, pixels, ownerBase, palette);
         x += pixels.count;
@@ -201,7 +226,8 @@ void drawWindow(Machine& m, bool color) {
         run.mask = 0x80 >> (7 - wx);
         run.x = 0;
     }
-    if (color) drawColorTiles(m, run, true, isColorGame(m));
+    if (color && isColorGame(m)) drawColorTiles<true, true>(m, run);
+    else if (color) drawColorTiles<true, false>(m, run);
     else drawMonoTiles(m, run, true);
     ++m.windowLineMarker;
 }
@@ -209,11 +235,15 @@ void drawWindow(Machine& m, bool color) {
 void writeLine(Machine& m) {
     const ScreenState& s = m.app->screen;
     const int ly = m.memory[0xFF44];
+    // Unrolled: a table lookup per pixel is all the work, so the loop's own
+    // count and branch would otherwise be half of it.
     if (s.pixelDepth == 16) {
         uint16_t* out = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + ly * 160;
+#pragma GCC unroll 8
         for (int x = 0; x < 160; ++x) out[x] = s.colorLut16[s.lineColors[x]];
     } else {
         uint32_t* out = reinterpret_cast<uint32_t*>(m.frameBufferRing[0]) + ly * 160;
+#pragma GCC unroll 8
         for (int x = 0; x < 160; ++x) out[x] = s.colorLut32[s.lineColors[x]];
     }
 }
@@ -243,7 +273,7 @@ void drawBackgroundColor(Machine& m) {
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
     if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
-        drawColorTiles(m, backgroundRun(m), false, true);
+        drawColorTiles<false, true>(m, backgroundRun(m));
     } else {
         fillLine(s, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
         if (s.layerEnable & 1) return;
