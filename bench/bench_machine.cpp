@@ -1,5 +1,6 @@
 // Throughput of the machine: stepMachine calls per second and whole frames
-// per second on a ROM (default: Blargg's cpu_instrs), without a display.
+// per second on a ROM (default: Blargg's cpu_instrs), presenting the
+// unscaled, unmixed render target as velnor-headless does.
 //   velnor_bench_machine [ROM] [FRAMES]
 #include <chrono>
 #include <cstdio>
@@ -7,12 +8,19 @@
 #include <string>
 
 #include "core/step.h"
+#include "video/frame_output.h"
 #include "tools/headless/session.h"
 
 int main(int argc, char** argv) {
     std::string rom = argc > 1 ? argv[1] : VELNOR_DEFAULT_BENCH_ROM;
     int frames = argc > 2 ? std::atoi(argv[2]) : 6000;
     velnor::headless::Session session;
+    session.display->keepShown = false;
+    session.app.settings.videoFilter = 0;
+    session.app.settings.videoSize = 1;
+    session.app.settings.mixFrames = 0;
+    velnor::applyFilterSettings(session.app);
+    velnor::selectPresentCallbacks(session.app);
     if (!velnor::headless::openRom(session, rom, 1)) return 3;
     velnor::Machine& m = *session.machine;
 
