@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cart/rom_loader.h"
+#include "core/config_file.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/step.h"
@@ -67,6 +68,14 @@ int fuzzZipArchive(const uint8_t* data, size_t size) {
     if (!writeScratch(path, data, size)) return 0;
     runLoaded(path, size > 0 ? data[size - 1] : 0);
     std::remove(path.c_str());
+    return 0;
+}
+
+int fuzzConfiguration(const uint8_t* data, size_t size) {
+    Settings settings;
+    parseConfiguration(settings, std::string(reinterpret_cast<const char*>(data), size));
+    Settings again;
+    parseConfiguration(again, configurationBytes(settings));
     return 0;
 }
 

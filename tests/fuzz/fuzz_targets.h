@@ -10,5 +10,7 @@ namespace velnor::fuzz {
 
 int fuzzRomImage(const uint8_t* data, size_t size);
 int fuzzZipArchive(const uint8_t* data, size_t size);
+// Bytes as velnor.cfg: read by position, written back and read again.
+int fuzzConfiguration(const uint8_t* data, size_t size);
 
 }  // namespace velnor::fuzz
