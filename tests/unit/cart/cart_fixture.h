@@ -15,6 +15,7 @@
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/text.h"
+#include "support/fixtures.h"
 
 namespace velnor::test {
 
@@ -41,16 +42,7 @@ inline std::vector<uint8_t> buildImage(const RomSpec& spec) {
 }
 
 inline void installRom(Machine& m, const RomSpec& spec, const char16_t* name = u"game") {
-    std::vector<uint8_t> image = buildImage(spec);
-    delete[] m.rom;
-    m.romBufferBytes = romBufferSize(static_cast<uint32_t>(image.size()));
-    m.rom = new uint8_t[m.romBufferBytes];
-    std::memset(m.rom, 0xFF, m.romBufferBytes);
-    std::memcpy(m.rom, image.data(), image.size());
-    readCartridgeHeader(m, m.rom + 0x134, m.rom + 0x104, m.rom + 0x184);
-    copyToField(m.romFileName, kRomFileNameLength + 1, name);
-    m.romLoaded = 1;
-    resetMachine(m, 1);
+    testing::installRom(m, buildImage(spec), name);
 }
 
 inline int64_t fakeNow(void* context) { return *static_cast<int64_t*>(context); }

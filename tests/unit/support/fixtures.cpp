@@ -8,6 +8,7 @@
 
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
+#include "core/text.h"
 
 namespace velnor::testing {
 
@@ -56,8 +57,9 @@ int decodeHeader(Machine& machine, const std::vector<uint8_t>& image) {
     return readCartridgeHeader(machine, areas[0], areas[1], areas[2]);
 }
 
-void installRom(Machine& machine, const std::vector<uint8_t>& image) {
+void installRom(Machine& machine, const std::vector<uint8_t>& image, const char16_t* name) {
     decodeHeader(machine, image);
+    copyToField(machine.romFileName, kRomFileNameLength + 1, name);
     delete[] machine.rom;
     machine.romBufferBytes = romBufferSize(static_cast<uint32_t>(image.size()));
     machine.rom = new uint8_t[machine.romBufferBytes];

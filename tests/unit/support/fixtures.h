@@ -45,8 +45,10 @@ std::vector<uint8_t> makeRomImage(const HeaderFields& fields, size_t size = 0x80
 // Decodes the header of `image` into the machine as the loader would.
 int decodeHeader(Machine& machine, const std::vector<uint8_t>& image);
 
-// Installs the image as the machine's ROM and resets the machine.
-void installRom(Machine& machine, const std::vector<uint8_t>& image);
+// Installs the image as the machine's ROM (as the loader would, under the
+// display name `name`) and resets the machine.
+void installRom(Machine& machine, const std::vector<uint8_t>& image,
+                const char16_t* name = u"");
 
 struct TempDir {
     std::filesystem::path path;
