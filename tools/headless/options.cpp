@@ -83,6 +83,9 @@ const OptionSpec kOptions[] = {
      "standard output", setFlag<&Options::serial>},
     {"--regs", nullptr, "after the run print the CPU registers on one line",
      setFlag<&Options::regs>},
+    {"--memory-hash", nullptr, "after the run print hashes of the address space (peeked through "
+     "the page table, no bus reads) and of video, work and cartridge RAM",
+     setFlag<&Options::memoryHash>},
     {"--save-dir", "DIR", "read the battery file from DIR after the reset, write it at exit",
      setText<&Options::saveDir>},
     {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",

@@ -19,6 +19,7 @@ struct Options {
     bool untilLdBb = false;
     bool serial = false;
     bool regs = false;
+    bool memoryHash = false;
     bool bench = false;
     std::string saveDir;
     std::string inputScript;

@@ -75,6 +75,7 @@ int runHeadless(const Options& options) {
 
     int status = ExitOk;
     if (options.regs) std::printf("%s\n", registerLine(machine).c_str());
+    if (options.memoryHash) std::printf("%s\n", memoryHashLine(machine).c_str());
     if (options.bench)
         std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
                      seconds > 0 ? session.framesRun / seconds : 0.0);

@@ -133,4 +133,26 @@ std::string registerLine(const Machine& m) {
     return line;
 }
 
+namespace {
+
+uint64_t fnv1a(const uint8_t* bytes, size_t size, uint64_t hash = 0xcbf29ce484222325ull) {
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+}  // namespace
+
+std::string memoryHashLine(const Machine& m) {
+    uint64_t space = 0xcbf29ce484222325ull;
+    for (int page = 0; page < 16; ++page) space = fnv1a(m.readPage[page], 0x1000, space);
+    char line[160];
+    std::snprintf(line, sizeof line, "space=%016llx memory=%016llx vram=%016llx wram=%016llx cram=%016llx",
+                  static_cast<unsigned long long>(space),
+                  static_cast<unsigned long long>(fnv1a(m.memory, 0x10000)),
+                  static_cast<unsigned long long>(fnv1a(m.vram, 0x4000)),
+                  static_cast<unsigned long long>(fnv1a(m.wram, 0x8000)),
+                  static_cast<unsigned long long>(fnv1a(m.cartRam, 0x20000)));
+    return line;
+}
+
 }  // namespace velnor::headless

@@ -52,5 +52,9 @@ StopReason runFrames(Session& session, int frames, bool untilLdBb);
 
 // "A=.. F=.. B=.. C=.. D=.. E=.. H=.. L=.. SP=.... PC=...."
 std::string registerLine(const Machine& machine);
+// FNV-1a hashes of the 64 KiB address space as the page table shows it
+// (a peek: no register is computed, no Super GB packet ends) and of the
+// video, work and cartridge RAM buffers.
+std::string memoryHashLine(const Machine& machine);
 
 }  // namespace velnor::headless
