@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "core/machine.h"
+
 namespace velnor {
 
-struct Machine;
+// Every write to battery-backed data (cartridge RAM, MBC2 RAM, the MBC7
+// EEPROM, TAMA5 memory, a clock set) calls this.
+inline void markBatteryDirty(Machine& machine) { machine.batteryChanges += 1; }
 
 // True when nothing had to be written or the new file replaced the old
 // one in full; on false the previous file is left as it was.

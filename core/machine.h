@@ -125,6 +125,9 @@ struct Machine {
     // size of the rom buffer (every bank window stays inside it).
     App* app;
     uint32_t romBufferBytes;
+    // Counts the writes to battery-backed data (cartridge RAM, EEPROM,
+    // clock sets); the shell's write-behind saves once it stops changing.
+    uint32_t batteryChanges;
 };
 
 void constructMachine(Machine& machine, App* app);
