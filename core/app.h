@@ -38,6 +38,9 @@ struct App {
     int32_t stepClocksUnscaled = 0;  // clocks before the shift
     int32_t frameClock = 70224;      // ends frames while the LCD is off
     int32_t cyclesPerSample = 96;  // clocks per output sample; 94 after a sound reset
+    // Every halted step taken on its own, never in a run (velnor-headless
+    // --single-step, the benchmarks, and the tests that compare the two).
+    bool singleStep = false;
 
     // Serial link and external device.
     uint8_t linkByte = 0;

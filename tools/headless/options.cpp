@@ -96,6 +96,8 @@ const OptionSpec kOptions[] = {
      setText<&Options::screenshotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
+    {"--single-step", nullptr, "take every halted step on its own (the reference the "
+     "fast-forward of a halted CPU must match)", setFlag<&Options::singleStep>},
     {"--bench", nullptr, "print frames=N seconds=S fps=F on standard error after the run",
      setFlag<&Options::bench>},
     {"--help", nullptr, "print this text",

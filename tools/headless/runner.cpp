@@ -45,6 +45,7 @@ int runHeadless(const Options& options) {
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
+    app.singleStep = options.singleStep;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
 
     applyFilterSettings(app);
