@@ -26,7 +26,6 @@ constexpr int32_t kLine153Clocks = 24;
 constexpr int32_t kLine0VblankClocks = 450;
 constexpr int32_t kFrameClocks = 70224;  // one frame while the LCD is off
 constexpr int32_t kLcdOffMode2Until = 352;
-constexpr int32_t kSgbReceiveTimeout = 66666;
 
 void pollKeyboard(App& app) {
     if (app.sgb.sgbMultiplayer) pollHotkeys(app);
