@@ -124,7 +124,6 @@ void shutdownApplication(Shell& shell);
 void startPacing(Shell& shell);
 // One pass of the loop: serve events, then idle, wait or run a frame.
 void mainLoopPass(Shell& shell);
-void runFrame(Shell& shell);
 int runMainLoop(Shell& shell);
 
 }  // namespace velnor
