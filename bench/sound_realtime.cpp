@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench/sound_tone.h"
+#include "core/run_frame.h"
 #include "core/step.h"
 #include "tools/headless/session.h"
 #include "platform/sdl/audio_stream.h"
@@ -50,8 +51,7 @@ int main(int argc, char** argv) {
         }
         if (f == 60) resetSdlAudioStats(app);
         if (rom) {
-            while (m->frameCounter <= 0) stepMachine(*m);
-            m->frameCounter = 0;
+            runFrame(app);
         } else {
             if (f % 600 == 0) bench::startAllChannels(*m);
             bench::runSoundFrame(*m);

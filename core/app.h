@@ -69,6 +69,10 @@ struct App {
     // machines and consulted by every instruction fetch.
     std::vector<Cheat> cheats;
 
+    // The game-select unlock of the 0xA100 multicarts, one flag shared by
+    // both machines.
+    int32_t a100MenuEnabled = 0;
+
     // Cartridge clocks (MBC3, HuC3, TAMA5): the wall clock in seconds since
     // 1970. Null means std::time; tests put their own clock here.
     int64_t (*nowSeconds)(void* context) = nullptr;
