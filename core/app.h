@@ -113,6 +113,9 @@ struct App {
     // Game Genie codes, in the order they were added; shared by both
     // machines and consulted by every instruction fetch.
     std::vector<Cheat> cheats;
+    // The game-select unlock of the 0xA100 multicarts, one flag shared by
+    // both machines.
+    int32_t a100MenuEnabled = 0;
     SgbState sgb;
     ScreenState screen;  // video output state, shared by both machines
     // Keyboard snapshot, joystick, autofire, tilt: filled by the platform
