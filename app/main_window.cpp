@@ -49,12 +49,17 @@ protected:
 
     void keyPressEvent(QKeyEvent* e) override {
         if (shell_.destroyed) return;
+        if (e->key() == Qt::Key_Escape && shell_.escapeClosedMenu) {
+            if (e->isAutoRepeat()) return;  // still the press that closed a menu
+            shell_.escapeClosedMenu = false;
+        }
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), true);
         handleKeyDown(shell_, virtualKeyForKeyEvent(*e));  // auto-repeat included
     }
 
     void keyReleaseEvent(QKeyEvent* e) override {
         if (shell_.destroyed || e->isAutoRepeat()) return;
+        if (e->key() == Qt::Key_Escape) shell_.escapeClosedMenu = false;
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), false);
         handleKeyUp(shell_, virtualKeyForKeyEvent(*e));
     }
@@ -192,6 +197,14 @@ void windowActivationChanged(Shell& shell, bool active) {
         app.speedupActive = 0;
         mute(shell);
     }
+}
+
+void takeFocusBack(Shell& shell) {
+    QMainWindow* w = shell.mainWindow;
+    if (!w || shell.destroyed) return;
+    w->raise();
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void handleDroppedFile(Shell& shell, const std::string& dropped) {
