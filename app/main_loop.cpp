@@ -8,7 +8,7 @@
 
 #include "app/shell.h"
 #include "core/machine.h"
-#include "core/step.h"
+#include "core/run_frame.h"
 
 namespace velnor {
 
@@ -61,26 +61,6 @@ void startPacing(Shell& shell) {
     shell.nextFrameTime = clockNow();
 }
 
-void runFrame(Shell& shell) {
-    App& app = shell.app;
-    Machine& first = *app.firstMachine;
-    if (app.secondMachineActive && app.secondMachine) {
-        // Lock-step: one instruction each in turn; the first machine's
-        // frame ends the pair.
-        do {
-            app.currentMachine = &first;
-            stepMachine(first);
-            app.currentMachine = app.secondMachine;
-            stepMachine(*app.secondMachine);
-        } while (first.frameCounter <= 0);
-    } else {
-        app.currentMachine = &first;
-        do stepMachine(first);
-        while (first.frameCounter <= 0);
-    }
-    first.frameCounter = 0;
-}
-
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shell.quit) return;
@@ -99,7 +79,7 @@ void mainLoopPass(Shell& shell) {
     }
     if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
 
-    runFrame(shell);
+    runFrame(shell.app);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now));

@@ -5,7 +5,7 @@
 #include "app/shell.h"
 #include "core/machine.h"
 #include "cart/cartridge_info.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 #include "video/screenshot.h"
@@ -103,7 +103,10 @@ void handleKeyUp(Shell& shell, int vk) {
 void renameRecentItems(Shell& shell) {
     const Settings& s = shell.app.settings;
     for (int i = 0; i < 10; ++i)
-        if (!s.recentRoms[i].empty()) renameItem(shell, 48 + i, s.recentRoms[i]);
+        if (!s.recentRoms[i].empty()) {
+            renameItem(shell, 48 + i, s.recentRoms[i]);
+            showItemEnabled(shell, 48 + i, true);
+        }
 }
 
 void applySettingsToMenu(Shell& shell) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/run_frame.h"
 #include "core/step.h"
 #include "video/frame_output.h"
 #include "tools/headless/session.h"
@@ -22,17 +23,11 @@ int main(int argc, char** argv) {
     velnor::applyFilterSettings(session.app);
     velnor::selectPresentCallbacks(session.app);
     if (!velnor::headless::openRom(session, rom, 1)) return 3;
-    velnor::Machine& m = *session.machine;
 
-    long steps = 0;
+    velnor::FrameRun run;
     auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < frames; ++frame) {
-        while (m.frameCounter <= 0) {
-            velnor::stepMachine(m);
-            ++steps;
-        }
-        m.frameCounter = 0;
-    }
+    for (int frame = 0; frame < frames; ++frame) velnor::runFrame(session.app, &run);
+    const long steps = static_cast<long>(run.steps);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("frames=%d steps=%ld seconds=%.3f fps=%.1f steps_per_second=%.0f ns_per_step=%.2f\n",
                 frames, steps, seconds, frames / seconds, steps / seconds, seconds * 1e9 / steps);

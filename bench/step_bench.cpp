@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/run_frame.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/step.h"
@@ -27,17 +28,24 @@ void run(const char* label, bool halted, int frames) {
     app.firstMachine = app.currentMachine = m;
     resetMachine(*m, 1);
 
-    long steps = 0;
+    // Keeps the CPU halted, or inside the zero-filled ROM (NOPs), after
+    // every step.
+    struct Pin {
+        Machine* m;
+        bool halted;
+    } pin{m, halted};
+    FrameRun run;
+    run.context = &pin;
+    run.stopAfterStep = [](App&, void* context) {
+        auto& p = *static_cast<Pin*>(context);
+        if (p.halted) p.m->haltState = 2;
+        else if (p.m->regPC >= 0x4000) p.m->regPC = 0x0150;
+        return false;
+    };
+    if (halted) m->haltState = 2;
     auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-        while (m->frameCounter <= 0) {
-            if (halted) m->haltState = 2;
-            else if (m->regPC >= 0x4000) m->regPC = 0x0150;
-            stepMachine(*m);
-            ++steps;
-        }
-        m->frameCounter = 0;
-    }
+    for (int f = 0; f < frames; ++f) runFrame(app, &run);
+    const long steps = static_cast<long>(run.steps);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-8s %d frames in %.3f s: %.0f fps, %.2f ns/step\n", label, frames, seconds,
                 frames / seconds, seconds * 1e9 / static_cast<double>(steps));

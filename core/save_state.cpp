@@ -12,8 +12,8 @@
 #include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
-#include "core/text.h"
+#include "common/messages.h"
+#include "common/text.h"
 #include "video/frame_output.h"
 
 namespace velnor {
@@ -544,8 +544,8 @@ void commit(Machine& m, Scratch& s, bool withSuperGb) {
     app.sgb.sgbBorderMap = map;
     // Super GB mode switched on by the load takes the border's window size,
     // as a reset into Super GB mode does.
-    if (!wasSuperGb && app.sgb.superGbActive && app.screenSizeChanged)
-        app.screenSizeChanged(app, 256, 224);
+    if (!wasSuperGb && app.sgb.superGbActive && app.host.screenSizeChanged)
+        app.host.screenSizeChanged(app, 256, 224);
     presentBorder(app);
 }
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "core/run_frame.h"
+#include "app/config_file.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/step.h"
@@ -43,11 +44,12 @@ void runLoaded(const std::string& path, uint8_t kindByte) {
         resetMachine(*m, 1);
         // A few frames; a frame always ends (LCD on or off), and an unknown
         // opcode stops the machine.
+        // A hanging input is cut off after a step limit per frame.
         for (int frame = 0; frame < 3 && app.emulationRunning; ++frame) {
-            for (long steps = 0; m->frameCounter <= 0 && app.emulationRunning && steps < 200000;
-                 ++steps)
-                stepMachine(*m);
-            m->frameCounter = 0;
+            FrameRun run;
+            run.maxSteps = 200000;
+            run.stopAfterStep = [](App& a, void*) { return !a.emulationRunning; };
+            runFrame(app, &run);
         }
     }
     destroyMachine(m);

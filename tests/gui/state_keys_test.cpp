@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/machine.h"
+#include "core/run_frame.h"
 #include "core/save_state.h"
 #include "shell_fixture.h"
 
@@ -38,7 +39,7 @@ TEST(States, F2SavesAndF4LoadsTheChosenSlot) {
     testing::TempDir roms;
     StartedShell s(writeTestRom(roms, "Game.gb"));
     QMainWindow* w = s.shell.mainWindow;
-    runFrame(s.shell);
+    runFrame(s.shell.app);
     menuCommand(s.shell, 4099);  // Slot 3
     s.first().memory[0xC123] = 0x5A;
     s.first().regPC = 0x0150;
@@ -50,7 +51,7 @@ TEST(States, F2SavesAndF4LoadsTheChosenSlot) {
     EXPECT_EQ(s.app().screen.messageText, "Save slot 3 OK!");
     EXPECT_EQ(s.app().screen.messageMachine, &s.first());
 
-    runFrame(s.shell);
+    runFrame(s.shell.app);
     s.first().memory[0xC123] = 0;
     QTest::keyClick(w, Qt::Key_F4);
     EXPECT_EQ(s.app().screen.messageText, "Load slot 3 OK!");

@@ -8,8 +8,9 @@
 
 #include <filesystem>
 
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
+#include "core/run_frame.h"
 #include "platform/qt/key_events.h"
 #include "shell_fixture.h"
 
@@ -99,7 +100,7 @@ TEST(Roms, CommandLineRecentListAndTitle) {
 TEST(Roms, HardResetAndRomInfo) {
     testing::TempDir roms;
     StartedShell s(writeTestRom(roms, "spin.gb", "SPIN"));
-    runFrame(s.shell);
+    runFrame(s.shell.app);
     s.first().regPC = 0x1234;
     menuCommand(s.shell, 14);  // Hard Reset
     EXPECT_EQ(s.first().regPC, 0x100);

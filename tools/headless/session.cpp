@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "cart/rom_loader.h"
-#include "core/step.h"
+#include "core/run_frame.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor::headless {
 
@@ -79,10 +80,14 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 }
 
 Session::Session() {
-    app.messages = stderrMessageSink();
-    app.serialOut = collectSerial;
-    app.serialOutContext = this;
+    app.host.messages = stderrMessageSink();
+    app.host.serialOut = collectSerial;
+    app.host.serialOutContext = this;
     machine = createMachine(app);
+    if (machine && !sgbAllocBuffers(app)) {
+        destroyMachine(machine);
+        machine = nullptr;
+    }
     app.firstMachine = app.currentMachine = machine;
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
@@ -91,6 +96,7 @@ Session::Session() {
 Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
+    sgbFreeBuffers(app);
 }
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
@@ -101,22 +107,15 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
 }
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
-    Machine& m = *s.machine;
     App& app = s.app;
-    app.ldBbHit = 0;
+    app.step.ldBbHit = 0;
+    FrameRun run;
+    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
         applyInput(s);
-        if (untilLdBb) {
-            while (m.frameCounter <= 0) {
-                stepMachine(m);
-                if (app.ldBbHit) return StopReason::LdBb;
-            }
-        } else {
-            // An unknown opcode that stops the machine also ends the frame.
-            while (m.frameCounter <= 0) stepMachine(m);
-        }
+        // An unknown opcode that stops the machine also ends the frame.
+        if (runFrame(app, &run) == FrameEnd::Stopped) return StopReason::LdBb;
         if (!app.emulationRunning) return StopReason::Stopped;
-        m.frameCounter = 0;
         s.framesRun += 1;
     }
     return StopReason::Frames;

@@ -77,7 +77,7 @@ struct AudioCapture {
             const auto* p = static_cast<const uint8_t*>(lock.first);
             self->heard.insert(self->heard.end(), p, p + lock.firstBytes);
         };
-        app.soundStream = s;
+        app.host.soundStream = s;
     }
 };
 
@@ -175,6 +175,14 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
              EXPECT_EQ(m.cgbMode, 1);
              EXPECT_EQ(m.doubleSpeed, 1);
          }},
+        {"Super GB game",
+         [](RoundTripRun& r) {
+             return headless::openRom(r.session, gamePath("tobudx.gb"), SystemSgb);
+         },
+         [](Machine& m) {
+             EXPECT_EQ(m.app->sgb.superGbActive, 1);
+             EXPECT_TRUE(m.app->sgb.sgbBorderReceived);
+         }},
         {"battery cartridge with 32 KiB of RAM",
          [](RoundTripRun& r) {
              installRom(r.m(), ramWriterImage(0x1B, 3), u"RAM");
@@ -187,7 +195,7 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
          }},
         {"MBC3 clock cartridge",
          [](RoundTripRun& r) {
-             r.session.app.nowSeconds = fixedClock;
+             r.session.app.host.nowSeconds = fixedClock;
              installRom(r.m(), ramWriterImage(0x10, 3), u"CLOCK");
              Machine& m = r.m();
              m.rtcSeconds = 12, m.rtcMinutes = 34, m.rtcHours = 5, m.rtcDays = 300;

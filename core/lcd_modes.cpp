@@ -1,0 +1,201 @@
+// The LCD mode sequencer: what happens when the LCD counter of a line runs
+// out (the end of the OAM scan, of the transfer, of the horizontal blank,
+// of a vertical-blank line), the vertical-blank work, and the frame clock
+// that keeps time while the LCD is off.
+#include "core/lcd_modes.h"
+
+#include "cart/cartridge_info.h"
+#include "core/bus.h"
+#include "core/step.h"
+#include "input/joypad.h"
+#include "video/frame_output.h"
+#include "video/renderer.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr uint16_t P1 = 0xFF00, STAT = 0xFF41, LY = 0xFF44, LYC = 0xFF45, WY = 0xFF4A;
+
+// LCD mode lengths in clocks (after the speed shift).
+constexpr int32_t kMode2Clocks = 82;
+constexpr int32_t kMode3Clocks = 172;
+constexpr int32_t kMode3And0Clocks = 375;
+constexpr int32_t kLineClocks = 456;
+constexpr int32_t kLine153Clocks = 24;
+constexpr int32_t kLine0VblankClocks = 450;
+constexpr int32_t kFrameClocks = 70224;  // one frame while the LCD is off
+constexpr int32_t kLcdOffMode2Until = 352;
+
+void pollKeyboard(App& app) {
+    if (app.sgb.sgbMultiplayer) pollHotkeys(app);
+    else pollJoypad(app, 0);
+}
+
+// The joypad interrupt is only checked once per frame, against the
+// buttons now and at the previous vertical blank.
+void joypadInterrupt(Machine& m) {
+    const uint8_t select = m.memory[P1] & 0x30;
+    const bool buttonsHeld = !(m.buttonA && m.buttonB && m.buttonSelect && m.buttonStart) ||
+                             !(m.prevButtonA && m.prevButtonB && m.prevButtonSelect &&
+                               m.prevButtonStart);
+    const bool directionsHeld =
+        !(m.buttonUp && m.buttonDown && m.buttonLeft && m.buttonRight) ||
+        !(m.prevButtonUp && m.prevButtonDown && m.prevButtonLeft && m.prevButtonRight);
+    if (((select & 0x10) || select == 0) && buttonsHeld) requestInterrupt(m, IntJoypad);
+    if (((select & 0x20) || select == 0) && directionsHeld) requestInterrupt(m, IntJoypad);
+}
+
+void rememberButtons(Machine& m) {
+    m.prevButtonUp = m.buttonUp;
+    m.prevButtonDown = m.buttonDown;
+    m.prevButtonLeft = m.buttonLeft;
+    m.prevButtonRight = m.buttonRight;
+    m.prevButtonA = m.buttonA;
+    m.prevButtonB = m.buttonB;
+    m.prevButtonSelect = m.buttonSelect;
+    m.prevButtonStart = m.buttonStart;
+}
+
+void startVblank(Machine& m) {
+    App& app = *m.app;
+    uint8_t* mem = m.memory;
+    setStatMode(m, 1);
+    if (m.lcdWarmupFrames == 0 && app.sgb.sgbMaskMode == 0 && isDrawnFrame(m)) presentFrame(app);
+    if (m.pendingWy != -1) {
+        mem[WY] = static_cast<uint8_t>(m.pendingWy);
+        m.pendingWy = -1;
+    }
+    if (m.lcdWarmupFrames != 0) m.lcdWarmupFrames -= 1;
+    m.totalFrames += 1;
+    m.frameCounter += 1;
+    // A vertical blank also starts a new LCD-off frame period. The LCD frame
+    // is 162 clocks longer than that period, so the period is re-armed
+    // rather than let the difference pile up (which would end a burst of
+    // frames at once when the LCD is next switched off, and eventually
+    // overflow).
+    app.step.frameClock += kFrameClocks;
+    if (app.step.frameClock < kFrameClocks) app.step.frameClock = kFrameClocks;
+    m.windowLineMarker = -1;
+    m.vblankPending = 1;
+    m.lcdClock += m.cgbMode ? 22 : 28;
+}
+
+void endHblank(Machine& m) {
+    uint8_t* mem = m.memory;
+    mem[LY] += 1;
+    updateLycFlag(m);
+    if (mem[LY] > 143) {
+        startVblank(m);
+        return;
+    }
+    setStatMode(m, 2);
+    m.lcdClock += kMode2Clocks;
+    const uint8_t stat = mem[STAT];
+    if ((stat & 0x44) == 0x44) m.statIrqDelay = 36;
+    else if ((stat & 0x60) == 0x20) requestInterrupt(m, IntStat);
+}
+
+void vblankWork(Machine& m) {
+    App& app = *m.app;
+    m.lastStatIrqLine = -1;
+    m.lcdClock += m.cgbMode ? 434 : 428;
+    requestInterrupt(m, IntVblank);
+    const uint8_t stat = m.memory[STAT];
+    if (stat & 0x10) requestInterrupt(m, IntStat);
+    if ((stat & 0x44) == 0x44) requestInterrupt(m, IntStat);
+    pollKeyboard(app);
+    joypadInterrupt(m);
+    rememberButtons(m);
+    m.vblankPending = 0;
+    if (m.cartInfo && m.cartInfo->mbcFamily == FamilyMbc7) updateTilt(app);
+}
+
+void endVblankLine(Machine& m) {
+    uint8_t* mem = m.memory;
+    if (m.vblankPending) {
+        vblankWork(m);
+        return;
+    }
+    if (mem[LY] == 0) {
+        setStatMode(m, 2);
+        m.lcdClock += kMode2Clocks;
+        return;
+    }
+    if (mem[LY] <= 152) {
+        mem[LY] += 1;
+        m.lcdClock += mem[LY] == 153 ? kLine153Clocks : kLineClocks;
+    } else {
+        mem[LY] = 0;
+        m.lcdClock += kLine0VblankClocks;
+    }
+    const uint8_t stat = mem[STAT];
+    if (m.cgbMode && mem[LY] == 153 && !(stat & 0x40) && (stat & 0x08)) m.statIrqDelay = 317;
+    updateLycFlag(m);
+    if ((mem[STAT] & 0x44) == 0x44) requestInterrupt(m, IntStat);
+}
+
+void endOamScan(Machine& m) {
+    const uint8_t* mem = m.memory;
+    // A window starting low on the screen on the LYC line draws later.
+    if (mem[LYC] == mem[LY] && mem[WY] >= 131 && mem[WY] <= 143)
+        m.lineRenderDelay = 180 - m.lcdClock;
+    else
+        m.lineRenderDelay = 65;
+    setStatMode(m, 3);
+    m.mode3Length = kMode3Clocks;
+    m.lcdClock += kMode3Clocks;
+}
+
+void endTransfer(Machine& m) {
+    setStatMode(m, 0);
+    m.lcdClock += kMode3And0Clocks - m.mode3Length;
+    if (m.memory[STAT] & 0x08) requestInterrupt(m, IntStat);
+    if (m.hdmaActive) hdmaStep(m);
+}
+
+}  // namespace
+
+[[gnu::noinline]] void lcdModeEvent(Machine& m) {
+    switch (m.memory[STAT] & 3) {
+    case 0: endHblank(m); break;
+    case 1: endVblankLine(m); break;
+    case 2: endOamScan(m); break;
+    default: endTransfer(m); break;
+    }
+}
+
+namespace {
+
+void showLcdOffFrame(Machine& m) {
+    App& app = *m.app;
+    if (app.sgb.sgbMaskMode != 0) return;
+    if (app.settings.lcdOffClearScreen) blankScreen(m);
+    presentFrame(app);
+}
+
+}  // namespace
+
+// With the LCD off only frames and the mode-2 part of STAT keep time.
+[[gnu::noinline]] void lcdOffStep(Machine& m) {
+    App& app = *m.app;
+    const int32_t clocks = app.step.stepClocks;
+    m.lcdOffLineClock -= clocks;
+    app.step.frameClock -= clocks;
+    if (m.lcdOffLineClock <= 0) m.lcdOffLineClock += kLineClocks;
+    uint8_t& stat = m.memory[STAT];
+    stat &= 0xFC;
+    if (m.lcdOffLineClock > kLcdOffMode2Until) stat |= 2;
+    if (m.lcdJustDisabled) {
+        m.lcdJustDisabled = 0;
+        showLcdOffFrame(m);
+    }
+    if (app.step.frameClock <= 0) {
+        m.frameCounter += 1;
+        app.step.frameClock += kFrameClocks;
+        pollKeyboard(app);
+        showLcdOffFrame(m);
+    }
+}
+
+}  // namespace velnor

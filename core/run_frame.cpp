@@ -1,0 +1,64 @@
+#include "core/run_frame.h"
+
+#include "core/app.h"
+#include "core/machine.h"
+#include "core/step.h"
+
+namespace velnor {
+
+namespace {
+
+// The plain loop carries no per-step tests beyond the frame counter: it is
+// the path every frame of the window and the benchmarks takes.
+template <bool Linked>
+void stepUntilFrame(App& app, Machine& first, int64_t& steps) {
+    int64_t n = 0;
+    if constexpr (!Linked) app.currentMachine = &first;
+    while (first.frameCounter <= 0) {
+        if constexpr (Linked) app.currentMachine = &first;
+        stepMachine(first);
+        if constexpr (Linked) {
+            app.currentMachine = app.secondMachine;
+            stepMachine(*app.secondMachine);
+        }
+        ++n;
+    }
+    steps += n;
+}
+
+template <bool Linked>
+FrameEnd stepWithLimits(App& app, Machine& first, FrameRun& run) {
+    while (first.frameCounter <= 0) {
+        if (run.maxSteps > 0 && run.steps >= run.maxSteps) return FrameEnd::StepCap;
+        app.currentMachine = &first;
+        stepMachine(first);
+        if constexpr (Linked) {
+            app.currentMachine = app.secondMachine;
+            stepMachine(*app.secondMachine);
+        }
+        ++run.steps;
+        if (run.stopAfterStep && run.stopAfterStep(app, run.context)) return FrameEnd::Stopped;
+    }
+    return FrameEnd::Complete;
+}
+
+}  // namespace
+
+FrameEnd runFrame(App& app, FrameRun* run) {
+    Machine& first = *app.firstMachine;
+    const bool linked = app.secondMachineActive && app.secondMachine;
+    FrameEnd end = FrameEnd::Complete;
+    if (run && (run->stopAfterStep || run->maxSteps > 0)) {
+        end = linked ? stepWithLimits<true>(app, first, *run) : stepWithLimits<false>(app, first, *run);
+    } else {
+        int64_t steps = 0;
+        if (linked) stepUntilFrame<true>(app, first, steps);
+        else stepUntilFrame<false>(app, first, steps);
+        if (run) run->steps += steps;
+    }
+    if (end == FrameEnd::Complete) first.frameCounter = 0;
+    if (!linked) app.currentMachine = &first;
+    return end;
+}
+
+}  // namespace velnor
