@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::string rom = argc > 1 ? argv[1] : VELNOR_DEFAULT_BENCH_ROM;
     int frames = argc > 2 ? std::atoi(argv[2]) : 6000;
     velnor::headless::Session session;
-    session.app.singleStep = argc > 3 && std::string(argv[3]) == "--single-step";
+    session.app.step.singleStep = argc > 3 && std::string(argv[3]) == "--single-step";
     session.display->keepShown = false;
     session.app.settings.videoFilter = 0;
     session.app.settings.videoSize = 1;

@@ -27,7 +27,7 @@ void run(const char* label, bool halted, int frames) {
     m->romBufferBytes = static_cast<uint32_t>(rom.size());
     app.firstMachine = app.currentMachine = m;
     // The cost of one step, not of a run of halted steps.
-    app.singleStep = true;
+    app.step.singleStep = true;
     resetMachine(*m, 1);
 
     // Keeps the CPU halted, or inside the zero-filled ROM (NOPs), after

@@ -32,7 +32,7 @@ bool serialCounting(const Machine& m) {
     const uint8_t control = m.memory[SC];
     if (!(control & 0x80)) return false;
     if (control & 0x01) return true;
-    return m.app->externalDevice != 0 && m.app->barcodeReady;
+    return m.app->serial.externalDevice != 0 && m.app->serial.barcodeReady;
 }
 
 bool lineDrawingCounting(const Machine& m) {
@@ -58,10 +58,10 @@ int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
 int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
     const App& app = *m.app;
     const uint8_t* mem = m.memory;
-    if (clocks <= 0 || m.imePending || app.linkByteWaiting || app.secondMachineActive) return 0;
+    if (clocks <= 0 || m.imePending || app.link.linkByteWaiting || app.secondMachineActive) return 0;
     if (m.ime == 1 && (mem[IF] & mem[IE] & 0x1F) != 0) return 0;  // dispatched on this step
     // Counters advanced in closed form must be in their usual range.
-    if (m.divClock <= 0 || m.soundClock <= 0 || app.cyclesPerSample < clocks) return 0;
+    if (m.divClock <= 0 || m.soundClock <= 0 || app.sound.cyclesPerSample < clocks) return 0;
 
     int64_t first = kMaxSkip + 1;
     auto bound = [&first](int64_t counter, int32_t perStep) {
@@ -80,7 +80,7 @@ int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
         bound(m.lcdClock, clocks);
     } else {
         if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
-        bound(app.frameClock, clocks);
+        bound(app.step.frameClock, clocks);
     }
     if (serialCounting(m)) bound(m.serialClock, kHaltedStepClocks);
     if (lineDrawingCounting(m)) bound(m.lineRenderDelay, clocks);
@@ -100,7 +100,7 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     if (m.timerEnabled)
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
-    app.frameClock -= total;
+    app.step.frameClock -= total;
     // With the LCD off the STAT mode bits follow the line clock; the
     // ordinary step after the skip sets them from where it stands.
     if (m.lcdEnabled) m.lcdClock -= total;

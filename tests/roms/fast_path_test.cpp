@@ -40,7 +40,7 @@ void captureSound(App& app, SoundCapture& capture) {
         auto* c = static_cast<SoundCapture*>(context);
         c->bytes.insert(c->bytes.end(), c->block, c->block + lock.firstBytes);
     };
-    app.soundStream = s;
+    app.host.soundStream = s;
 }
 
 // A fixed wall clock, so cartridge clocks read the same in both runs.
@@ -51,9 +51,9 @@ struct SteppedRun {
     SoundCapture sound;
     explicit SteppedRun(bool singleStep) {
         App& app = session.app;
-        app.messages = {};
-        app.singleStep = singleStep;
-        app.nowSeconds = fixedClock;
+        app.host.messages = {};
+        app.step.singleStep = singleStep;
+        app.host.nowSeconds = fixedClock;
         app.settings.soundOn = 1;
         captureSound(app, sound);
     }
@@ -179,12 +179,15 @@ std::string compareSgb(const SgbState& a, const SgbState& b) {
 std::string compareApps(const App& a, const App& b) {
 #define VELNOR_SAME(f) \
     if (a.f != b.f) return #f ": " + std::to_string(a.f) + " vs " + std::to_string(b.f);
-    VELNOR_SAME(currentOpcode) VELNOR_SAME(stepClocks) VELNOR_SAME(stepClocksUnscaled)
-    VELNOR_SAME(frameClock) VELNOR_SAME(cyclesPerSample) VELNOR_SAME(soundWritePos)
-    VELNOR_SAME(linkByte) VELNOR_SAME(linkByteWaiting) VELNOR_SAME(externalDevice)
-    VELNOR_SAME(barcodePosition) VELNOR_SAME(barcodeState) VELNOR_SAME(barcodeReady)
-    VELNOR_SAME(ldBbHit) VELNOR_SAME(emulationRunning)
+    VELNOR_SAME(step.currentOpcode) VELNOR_SAME(step.stepClocks)
+    VELNOR_SAME(step.stepClocksUnscaled) VELNOR_SAME(step.frameClock) VELNOR_SAME(step.ldBbHit)
+    VELNOR_SAME(sound.cyclesPerSample) VELNOR_SAME(sound.soundWritePos)
+    VELNOR_SAME(link.linkByte) VELNOR_SAME(link.linkByteWaiting)
+    VELNOR_SAME(serial.externalDevice) VELNOR_SAME(serial.barcodePosition)
+    VELNOR_SAME(serial.barcodeState) VELNOR_SAME(serial.barcodeReady)
+    VELNOR_SAME(emulationRunning)
 #undef VELNOR_SAME
+    if (a.serial.random != b.serial.random) return "serial.random";
     return compareSgb(a.sgb, b.sgb);
 }
 
@@ -257,7 +260,7 @@ TEST_P(FastPath, MatchesSingleStepsAfterEveryFrame) {
     auto fast = std::make_unique<SteppedRun>(false);
     auto single = std::make_unique<SteppedRun>(true);
     for (SteppedRun* r : {fast.get(), single.get()}) {
-        r->session.app.externalDevice = c.externalDevice;
+        r->session.app.serial.externalDevice = c.externalDevice;
         selectSerialDevice(r->session.app);
         headless::parseInputScript(c.input, r->session.input);
         ASSERT_TRUE(headless::openRom(r->session, path, c.systemKind));

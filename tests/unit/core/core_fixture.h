@@ -17,7 +17,7 @@ struct CoreMachine : TestApp {
         fields.cgb = color ? 0x80 : 0x00;
         installRom(*machine, makeRomImage(fields));
         // The tests count steps: every halted step is one call.
-        app.singleStep = true;
+        app.step.singleStep = true;
     }
     Machine& m() { return *machine; }
     uint8_t& reg(uint16_t address) { return machine->memory[address]; }
