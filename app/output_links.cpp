@@ -5,6 +5,7 @@
 #include "platform/audio_stream.h"
 #include "platform/sdl/audio_stream.h"
 #include "sound/sound.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
@@ -48,8 +49,7 @@ void playSoundChannel(Shell& shell) { audioPlay(shell.app.soundStream); }
 void stopSoundChannel(Shell& shell) { audioStop(shell.app.soundStream); }
 
 bool borderMode(const Shell& shell) {
-    const App& app = shell.app;
-    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
+    return sgbBorderShown(shell.app);
 }
 
 }  // namespace velnor

@@ -18,6 +18,7 @@
 #include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
@@ -34,19 +35,6 @@ void hookApp(Shell& shell) {
 // A failed start-up step ends the loop at its first pass, without the
 // close sequence (no battery save, no configuration file).
 void postQuit(Shell& shell) { shell.quit = true; }
-
-bool allocateSgbBuffers(App& app) {
-    app.sgb.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
-    app.sgb.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
-    return app.sgb.sgbBorderTiles && app.sgb.sgbBorderMap;
-}
-
-void releaseSgbBuffers(App& app) {
-    delete[] app.sgb.sgbBorderTiles;
-    delete[] app.sgb.sgbBorderMap;
-    app.sgb.sgbBorderTiles = nullptr;
-    app.sgb.sgbBorderMap = nullptr;
-}
 
 void loadCommandLineRom(Shell& shell, const std::string& path) {
     App& app = shell.app;
@@ -83,7 +71,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     createMainWindow(shell);
 
     app.firstMachine = createMachine(app);
-    if (!app.firstMachine || !allocateSgbBuffers(app)) {
+    if (!app.firstMachine || !sgbAllocBuffers(app)) {
         showMessage(app, MsgNotEnoughMemory);
         postQuit(shell);
         return;  // nothing below can run without the machine
@@ -135,7 +123,7 @@ void shutdownApplication(Shell& shell) {
     destroyMachine(app.firstMachine);
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
-    releaseSgbBuffers(app);
+    sgbFreeBuffers(app);
     shutdownVideo(app);
     closeJoystick(app);
     stopSound(shell);

@@ -15,7 +15,6 @@ namespace {
 constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 0xFF44,
                    IE = 0xFFFF;
 
-constexpr int32_t kSgbReceiveTimeout = 66666;  // clocks
 
 [[gnu::noinline]] void sgbTimerStep(App& app) {
     SgbState& sgb = app.sgb;

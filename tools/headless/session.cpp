@@ -5,6 +5,7 @@
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor::headless {
 
@@ -83,6 +84,10 @@ Session::Session() {
     app.serialOut = collectSerial;
     app.serialOutContext = this;
     machine = createMachine(app);
+    if (machine && !sgbAllocBuffers(app)) {
+        destroyMachine(machine);
+        machine = nullptr;
+    }
     app.firstMachine = app.currentMachine = machine;
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
@@ -91,6 +96,7 @@ Session::Session() {
 Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
+    sgbFreeBuffers(app);
 }
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
