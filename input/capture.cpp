@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/settings.h"
+#include "common/settings.h"
 #include "input/input_state.h"
 
 namespace velnor {

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/shell.h"
-#include "core/config_file.h"
-#include "core/messages.h"
+#include "common/storable_path.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs/controls_dialog.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
+#include "common/storable_path.h"
 #include "input/capture.h"
 #include "shell_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
+#include "common/settings.h"
 #include "input/input_state.h"
 
 namespace velnor {
