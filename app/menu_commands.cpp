@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/directories_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -346,6 +348,14 @@ void menuCommand(Shell& shell, int id) {
     case MenuRealColors: return realColorsCommand(shell);
     case MenuSoundOn: return toggleSound(shell);
     case MenuAbout: return showAbout(shell);
+    case MenuDirectories: return openDirectoriesDialog(shell);
+    case MenuControlsFirst: case MenuControlsFirst + 1: case MenuControlsFirst + 2:
+    case MenuControlsFirst + 3:
+        shell.controlsPlayer = id - MenuControlsFirst;
+        return openControlsDialog(shell, id == MenuControlsFirst ? ControlsDialogKind::PlayerOne
+                                                                 : ControlsDialogKind::OtherPlayer);
+    case MenuSensor: return openControlsDialog(shell, ControlsDialogKind::Sensor);
+    case MenuJoystickButtons: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
     default: return;
     }
 }
