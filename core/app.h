@@ -65,9 +65,9 @@ struct App {
     int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
     int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
 
-    // Game Genie codes, in the order they were added; shared by both
-    // machines and consulted by every instruction fetch.
-    std::vector<Cheat> cheats;
+    // Game Genie codes, shared by both machines and kept over ROM loads;
+    // consulted by instruction fetches and data reads.
+    CheatTable cheats;
 
     // The game-select unlock of the 0xA100 multicarts, one flag shared by
     // both machines.

@@ -26,6 +26,7 @@ struct Options {
     std::string screenshotPath;
     std::string wavPath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    std::vector<std::string> cheats;  // --cheat CODE, in the order given
 };
 
 struct ParseResult {

@@ -5,8 +5,10 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "core/cheats.h"
 #include "core/messages.h"
 #include "core/settings_fields.h"
+#include "core/text.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -46,6 +48,7 @@ int runHeadless(const Options& options) {
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
+    for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
 
     applyFilterSettings(app);
     selectPresentCallbacks(app);
