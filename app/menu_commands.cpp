@@ -9,9 +9,9 @@
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -277,7 +277,7 @@ void menuCommand(Shell& shell, int id) {
     case 28: return toggle(shell, id, s.visualRumble);
     case 31: return toggleSound(shell);
     case 32: case 33: case 34: case 35:
-        return toggleBit(shell, id, app.channelEnableMask, id - 32);
+        return toggleBit(shell, id, app.sound.channelEnableMask, id - 32);
     case 53250: s.lowpassFilter = 0; return checkRadio(shell, id);
     case 53248: s.lowpassFilter = 1; return checkRadio(shell, id);
     case 53249: s.lowpassFilter = 2; return checkRadio(shell, id);

@@ -62,7 +62,7 @@ struct Shell {
     Shell& operator=(const Shell&) = delete;
 };
 
-inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.shell); }
+inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.host.shell); }
 
 int64_t clockNow();
 

@@ -1,7 +1,7 @@
 // Game Genie codes for the Game Boy: for a code ABC-DEF-GHI the value is
 // AB, the address is the digits F, C, D, E XOR 0xF000, and the compare
 // value comes from G and I, scrambled.
-#include "core/cheats.h"
+#include "cart/cheats.h"
 
 #include "core/app.h"
 #include "core/bus.h"

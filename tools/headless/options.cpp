@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "core/cheats.h"
-#include "core/messages.h"
-#include "core/settings.h"
-#include "core/settings_fields.h"
-#include "core/text.h"
+#include "cart/cheats.h"
+#include "common/messages.h"
+#include "common/settings.h"
+#include "common/settings_fields.h"
+#include "common/text.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {

@@ -5,10 +5,10 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "core/cheats.h"
-#include "core/messages.h"
-#include "core/settings_fields.h"
-#include "core/text.h"
+#include "cart/cheats.h"
+#include "common/messages.h"
+#include "common/settings_fields.h"
+#include "common/text.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -53,7 +53,7 @@ int runHeadless(const Options& options) {
     applyFilterSettings(app);
     selectPresentCallbacks(app);
     if (!options.wavPath.empty()) {
-        if (!openWavCapture(app, options.wavPath)) {
+        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
             std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
             return ExitFailure;
         }
@@ -87,7 +87,7 @@ int runHeadless(const Options& options) {
                      options.screenshotPath.c_str());
         status = ExitFailure;
     }
-    if (!options.wavPath.empty() && !closeWavCapture(app)) {
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }

@@ -80,9 +80,9 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 }
 
 Session::Session() {
-    app.messages = stderrMessageSink();
-    app.serialOut = collectSerial;
-    app.serialOutContext = this;
+    app.host.messages = stderrMessageSink();
+    app.host.serialOut = collectSerial;
+    app.host.serialOutContext = this;
     machine = createMachine(app);
     if (machine && !sgbAllocBuffers(app)) {
         destroyMachine(machine);
@@ -108,9 +108,9 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;
-    app.ldBbHit = 0;
+    app.step.ldBbHit = 0;
     FrameRun run;
-    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.ldBbHit != 0; };
+    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
         applyInput(s);
         // An unknown opcode that stops the machine also ends the frame.

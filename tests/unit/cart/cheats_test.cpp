@@ -6,9 +6,9 @@
 
 #include "cart_fixture.h"
 #include "core/bus.h"
-#include "core/cheats.h"
+#include "cart/cheats.h"
 #include "core/step.h"
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor::test {
 namespace {
