@@ -12,6 +12,7 @@
 #include "app/config_file.h"
 #include "core/machine.h"
 #include "common/messages.h"
+#include "core/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -209,6 +210,21 @@ bool openRomDialog(Shell& shell, int which) {
     return loadRom(*m, path);
 }
 
+void saveFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+}
+
+void loadFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+}
+
+void chooseFirstStateSlot(Shell& shell, int slot) {
+    shell.firstStateSlot = slot;
+    checkRadio(shell, 4096 + slot);
+}
+
 void togglePause(Shell& shell) {
     App& app = shell.app;
     if (shell.userPaused) {
@@ -246,6 +262,7 @@ void menuCommand(Shell& shell, int id) {
         return checkRadio(shell, id);
     }
     if (id >= 57344 && id <= 57347) return chooseJoystickPlayer(shell, id);
+    if (id >= 4096 && id <= 4105) return chooseFirstStateSlot(shell, id - 4096);
     switch (id) {
     case 1: return loadRomCommand(shell);
     case 10: return closeRom(shell);
@@ -254,6 +271,8 @@ void menuCommand(Shell& shell, int id) {
     case 15: app.input.softResetRequest = 1; return;
     case 14: return restartMachine(shell, *app.firstMachine);
     case 17: return togglePause(shell);
+    case 18: return loadFirstState(shell);
+    case 19: return saveFirstState(shell);
     case 36864: s.unlicensedMode = 0; return checkRadio(shell, id);
     case 36865: s.unlicensedMode = 2; return checkRadio(shell, id);
     case 36867: s.unlicensedMode = 3; return checkRadio(shell, id);

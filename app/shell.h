@@ -104,6 +104,10 @@ void afterLoad(Shell& shell, bool wasLoaded);
 bool openRomDialog(Shell& shell, int which);
 void saveBatteryOf(Shell& shell, Machine* machine);
 void togglePause(Shell& shell);
+// The first machine's state in firstStateSlot, when it has a ROM.
+void saveFirstState(Shell& shell);
+void loadFirstState(Shell& shell);
+void chooseFirstStateSlot(Shell& shell, int slot);  // with its radio check
 
 // Shortcuts and menu synchronisation (shortcuts.cpp)
 void handleKeyDown(Shell& shell, int virtualKey);
