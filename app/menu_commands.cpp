@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/directories_dialog.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
@@ -307,6 +309,13 @@ void menuCommand(Shell& shell, int id) {
     case 6147: s.autofireDelay = 10; return checkRadio(shell, id);
     case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
     case 44: return showAbout(shell);
+    case 12: return openDirectoriesDialog(shell);
+    case 38: case 39: case 40: case 41:
+        shell.controlsPlayer = id - 38;
+        return openControlsDialog(shell, id == 38 ? ControlsDialogKind::PlayerOne
+                                                  : ControlsDialogKind::OtherPlayer);
+    case 42: return openControlsDialog(shell, ControlsDialogKind::Sensor);
+    case 43: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
     default: return;
     }
 }
