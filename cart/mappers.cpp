@@ -71,8 +71,12 @@ void mapperWrite(Machine& m, uint16_t address, uint8_t value) {
 }
 
 uint8_t mapperRead(Machine& m, uint16_t address) {
-    // CHEAT HOOK: the Game Genie lookup (cheatLookup) answers first, before
-    // any read hook, once the cheat list is in App.
+    // Game Genie codes answer first, before any read hook; 16-bit reads and
+    // DMA copies do not come through here.
+    if (m.app->cheats.cheatCount != 0) {
+        uint8_t patched;
+        if (cheatLookup(m, address, patched)) return patched;
+    }
     if (MapperReadHook hook = kReadHooks[kindIndex(m.mapperReadKind)]) {
         uint8_t value;
         if (hook(m, address, value)) return value;
