@@ -116,6 +116,20 @@ void autoFrameskipCommand(Shell& shell) {
     if (first && first->romLoaded) setTitle(shell);
 }
 
+// "G&BC with SGB Border" (1) and "GBC &with Initial SGB Border" (2): a
+// second choice of the one in effect turns the border off again. The
+// choice counts from the next full reset.
+void chooseGbcSgbBorder(Shell& shell, int id, int value) {
+    int& border = shell.app.settings.gbcSgbBorder;
+    if (border == value) {
+        uncheckItem(shell, id);
+        border = 0;
+    } else {
+        checkRadio(shell, id);
+        border = value;
+    }
+}
+
 void realColorsCommand(Shell& shell) {
     toggleRealColors(shell.app);
     checkItem(shell, 46, shell.app.settings.realColors);
@@ -254,6 +268,8 @@ void menuCommand(Shell& shell, int id) {
     case 15: app.input.softResetRequest = 1; return;
     case 14: return restartMachine(shell, *app.firstMachine);
     case 17: return togglePause(shell);
+    case 10240: return chooseGbcSgbBorder(shell, id, 1);
+    case 10241: return chooseGbcSgbBorder(shell, id, 2);
     case 36864: s.unlicensedMode = 0; return checkRadio(shell, id);
     case 36865: s.unlicensedMode = 2; return checkRadio(shell, id);
     case 36867: s.unlicensedMode = 3; return checkRadio(shell, id);

@@ -79,7 +79,7 @@ const MenuRow kMenu501[] = {
         I(12288, "&Automatic", true), I(12289, "GB &Original"), I(12290, "GB &Pocket"),
         I(12292, "GB &Color"), I(12291, "&GBA"), I(12293, "&Super GB"),
         I(12294, "S&uper GB 2"), S(),
-        D(10240, "G&BC with SGB Border"), D(10241, "GBC &with Initial SGB Border"),
+        I(10240, "G&BC with SGB Border"), I(10241, "GBC &with Initial SGB Border"),
       E(),
       P("&Unlicensed Compatibility Mode"),
         I(36864, "&Auto", true), I(36865, "&Li Cheng (XingXing/Niutoude)"),
