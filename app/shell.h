@@ -43,6 +43,8 @@ struct Shell {
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
+    int captureIndex = 0;               // binding that takes the next captured key or button
+    QWidget* controlsDialog = nullptr;  // the open modeless controls dialog
 
     bool muted = false;  // the sound stream's global mute, as last set
 
@@ -62,7 +64,7 @@ struct Shell {
     Shell& operator=(const Shell&) = delete;
 };
 
-inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.shell); }
+inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.host.shell); }
 
 int64_t clockNow();
 
@@ -104,6 +106,10 @@ void afterLoad(Shell& shell, bool wasLoaded);
 bool openRomDialog(Shell& shell, int which);
 void saveBatteryOf(Shell& shell, Machine* machine);
 void togglePause(Shell& shell);
+// The first machine's state in firstStateSlot, when it has a ROM.
+void saveFirstState(Shell& shell);
+void loadFirstState(Shell& shell);
+void chooseFirstStateSlot(Shell& shell, int slot);  // with its radio check
 
 // Shortcuts and menu synchronisation (shortcuts.cpp)
 void handleKeyDown(Shell& shell, int virtualKey);

@@ -8,12 +8,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/recent_roms.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"
@@ -26,10 +27,11 @@ namespace {
 
 void hookApp(Shell& shell) {
     App& app = shell.app;
-    app.shell = &shell;
-    app.messages = qtMessageSink(shell.boxes);
-    app.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
-    app.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
+    app.host.shell = &shell;
+    app.host.messages = qtMessageSink(shell.boxes);
+    app.host.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
+    app.host.romFileLoaded = addRecentRom;
+    app.host.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
 }
 
 // A failed start-up step ends the loop at its first pass, without the
@@ -99,7 +101,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     // reads; leave them their usual effect of ending it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
-    openFirstJoystick(app);  // no joystick is not an error
+    openFirstJoystick(app.input);  // no joystick is not an error
 
     startSound(shell, options.headlessAudio);
 
@@ -125,7 +127,7 @@ void shutdownApplication(Shell& shell) {
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
     sgbFreeBuffers(app);
     shutdownVideo(app);
-    closeJoystick(app);
+    closeJoystick(app.input);
     stopSound(shell);
 }
 

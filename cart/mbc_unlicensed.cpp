@@ -8,7 +8,7 @@
 #include "cart/mbc_standard.h"
 #include "core/app.h"
 #include "core/bus.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -8,7 +8,7 @@
 #include "core/app.h"
 #include "core/bus.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"

@@ -26,6 +26,8 @@ struct Options {
     std::string screenshotPath;
     std::string windowShotPath;  // --screenshot-window
     std::string wavPath;
+    std::string saveStatePath;
+    std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
 };
 

@@ -7,8 +7,9 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "core/messages.h"
-#include "core/settings_fields.h"
+#include "common/messages.h"
+#include "common/settings_fields.h"
+#include "core/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -53,7 +54,7 @@ int runHeadless(const Options& options) {
     applyFilterSettings(app);
     selectPresentCallbacks(app);
     if (!options.wavPath.empty()) {
-        if (!openWavCapture(app, options.wavPath)) {
+        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
             std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
             return ExitFailure;
         }
@@ -65,6 +66,12 @@ int runHeadless(const Options& options) {
     Machine& machine = *session.machine;
     if (!options.saveDir.empty() && !readBatterySave(machine, false))
         showMessage(app, MsgReadingSaveFailed);
+
+    if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
+        std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
+                     options.loadStatePath.c_str());
+        return ExitFailure;
+    }
 
     if (options.info) {
         std::fputs(romInfoText(machine).c_str(), stdout);
@@ -88,6 +95,11 @@ int runHeadless(const Options& options) {
                      options.screenshotPath.c_str());
         status = ExitFailure;
     }
+    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
+        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
+                     options.saveStatePath.c_str());
+        status = ExitFailure;
+    }
     if (!options.windowShotPath.empty()) {
         // At 1x: the window's picture area without its videoSize.
         const HeadlessSurface& w = session.display->window;
@@ -109,7 +121,7 @@ int runHeadless(const Options& options) {
             status = ExitFailure;
         }
     }
-    if (!options.wavPath.empty() && !closeWavCapture(app)) {
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }

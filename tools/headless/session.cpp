@@ -80,9 +80,9 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 }
 
 Session::Session() {
-    app.messages = stderrMessageSink();
-    app.serialOut = collectSerial;
-    app.serialOutContext = this;
+    app.host.messages = stderrMessageSink();
+    app.host.serialOut = collectSerial;
+    app.host.serialOutContext = this;
     machine = createMachine(app);
     if (machine && !sgbAllocBuffers(app)) {
         destroyMachine(machine);
@@ -90,9 +90,9 @@ Session::Session() {
     }
     app.firstMachine = app.currentMachine = machine;
     // The shell's record the hooks reach is this session.
-    app.shell = this;
-    app.screenSizeChanged = [](App& a, int w, int h) {
-        resizeWindow(*static_cast<Session*>(a.shell), w, h);
+    app.host.shell = this;
+    app.host.screenSizeChanged = [](App& a, int w, int h) {
+        resizeWindow(*static_cast<Session*>(a.host.shell), w, h);
     };
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
@@ -128,9 +128,9 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;
-    app.ldBbHit = 0;
+    app.step.ldBbHit = 0;
     FrameRun run;
-    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.ldBbHit != 0; };
+    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
         applyInput(s);
         // An unknown opcode that stops the machine also ends the frame.

@@ -21,8 +21,8 @@ struct UnlicensedFixture : CartFixture {
 
     void SetUp() override {
         CartFixture::SetUp();
-        app.messages.context = &messages;
-        app.messages.show = [](void* context, const std::string& text) {
+        app.host.messages.context = &messages;
+        app.host.messages.show = [](void* context, const std::string& text) {
             static_cast<std::vector<std::string>*>(context)->push_back(text);
         };
     }

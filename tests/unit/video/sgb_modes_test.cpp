@@ -62,9 +62,9 @@ TEST(SgbModes, WindowSizeFollowsTheMode) {
     TestApp t;
     sgbAllocBuffers(t.app);
     std::vector<std::pair<int, int>> sizes;
-    t.app.shell = &sizes;
-    t.app.screenSizeChanged = [](App& a, int w, int h) {
-        static_cast<std::vector<std::pair<int, int>>*>(a.shell)->emplace_back(w, h);
+    t.app.host.shell = &sizes;
+    t.app.host.screenSizeChanged = [](App& a, int w, int h) {
+        static_cast<std::vector<std::pair<int, int>>*>(a.host.shell)->emplace_back(w, h);
     };
     velnor::testing::HeaderFields h;
     h.sgb = 3;

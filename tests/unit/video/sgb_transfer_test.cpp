@@ -179,8 +179,8 @@ struct RestartRig {
     std::vector<std::string> messages;
 
     RestartRig() {
-        r.app.messages.context = &messages;
-        r.app.messages.show = [](void* c, const std::string& t) {
+        r.app.host.messages.context = &messages;
+        r.app.host.messages.show = [](void* c, const std::string& t) {
             static_cast<std::vector<std::string>*>(c)->push_back(t);
         };
         r.app.settings.gbcSgbBorder = 2;
