@@ -155,7 +155,7 @@ void recomputeScreenRect(Shell& shell) {
         r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
         app.screen.screenRect = r;
         presentBorder(shell.app);
-        if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
+        if (app.sgb.sgbMaskMode == SgbMaskFreeze) presentFrame(shell.app);
     }
     app.screen.screenRect = r;
     Machine* first = app.firstMachine;
