@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
+#include "sound/sound.h"
 
 namespace velnor {
 
@@ -85,7 +86,6 @@ int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
     if (serialCounting(m)) bound(m.serialClock, kHaltedStepClocks);
     if (lineDrawingCounting(m)) bound(m.lineRenderDelay, clocks);
     if (m.statIrqDelay != 0) bound(m.statIrqDelay, clocks);
-    bound(m.soundClock, clocks);
     return static_cast<int32_t>(first - 1);
 }
 
@@ -108,7 +108,8 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     if (serialCounting(m)) m.serialClock -= unscaled;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;
-    m.soundClock -= total;
+    const int32_t samples = advancePeriodic(m.soundClock, total, app.sound.cyclesPerSample);
+    if (samples != 0) soundSampleSteps(m, samples);
 }
 
 }  // namespace velnor

@@ -53,9 +53,9 @@ void mixSample(Machine& m) {
     s.outputBlock[s.outputPos++] = right;
 }
 
-void soundSampleStep(Machine& m) {
-    App& app = *m.app;
-    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+namespace {
+
+void makeSample(Machine& m) {
     SoundState& s = m.sound;
     if (!s.soundMasterOn) {
         // The generators stand still; the output is silence, not the last level.
@@ -74,6 +74,20 @@ void soundSampleStep(Machine& m) {
         s.outputPos = 0;
         flushSoundBlock(m);
     }
+}
+
+}  // namespace
+
+void soundSampleStep(Machine& m) {
+    const App& app = *m.app;
+    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    makeSample(m);
+}
+
+void soundSampleSteps(Machine& m, int32_t count) {
+    const App& app = *m.app;
+    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    for (int32_t i = 0; i < count; ++i) makeSample(m);
 }
 
 // Waiting for the play position to leave the block about to be written is
