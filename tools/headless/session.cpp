@@ -2,20 +2,42 @@
 
 #include <cstdio>
 
+#include <cmath>
+
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
+#include "core/second_machine.h"
 #include "video/frame_output.h"
 
 namespace velnor::headless {
 
 namespace {
 
+Session& sessionOf(App& app) { return *static_cast<Session*>(app.shell); }
+
+void writeEchoLine(int machineNumber, const std::string& line) {
+    std::printf("%d: ", machineNumber);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 void collectSerial(void* context, uint8_t byte) {
     auto* session = static_cast<Session*>(context);
-    session->serialText += static_cast<char>(byte);
-    if (session->echoSerial) {
+    App& app = session->app;
+    // The byte comes from the machine being stepped.
+    const bool fromSecond = app.secondMachine && app.currentMachine == app.secondMachine;
+    (fromSecond ? session->secondSerialText : session->serialText) += static_cast<char>(byte);
+    if (!session->echoSerial) return;
+    if (!app.secondMachine) {
         std::fputc(byte, stdout);
         std::fflush(stdout);
+        return;
+    }
+    std::string& line = session->echoLines[fromSecond];
+    line += static_cast<char>(byte);
+    if (byte == '\n') {
+        writeEchoLine(fromSecond ? 2 : 1, line);
+        line.clear();
     }
 }
 
@@ -82,6 +104,10 @@ Session::Session() {
     app.messages = stderrMessageSink();
     app.serialOut = collectSerial;
     app.serialOutContext = this;
+    app.shell = this;
+    app.screenSizeChanged = [](App& a, int width, int height) {
+        layoutWindow(sessionOf(a), width, height);
+    };
     machine = createMachine(app);
     app.firstMachine = app.currentMachine = machine;
     display = createHeadlessDisplay(32);
@@ -91,6 +117,7 @@ Session::Session() {
 Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
+    destroyMachine(app.secondMachine);
 }
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
@@ -98,6 +125,39 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
     if (!loadRom(*s.machine, path)) return false;
     resetMachine(*s.machine, 1);
     return true;
+}
+
+bool openLinkedRom(Session& s, const std::string& path) {
+    if (!startSecondMachine(s.app)) return false;
+    layoutWindow(s, 320, 144);
+    Machine& second = *s.app.secondMachine;
+    if (!loadRom(second, path)) return false;
+    resetMachine(second, 1);
+    return true;
+}
+
+void flushSerialEcho(Session& s) {
+    for (int i = 0; i < 2; ++i) {
+        if (s.echoLines[i].empty()) continue;
+        writeEchoLine(i + 1, s.echoLines[i] + "\n");
+        s.echoLines[i].clear();
+    }
+}
+
+void layoutWindow(Session& s, int width, int height) {
+    App& app = s.app;
+    s.display->client = DisplayRect{0, 0, width, height};
+    DisplayRect r = s.display->client;
+    if (app.secondMachineActive) r.right = r.left + r.width() / 2;
+    if (app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived)) {
+        // The game picture sits in the 160 x 144 hole of the 256 x 224 border.
+        const double sx = r.width() / 256.0, sy = r.height() / 224.0;
+        r.left += static_cast<int>(std::lround(sx * 48));
+        r.right = r.left + static_cast<int>(std::lround(sx * 160));
+        r.top += static_cast<int>(std::lround(sy * 40));
+        r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
+    }
+    app.screen.screenRect = r;
 }
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
