@@ -9,9 +9,9 @@
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -107,6 +107,15 @@ void chooseSystemKind(Shell& shell, int id) {
     checkRadio(shell, id);
 }
 
+void autoFrameskipCommand(Shell& shell) {
+    Settings& s = shell.app.settings;
+    toggle(shell, 45, s.autoFrameskip);
+    // The frame skip leaves the title as soon as it stops adapting.
+    if (s.autoFrameskip) return;
+    Machine* first = shell.app.firstMachine;
+    if (first && first->romLoaded) setTitle(shell);
+}
+
 void realColorsCommand(Shell& shell) {
     toggleRealColors(shell.app);
     checkItem(shell, 46, shell.app.settings.realColors);
@@ -186,6 +195,7 @@ bool openRomDialog(Shell& shell, int which) {
                       QString::fromUtf8(message(MsgAllFiles)) + " (*)";
     QString picked = QFileDialog::getOpenFileName(
         shell.mainWindow, QString(), QString::fromStdString(app.settings.romDirectory), filters);
+    takeFocusBack(shell);  // the game gets the keyboard, not the closed dialog
     if (picked.isEmpty()) {
         m->romLoaded = 0;  // the after-load sequence brings a held image back
         return true;
@@ -257,7 +267,7 @@ void menuCommand(Shell& shell, int id) {
     case 24577: return choosePalette(shell, id, 2);
     case 24578: return choosePalette(shell, id, 3);
     case 47: return toggle(shell, id, s.filterUseMmx);
-    case 45: return toggle(shell, id, s.autoFrameskip);
+    case 45: return autoFrameskipCommand(shell);
     case 23: return toggleBit(shell, id, app.screen.layerEnable, 0);
     case 24: return toggleBit(shell, id, app.screen.layerEnable, 1);
     case 25: return toggleBit(shell, id, app.screen.layerEnable, 2);
@@ -267,7 +277,7 @@ void menuCommand(Shell& shell, int id) {
     case 28: return toggle(shell, id, s.visualRumble);
     case 31: return toggleSound(shell);
     case 32: case 33: case 34: case 35:
-        return toggleBit(shell, id, app.channelEnableMask, id - 32);
+        return toggleBit(shell, id, app.sound.channelEnableMask, id - 32);
     case 53250: s.lowpassFilter = 0; return checkRadio(shell, id);
     case 53248: s.lowpassFilter = 1; return checkRadio(shell, id);
     case 53249: s.lowpassFilter = 2; return checkRadio(shell, id);

@@ -86,7 +86,10 @@ void handleKeyUp(Shell& shell, int vk) {
 void renameRecentItems(Shell& shell) {
     const Settings& s = shell.app.settings;
     for (int i = 0; i < 10; ++i)
-        if (!s.recentRoms[i].empty()) renameItem(shell, 48 + i, s.recentRoms[i]);
+        if (!s.recentRoms[i].empty()) {
+            renameItem(shell, 48 + i, s.recentRoms[i]);
+            showItemEnabled(shell, 48 + i, true);
+        }
 }
 
 void applySettingsToMenu(Shell& shell) {

@@ -13,7 +13,7 @@
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor {
 

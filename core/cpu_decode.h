@@ -16,7 +16,7 @@ namespace velnor::cpu {
     int e = static_cast<int8_t>(imm8(m));
     if (taken) {
         m.regPC = static_cast<uint16_t>(m.regPC + e);
-        m.app->stepClocks = 12;
+        m.app->step.stepClocks = 12;
     }
 }
 
@@ -24,7 +24,7 @@ namespace velnor::cpu {
     uint16_t target = imm16(m);
     if (taken) {
         m.regPC = target;
-        m.app->stepClocks = 16;
+        m.app->step.stepClocks = 16;
     }
 }
 
@@ -33,14 +33,14 @@ namespace velnor::cpu {
     if (taken) {
         push(m, m.regPC);
         m.regPC = target;
-        m.app->stepClocks = 24;
+        m.app->step.stepClocks = 24;
     }
 }
 
 [[gnu::always_inline]] inline void returnIf(Machine& m, bool taken) {
     if (taken) {
         m.regPC = pop(m);
-        m.app->stepClocks = 20;
+        m.app->step.stepClocks = 20;
     }
 }
 
@@ -105,8 +105,8 @@ void executeCb(Machine& m);
     App& app = *m.app;
     uint8_t opcode = fetchByte(m, m.regPC);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
-    app.currentOpcode = opcode;
-    app.stepClocks = opcodeClocks[opcode];
+    app.step.currentOpcode = opcode;
+    app.step.stepClocks = opcodeClocks[opcode];
     if (m.haltState == 3) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
         m.haltState = 0;

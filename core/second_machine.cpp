@@ -2,7 +2,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -6,7 +6,7 @@
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "video/frame_output.h"
 
 namespace velnor {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/app.h"
 
 namespace velnor {
 
@@ -106,14 +105,14 @@ bool isHeadless(const AudioStream& s) { return s.close == headlessClose; }
 
 }  // namespace
 
-void closeAudioStream(App& app) {
-    if (app.soundStream.close) app.soundStream.close(app.soundStream.context);
-    app.soundStream = AudioStream{};
+void closeAudioStream(AudioStream& out) {
+    if (out.close) out.close(out.context);
+    out = AudioStream{};
 }
 
-void openHeadlessAudioStream(App& app) {
-    closeAudioStream(app);
-    AudioStream& s = app.soundStream;
+void openHeadlessAudioStream(AudioStream& out) {
+    closeAudioStream(out);
+    AudioStream& s = out;
     s.context = new HeadlessStream;
     s.play = headlessPlay;
     s.stop = headlessStop;
@@ -125,10 +124,10 @@ void openHeadlessAudioStream(App& app) {
     s.close = headlessClose;
 }
 
-bool openWavCapture(App& app, const std::string& path) {
-    if (!app.soundStream.close) openHeadlessAudioStream(app);
-    if (!isHeadless(app.soundStream)) return false;
-    HeadlessStream& s = stream(app.soundStream.context);
+bool openWavCapture(AudioStream& out, const std::string& path) {
+    if (!out.close) openHeadlessAudioStream(out);
+    if (!isHeadless(out)) return false;
+    HeadlessStream& s = stream(out.context);
     if (s.wav && !finishWav(s)) return false;
     std::string part = path + ".part";
     s.wav = std::fopen(part.c_str(), "wb");
@@ -142,9 +141,9 @@ bool openWavCapture(App& app, const std::string& path) {
     return true;
 }
 
-bool closeWavCapture(App& app) {
-    if (!isHeadless(app.soundStream)) return false;
-    return finishWav(stream(app.soundStream.context));
+bool closeWavCapture(AudioStream& out) {
+    if (!isHeadless(out)) return false;
+    return finishWav(stream(out.context));
 }
 
 }  // namespace velnor

@@ -39,7 +39,7 @@ TEST(Menu, TogglesFlipTheirSettingAndCheck) {
         {30, [&] { return st.oppositeDirections; }}, {46, [&] { return st.realColors; }},
         {23, [&] { return (s.app().screen.layerEnable & 1) != 0; }},
         {25, [&] { return (s.app().screen.layerEnable & 4) != 0; }},
-        {34, [&] { return (s.app().channelEnableMask & 4) != 0; }},
+        {34, [&] { return (s.app().sound.channelEnableMask & 4) != 0; }},
     };
     for (const Toggle& t : toggles) {
         bool before = t.value();
@@ -117,14 +117,14 @@ TEST(Menu, VideoSizeSizesThePictureArea) {
 TEST(Menu, SoundOnAndPause) {
     StartedShell s;
     Settings& st = s.app().settings;
-    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
+    EXPECT_TRUE(audioIsPlaying(s.app().host.soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 0);
     EXPECT_FALSE(isChecked(s.shell, 31));
-    EXPECT_FALSE(audioIsPlaying(s.app().soundStream));
+    EXPECT_FALSE(audioIsPlaying(s.app().host.soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 1);
-    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
+    EXPECT_TRUE(audioIsPlaying(s.app().host.soundStream));
     st.soundOn = -1;  // no sound output this run: the item does nothing
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, -1);

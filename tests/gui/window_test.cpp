@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
 #include "core/run_frame.h"
 #include "platform/qt/key_events.h"

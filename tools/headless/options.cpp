@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/settings.h"
-#include "core/settings_fields.h"
+#include "common/settings.h"
+#include "common/settings_fields.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {

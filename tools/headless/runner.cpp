@@ -5,8 +5,8 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "core/messages.h"
-#include "core/settings_fields.h"
+#include "common/messages.h"
+#include "common/settings_fields.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -65,13 +65,13 @@ int runHeadless(const Options& options) {
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     session.display->keepWindow = !options.screenshotWindowPath.empty();
-    app.externalDevice = options.externalDevice;  // taken up by the reset
+    app.serial.externalDevice = options.externalDevice;  // taken up by the reset
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
 
     applyFilterSettings(app);
     selectPresentCallbacks(app);
     if (!options.wavPath.empty()) {
-        if (!openWavCapture(app, options.wavPath)) {
+        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
             std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
             return ExitFailure;
         }
@@ -113,7 +113,7 @@ int runHeadless(const Options& options) {
                      options.screenshotPath.c_str());
         status = ExitFailure;
     }
-    if (!options.wavPath.empty() && !closeWavCapture(app)) {
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }

@@ -1,19 +1,19 @@
 #include "tools/headless/session.h"
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
 #include "core/second_machine.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor::headless {
 
 namespace {
 
-Session& sessionOf(App& app) { return *static_cast<Session*>(app.shell); }
+Session& sessionOf(App& app) { return *static_cast<Session*>(app.host.shell); }
 
 void writeEchoLine(int machineNumber, const std::string& line) {
     std::printf("%d: ", machineNumber);
@@ -101,14 +101,18 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 }
 
 Session::Session() {
-    app.messages = stderrMessageSink();
-    app.serialOut = collectSerial;
-    app.serialOutContext = this;
-    app.shell = this;
-    app.screenSizeChanged = [](App& a, int width, int height) {
+    app.host.messages = stderrMessageSink();
+    app.host.serialOut = collectSerial;
+    app.host.serialOutContext = this;
+    app.host.shell = this;
+    app.host.screenSizeChanged = [](App& a, int width, int height) {
         layoutWindow(sessionOf(a), width, height);
     };
     machine = createMachine(app);
+    if (machine && !sgbAllocBuffers(app)) {
+        destroyMachine(machine);
+        machine = nullptr;
+    }
     app.firstMachine = app.currentMachine = machine;
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
@@ -118,6 +122,7 @@ Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
     destroyMachine(app.secondMachine);
+    sgbFreeBuffers(app);
 }
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
@@ -162,9 +167,9 @@ void layoutWindow(Session& s, int width, int height) {
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;
-    app.ldBbHit = 0;
+    app.step.ldBbHit = 0;
     FrameRun run;
-    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.ldBbHit != 0; };
+    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
         applyInput(s);
         // An unknown opcode that stops the machine also ends the frame.

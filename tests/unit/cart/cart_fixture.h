@@ -14,7 +14,7 @@
 #include "cart/rom_loader.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor::test {
@@ -53,8 +53,8 @@ struct CartFixture : ::testing::Test {
     int64_t now = 1'700'000'000;
 
     void SetUp() override {
-        app.nowSeconds = fakeNow;
-        app.nowSecondsContext = &now;
+        app.host.nowSeconds = fakeNow;
+        app.host.nowSecondsContext = &now;
         m = createMachine(app);
         ASSERT_NE(m, nullptr);
         app.firstMachine = m;

@@ -8,7 +8,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
 #include "cart/rom_window.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -55,7 +55,7 @@ TEST(LoadRom, PlainFileLoadsWithBufferNameAndRecentEntry) {
     // Behind the image the buffer reads 0xFF.
     EXPECT_EQ(m.rom[0x8000], 0xFF);
     EXPECT_EQ(m.rom[0xFFFF], 0xFF);
-    EXPECT_EQ(t.app.settings.recentRoms[0], dir.file("game.gb"));
+    EXPECT_EQ(t.romFilesLoaded, std::vector<std::string>{dir.file("game.gb")});
     EXPECT_TRUE(t.messages.empty());
 }
 
@@ -142,7 +142,7 @@ TEST(LoadRom, PlainFileFailuresAndTheirMessages) {
         EXPECT_EQ(t.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(t.machine->romLoaded, 0);
         EXPECT_EQ(displayName(*t.machine), "");
-        EXPECT_EQ(t.app.settings.recentRoms[0], "");
+        EXPECT_TRUE(t.romFilesLoaded.empty());
     }
 }
 
@@ -154,8 +154,7 @@ TEST(LoadRom, ReplacingAnImageReleasesTheOldOne) {
     ASSERT_TRUE(loadRom(*t.machine, dir.file("a.gb")));
     ASSERT_TRUE(loadRom(*t.machine, dir.file("b.gb")));
     EXPECT_EQ(t.machine->romBufferBytes, 0x40000u);
-    EXPECT_EQ(t.app.settings.recentRoms[0], dir.file("b.gb"));
-    EXPECT_EQ(t.app.settings.recentRoms[1], dir.file("a.gb"));
+    EXPECT_EQ(t.romFilesLoaded, (std::vector<std::string>{dir.file("a.gb"), dir.file("b.gb")}));
 }
 
 TEST(LoadRomFromArchive, FirstMatchingEntryWinsAndRecentListStays) {
@@ -169,7 +168,7 @@ TEST(LoadRomFromArchive, FirstMatchingEntryWinsAndRecentListStays) {
     ASSERT_TRUE(loadRom(*t.machine, dir.file("archive.zip")));
     EXPECT_EQ(displayName(*t.machine), "archive");
     EXPECT_EQ(std::memcmp(t.machine->rom, image.data(), image.size()), 0);
-    EXPECT_EQ(t.app.settings.recentRoms[0], "");
+    EXPECT_TRUE(t.romFilesLoaded.empty());  // archives stay off the recent list
     EXPECT_TRUE(t.messages.empty());
 }
 

@@ -15,14 +15,14 @@ struct TwoMachines : CoreMachine {
     std::unique_ptr<HeadlessDisplay> display = createHeadlessDisplay(32);
     explicit TwoMachines(uint8_t sgb = 0) {
         startVideo(app, headlessDisplay(*display));
-        app.shell = this;
-        app.screenSizeChanged = [](App& a, int w, int h) {
-            static_cast<TwoMachines*>(a.shell)->sizes.emplace_back(w, h);
+        app.host.shell = this;
+        app.host.screenSizeChanged = [](App& a, int w, int h) {
+            static_cast<TwoMachines*>(a.host.shell)->sizes.emplace_back(w, h);
         };
-        app.serialOut = [](void* context, uint8_t byte) {
+        app.host.serialOut = [](void* context, uint8_t byte) {
             static_cast<TwoMachines*>(context)->sent.push_back(byte);
         };
-        app.serialOutContext = this;
+        app.host.serialOutContext = this;
         HeaderFields fields;
         fields.sgb = sgb;
         fields.oldLicensee = 0x33;
@@ -86,7 +86,7 @@ TEST(SecondMachine, WithoutARomItIdlesOffTheCable) {
     EXPECT_EQ(second.frameCounter, 0);
     EXPECT_EQ(t.app.currentMachine, t.machine);
     EXPECT_EQ(t.reg(0xFF01), 0xFF);
-    EXPECT_EQ(t.app.linkByteWaiting, 0);
+    EXPECT_EQ(t.app.link.linkByteWaiting, 0);
     EXPECT_EQ(t.sent, std::vector<uint8_t>{0x42});
 
     // With a ROM it runs in lock-step and takes the byte.

@@ -1,11 +1,12 @@
-#include "core/config_file.h"
+#include "app/config_file.h"
+#include "app/recent_roms.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor {

@@ -1,18 +1,14 @@
-#include "core/config_file.h"
+#include "app/config_file.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "core/app.h"
-#include "core/messages.h"
-#include "core/text.h"
+#include "common/messages.h"
+#include "common/text.h"
 
 namespace velnor {
-
-const char* const kUnstorablePathMessage =
-    "This path cannot be kept in velnor.cfg: one of its characters would break a line of "
-    "the file (a UTF-16 byte 0x0A). Rename the file or folder.";
 
 namespace {
 
@@ -258,12 +254,6 @@ bool saveConfiguration(App& app) {
         showMessage(app, MsgWritingConfigFailed);
     }
     return ok;
-}
-
-bool pathStorable(const std::string& path) {
-    for (char16_t unit : utf8ToUtf16(path))
-        if ((unit & 0xFF) == 0x0A || (unit >> 8) == 0x0A) return false;
-    return true;
 }
 
 }  // namespace velnor

@@ -1,16 +1,10 @@
-#include "core/settings.h"
+#include "app/recent_roms.h"
 
+#include "common/messages.h"
+#include "common/storable_path.h"
 #include "core/app.h"
-#include "core/config_file.h"
-#include "core/messages.h"
 
 namespace velnor {
-
-void setDirectoryDefaults(Settings& settings) {
-    settings.saveDirectory = settings.programDirectory + "/save";
-    settings.stateDirectory = settings.programDirectory + "/state";
-    settings.romDirectory = settings.programDirectory;
-}
 
 void addRecentRom(App& app, const std::string& path) {
     std::string* recent = app.settings.recentRoms;
@@ -31,7 +25,7 @@ void addRecentRom(App& app, const std::string& path) {
     for (int c = 9; c >= 1; --c)
         if (c <= j) recent[c] = recent[c - 1];
     recent[0] = path;
-    if (app.recentRomsChanged) app.recentRomsChanged(app);
+    if (app.host.recentRomsChanged) app.host.recentRomsChanged(app);
 }
 
 }  // namespace velnor
