@@ -226,6 +226,7 @@ void menuCommand(Shell& shell, int id) {
     App& app = shell.app;
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
+    if (secondMachineCommand(shell, id)) return;
     if (id >= 48 && id <= 57) return loadRecent(shell, id - 48);
     if (id >= 12288 && id <= 12294) return chooseSystemKind(shell, id);
     if (id >= 20480 && id <= 20483) return chooseVideoSize(shell, id - 20480 + 1);

@@ -104,6 +104,9 @@ void afterLoad(Shell& shell, bool wasLoaded);
 bool openRomDialog(Shell& shell, int which);
 void saveBatteryOf(Shell& shell, Machine* machine);
 void togglePause(Shell& shell);
+// The GB2 menu and the External Device items (second_machine_menu.cpp);
+// false when id is none of them.
+bool secondMachineCommand(Shell& shell, int id);
 
 // Shortcuts and menu synchronisation (shortcuts.cpp)
 void handleKeyDown(Shell& shell, int virtualKey);

@@ -12,6 +12,11 @@ struct App;
 // Not enough memory!" shown, when the machine could not be created.
 bool startSecondMachine(App& app);
 
+// The second machine without the lock-step: created and linked if there is
+// none, secondMachineActive left as it is, the first machine untouched.
+// False, with the message shown, when it could not be created.
+bool createSecondMachine(App& app);
+
 // The second machine is active and holds a ROM. Without a ROM it idles: it
 // is not stepped, its clock stands still and its serial port is off the
 // cable, so the first machine runs as if alone.
