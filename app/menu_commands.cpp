@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/directories_dialog.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
@@ -12,6 +14,7 @@
 #include "app/config_file.h"
 #include "core/machine.h"
 #include "common/messages.h"
+#include "core/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -209,6 +212,21 @@ bool openRomDialog(Shell& shell, int which) {
     return loadRom(*m, path);
 }
 
+void saveFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+}
+
+void loadFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+}
+
+void chooseFirstStateSlot(Shell& shell, int slot) {
+    shell.firstStateSlot = slot;
+    checkRadio(shell, 4096 + slot);
+}
+
 void togglePause(Shell& shell) {
     App& app = shell.app;
     if (shell.userPaused) {
@@ -247,6 +265,7 @@ void menuCommand(Shell& shell, int id) {
         return checkRadio(shell, id);
     }
     if (id >= 57344 && id <= 57347) return chooseJoystickPlayer(shell, id);
+    if (id >= 4096 && id <= 4105) return chooseFirstStateSlot(shell, id - 4096);
     switch (id) {
     case 1: return loadRomCommand(shell);
     case 10: return closeRom(shell);
@@ -255,6 +274,8 @@ void menuCommand(Shell& shell, int id) {
     case 15: app.input.softResetRequest = 1; return;
     case 14: return restartMachine(shell, *app.firstMachine);
     case 17: return togglePause(shell);
+    case 18: return loadFirstState(shell);
+    case 19: return saveFirstState(shell);
     case 36864: s.unlicensedMode = 0; return checkRadio(shell, id);
     case 36865: s.unlicensedMode = 2; return checkRadio(shell, id);
     case 36867: s.unlicensedMode = 3; return checkRadio(shell, id);
@@ -289,6 +310,13 @@ void menuCommand(Shell& shell, int id) {
     case 6147: s.autofireDelay = 10; return checkRadio(shell, id);
     case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
     case 44: return showAbout(shell);
+    case 12: return openDirectoriesDialog(shell);
+    case 38: case 39: case 40: case 41:
+        shell.controlsPlayer = id - 38;
+        return openControlsDialog(shell, id == 38 ? ControlsDialogKind::PlayerOne
+                                                  : ControlsDialogKind::OtherPlayer);
+    case 42: return openControlsDialog(shell, ControlsDialogKind::Sensor);
+    case 43: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
     default: return;
     }
 }

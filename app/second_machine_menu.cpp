@@ -7,6 +7,7 @@
 #include "cart/rom_loader.h"
 #include "common/messages.h"
 #include "core/machine.h"
+#include "core/save_state.h"
 #include "core/second_machine.h"
 #include "core/serial.h"
 
@@ -140,6 +141,12 @@ bool secondMachineCommand(Shell& shell, int id) {
         if (app.secondMachine) restartMachine(shell, *app.secondMachine);
         return true;
     case 6: loadFirstBatteryAndReset(shell); return true;
+    case 7: case 8:
+        if (app.secondMachine && app.secondMachine->romLoaded) {
+            if (id == 7) loadState(*app.secondMachine, shell.secondStateSlot);
+            else saveState(*app.secondMachine, shell.secondStateSlot);
+        }
+        return true;
     case 61440: case 61441: chooseExternalDevice(shell, id); return true;
     default: return false;
     }

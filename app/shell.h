@@ -43,6 +43,8 @@ struct Shell {
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
+    int captureIndex = 0;               // binding that takes the next captured key or button
+    QWidget* controlsDialog = nullptr;  // the open modeless controls dialog
 
     bool muted = false;  // the sound stream's global mute, as last set
 
@@ -104,6 +106,10 @@ void afterLoad(Shell& shell, bool wasLoaded);
 bool openRomDialog(Shell& shell, int which);
 void saveBatteryOf(Shell& shell, Machine* machine);
 void togglePause(Shell& shell);
+// The first machine's state in firstStateSlot, when it has a ROM.
+void saveFirstState(Shell& shell);
+void loadFirstState(Shell& shell);
+void chooseFirstStateSlot(Shell& shell, int slot);  // with its radio check
 // The GB2 menu and the External Device items (second_machine_menu.cpp);
 // false when id is none of them.
 bool secondMachineCommand(Shell& shell, int id);

@@ -8,9 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "cart/cartridge_info.h"
+#include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "common/text.h"
@@ -77,19 +76,6 @@ void ensureDirectory(const std::string& dir) {
     std::filesystem::create_directory(dir, ec);  // one level; failure shows at open
 }
 
-// Writes the whole file and makes sure it reached the disk; a file it
-// created and could not complete is removed again.
-bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) std::remove(path.c_str());
-    return ok;
-}
-
 }  // namespace
 
 std::string batterySavePath(const Machine& m, bool forceSavName) {
@@ -103,9 +89,7 @@ std::string batterySavePath(const Machine& m, bool forceSavName) {
 
 std::string batteryTempPath(const std::string& savePath) { return savePath + ".tmp"; }
 
-// The new image goes to a temporary file beside the old one and is renamed
-// over it only once every byte is on disk, so a full disk or a crash never
-// costs the previous save.
+// The new image replaces the old file only once it is complete on disk.
 bool writeBatterySave(Machine& m) {
     if (m.cartInfo->ramSizeCode == 0) return true;
     RamImage ram = ramImage(m);
@@ -113,14 +97,7 @@ bool writeBatterySave(Machine& m) {
     for (int32_t* field : clockFields(m)) putInt32(bytes, *field);
 
     if (m.app) ensureDirectory(m.app->settings.saveDirectory);
-    const std::string path = batterySavePath(m, false);
-    const std::string temp = batteryTempPath(path);
-    if (!writeWhole(temp, bytes)) return false;
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return writeFileSafely(batterySavePath(m, false), bytes);
 }
 
 bool readBatterySave(Machine& m, bool forceSavName) {

@@ -61,18 +61,8 @@ static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kKindCount);
 
 }  // namespace
 
-void storeAboveRom(Machine& m, uint16_t address, uint8_t value) {
-    if (!ioWrite(m, address, value)) m.readPage[address >> 12][address & 0xFFF] = value;
-}
-
 // A kind out of range (a damaged save state) behaves as no controller.
-// Video RAM, work RAM and the registers never reach a cartridge: only
-// 0x0000-0x7FFF and the RAM window go to the controller.
 void mapperWrite(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000 && (address < 0xA000 || address >= 0xC000)) {
-        storeAboveRom(m, address, value);
-        return;
-    }
     int kind = m.mapperWriteKind;
     kWriteHandlers[kind >= 0 && kind < kKindCount ? kind : None](m, address, value);
 }

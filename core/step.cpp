@@ -131,9 +131,9 @@ void dispatchInterrupt(Machine& m) {
     m.ime = 0;
     m.haltState = 0;
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
     const uint8_t pending = mem[IF] & mem[IE] & 0x1F;
     for (int bit = 0; bit < 5; ++bit) {
         if (pending & (1 << bit)) {

@@ -16,7 +16,7 @@ TEST(Menu, StartsWithTheResourceMarksBroughtInLineWithDefaults) {
         EXPECT_TRUE(isChecked(s.shell, id)) << id;
     for (int id : {29, 30, 36, 45, 20, 21, 17, 57344, 28672})
         EXPECT_FALSE(isChecked(s.shell, id)) << id;
-    for (int id : {7, 8, 12, 13, 18, 19, 38, 42, 43, 10240}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
+    for (int id : {13, 10240}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
     EXPECT_EQ(itemText(s.shell, 15), "So&ft Reset\tCtrl+F");
     EXPECT_EQ(itemText(s.shell, 48), "(Your recently played ROMs will appear here!)");
     EXPECT_EQ(s.picture(), QSize(320, 288));
@@ -144,9 +144,8 @@ TEST(Menu, SoundOnAndPause) {
 
 TEST(Menu, LaterCommandsAreInertAndAboutShowsTheCredits) {
     StartedShell s;
-    for (int id : {7, 8, 12, 13, 38, 42, 43, 4097, 10240}) menuCommand(s.shell, id);
+    for (int id : {13, 10240}) menuCommand(s.shell, id);
     EXPECT_TRUE(s.messages().empty());
-    EXPECT_TRUE(isChecked(s.shell, 4096));
     menuCommand(s.shell, 44);
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_NE(s.messages()[0].find("velnor"), std::string::npos);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cart/battery.h"
 #include "core/machine.h"
@@ -237,13 +238,31 @@ TEST(SecondMachine, ExternalDeviceItemsChooseTheSerialDevice) {
     EXPECT_TRUE(isChecked(s.shell, 61440));
 }
 
-TEST(SecondMachine, StateSlotsOfTheSecondMachine) {
-    StartedShell s;
+// The second machine's states: its own slot, its own ".s2N" files.
+TEST(SecondMachine, StatesInTheSecondMachinesSlot) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "tetrus.gb"));
+    menuCommand(s.shell, 8);  // no second machine yet: nothing
     menuCommand(s.shell, 8195);
     EXPECT_EQ(s.shell.secondStateSlot, 3);
     EXPECT_EQ(s.shell.firstStateSlot, 0);
     EXPECT_TRUE(isChecked(s.shell, 8195));
     EXPECT_FALSE(isChecked(s.shell, 8192));
+
+    menuCommand(s.shell, 5);
+    runOneFrame(s);
+    Machine& second = *s.app().secondMachine;
+    const uint8_t div = second.memory[0xFF04];
+    menuCommand(s.shell, 8);
+    const std::string dir = s.app().settings.stateDirectory;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/tetrus.s23"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/tetrus.st3"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/tetrus.st0"));
+    runOneFrame(s);
+    ASSERT_NE(second.memory[0xFF04], div);
+    menuCommand(s.shell, 7);
+    EXPECT_EQ(second.memory[0xFF04], div);
+    EXPECT_TRUE(s.messages().empty());
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Options {
     std::string screenshotPath;
     std::string screenshotWindowPath;
     std::string wavPath;
+    std::string saveStatePath;
+    std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
 };
 

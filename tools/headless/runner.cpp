@@ -7,6 +7,7 @@
 #include "cart/cartridge_info.h"
 #include "common/messages.h"
 #include "common/settings_fields.h"
+#include "core/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -83,6 +84,12 @@ int runHeadless(const Options& options) {
     if (!options.saveDir.empty() && !readBatterySave(machine, false))
         showMessage(app, MsgReadingSaveFailed);
 
+    if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
+        std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
+                     options.loadStatePath.c_str());
+        return ExitFailure;
+    }
+
     if (options.info) {
         std::fputs(romInfoText(machine).c_str(), stdout);
         std::fputc('\n', stdout);
@@ -111,6 +118,11 @@ int runHeadless(const Options& options) {
     if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n",
                      options.screenshotPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
+        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
+                     options.saveStatePath.c_str());
         status = ExitFailure;
     }
     if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
