@@ -2,6 +2,7 @@
 // battery and system kind; and the device on the serial port.
 #include <QWidget>
 
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -102,7 +103,7 @@ void chooseSecondSystemKind(Shell& shell, int id) {
     App& app = shell.app;
     if (!createSecondMachine(app)) return;
     Machine& second = *app.secondMachine;
-    const int kind = id - 16384;
+    const int kind = id - MenuGb2SystemKindFirst;
     if (kind != second.systemKind) {
         second.systemKind = kind;
         restartMachine(shell, second);
@@ -112,7 +113,7 @@ void chooseSecondSystemKind(Shell& shell, int id) {
 
 void chooseExternalDevice(Shell& shell, int id) {
     App& app = shell.app;
-    app.serial.externalDevice = id - 61440;
+    app.serial.externalDevice = id - MenuExternalDeviceFirst;
     selectSerialDevice(app);  // the device starts afresh
     checkRadio(shell, id);
 }
@@ -121,33 +122,35 @@ void chooseExternalDevice(Shell& shell, int id) {
 
 bool secondMachineCommand(Shell& shell, int id) {
     App& app = shell.app;
-    if (id >= 8192 && id <= 8201) {
-        shell.secondStateSlot = id - 8192;
+    Machine* second = app.secondMachine;
+    if (id >= MenuGb2StateSlotFirst && id <= MenuGb2StateSlotFirst + 9) {
+        shell.secondStateSlot = id - MenuGb2StateSlotFirst;
         checkRadio(shell, id);
         return true;
     }
-    if (id >= 16384 && id <= 16388) {
+    if (id >= MenuGb2SystemKindFirst && id <= MenuGb2SystemKindFirst + 4) {
         chooseSecondSystemKind(shell, id);
         return true;
     }
     switch (id) {
-    case 2: loadSecondRom(shell); return true;
-    case 5: loadSameAsFirst(shell); return true;
-    case 3: closeSecondRom(shell); return true;
-    case 16:
-        if (app.secondMachine) app.input.softResetRequest = 2;
+    case MenuGb2LoadRom: loadSecondRom(shell); return true;
+    case MenuGb2LoadSame: loadSameAsFirst(shell); return true;
+    case MenuGb2CloseRom: closeSecondRom(shell); return true;
+    case MenuGb2SoftReset:
+        if (second) app.input.softResetRequest = 2;
         return true;
-    case 4:
-        if (app.secondMachine) restartMachine(shell, *app.secondMachine);
+    case MenuGb2HardReset:
+        if (second) restartMachine(shell, *second);
         return true;
-    case 6: loadFirstBatteryAndReset(shell); return true;
-    case 7: case 8:
-        if (app.secondMachine && app.secondMachine->romLoaded) {
-            if (id == 7) loadState(*app.secondMachine, shell.secondStateSlot);
-            else saveState(*app.secondMachine, shell.secondStateSlot);
-        }
+    case MenuGb2LoadFirstBattery: loadFirstBatteryAndReset(shell); return true;
+    case MenuGb2LoadState:
+        if (second && second->romLoaded) loadState(*second, shell.secondStateSlot);
         return true;
-    case 61440: case 61441: chooseExternalDevice(shell, id); return true;
+    case MenuGb2SaveState:
+        if (second && second->romLoaded) saveState(*second, shell.secondStateSlot);
+        return true;
+    case MenuExternalDeviceFirst:
+    case MenuExternalDeviceFirst + 1: chooseExternalDevice(shell, id); return true;
     default: return false;
     }
 }
