@@ -53,19 +53,19 @@ void fill(void* c, DisplaySurface* s, uint32_t pixel) {
 }
 
 // Nearest-neighbour stretch of the whole surface into dest, clipped to the
-// client area; a client of a new size starts black.
-void paintWindow(HeadlessDisplay& d, const HeadlessSurface& s, const DisplayRect& dest) {
-    const int cw = d.client.width(), ch = d.client.height();
-    if (cw <= 0 || ch <= 0) return;
-    if (d.window.size() != static_cast<size_t>(cw) * ch) d.window.assign(static_cast<size_t>(cw) * ch, 0);
-    const int dw = dest.width(), dh = dest.height();
-    if (dw <= 0 || dh <= 0 || s.width <= 0 || s.height <= 0) return;
+// window.
+void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const DisplayRect& dest) {
+    fitWindowToClient(d);
+    HeadlessSurface& w = d.window;
     const int b = bytesOf(d);
-    for (int y = std::max(dest.top, 0); y < std::min(dest.bottom, ch); ++y) {
-        const int sy = static_cast<int>(static_cast<int64_t>(y - dest.top) * s.height / dh);
-        for (int x = std::max(dest.left, 0); x < std::min(dest.right, cw); ++x) {
-            const int sx = static_cast<int>(static_cast<int64_t>(x - dest.left) * s.width / dw);
-            d.window[static_cast<size_t>(y) * cw + x] = surfacePixel(s, b, sx, sy);
+    const int width = w.width, height = w.height;
+    if (dest.width() <= 0 || dest.height() <= 0) return;
+    for (int y = std::max(0, dest.top); y < std::min(height, dest.bottom); ++y) {
+        const int sy = static_cast<int>(int64_t{y - dest.top} * from.height / dest.height());
+        for (int x = std::max(0, dest.left); x < std::min(width, dest.right); ++x) {
+            const int sx = static_cast<int>(int64_t{x - dest.left} * from.width / dest.width());
+            std::memcpy(w.pixels.data() + y * w.pitchBytes + x * b,
+                        from.pixels.data() + sy * from.pitchBytes + sx * b, b);
         }
     }
 }
@@ -79,7 +79,7 @@ BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     ++d.blitCount;
     d.lastDest = dest;
     if (d.keepShown) d.shown = surf(s);
-    if (d.keepWindow) paintWindow(d, surf(s), dest);
+    if (d.keepWindow) stretchIntoWindow(d, surf(s), dest);
     d.recentDests.push_back(dest);
     if (d.recentDests.size() > 64) d.recentDests.erase(d.recentDests.begin());
     return BlitResult::Shown;
@@ -123,6 +123,17 @@ void drawText(void* c, DisplaySurface* s, int x, int y, const std::string& text,
 
 }  // namespace
 
+void fitWindowToClient(HeadlessDisplay& d) {
+    HeadlessSurface& w = d.window;
+    const int width = std::max(0, d.client.width()), height = std::max(0, d.client.height());
+    if (w.width == width && w.height == height) return;
+    // A resized window starts black, as a resized window's picture area.
+    w.width = width;
+    w.height = height;
+    w.pitchBytes = width * bytesOf(d);
+    w.pixels.assign(static_cast<size_t>(w.pitchBytes) * height, 0);
+}
+
 std::unique_ptr<HeadlessDisplay> createHeadlessDisplay(int bits) {
     auto d = std::make_unique<HeadlessDisplay>();
     if (bits == 15) d->format = {16, 0x7C00, 0x03E0, 0x001F};
@@ -153,23 +164,6 @@ uint32_t surfacePixel(const HeadlessSurface& s, int bytesPerPixel, int x, int y)
     uint32_t p = 0;
     std::memcpy(&p, s.pixels.data() + y * s.pitchBytes + x * bytesPerPixel, bytesPerPixel);
     return p;
-}
-
-uint32_t windowRgb(const HeadlessDisplay& d, int x, int y) {
-    const int cw = d.client.width(), ch = d.client.height();
-    // Nothing drawn since the client area took its size: black.
-    if (x < 0 || y < 0 || x >= cw || y >= ch || d.window.size() != static_cast<size_t>(cw) * ch)
-        return 0;
-    const uint32_t p = d.window[static_cast<size_t>(y) * cw + x];
-    auto channel = [p](uint32_t mask) -> uint32_t {
-        if (!mask) return 0;
-        int shift = 0;
-        while (!((mask >> shift) & 1)) ++shift;
-        const uint32_t width = mask >> shift;
-        return ((p & mask) >> shift) * 255 / width;
-    };
-    const DisplayFormat& f = d.format;
-    return channel(f.redMask) << 16 | channel(f.greenMask) << 8 | channel(f.blueMask);
 }
 
 uint32_t shownPixel(const HeadlessDisplay& d, int x, int y) {

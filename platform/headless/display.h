@@ -33,22 +33,21 @@ struct HeadlessDisplay {
     DisplayRect lastDest;
     HeadlessSurface shown;
     std::vector<DisplayRect> recentDests;  // the last 64 destinations, oldest first
-    // What the window shows: every blit stretched into a client-sized
-    // picture of display pixels, as a window keeps what was drawn on it.
-    // Kept only while keepWindow is set.
+    // While keepWindow is set, every blit is also stretched into `window`,
+    // the picture area as big as `client`: what a window would show.
     bool keepWindow = false;
-    std::vector<uint32_t> window;  // client.width() x client.height(), row by row
+    HeadlessSurface window;
 };
 
 // bits 15 (555), 16 (565) or 32 (8-8-8 with red highest).
 std::unique_ptr<HeadlessDisplay> createHeadlessDisplay(int bits);
 Display headlessDisplay(HeadlessDisplay& display);
 
+// Gives `window` the size of `client` (black when it changed).
+void fitWindowToClient(HeadlessDisplay& display);
+
 // Pixel (x, y) of the last shown picture.
 uint32_t shownPixel(const HeadlessDisplay& display, int x, int y);
 uint32_t surfacePixel(const HeadlessSurface& surface, int bytesPerPixel, int x, int y);
-// Pixel (x, y) of the window's picture as 0xRRGGBB (8 bits per channel,
-// widened from the display's channel masks).
-uint32_t windowRgb(const HeadlessDisplay& display, int x, int y);
 
 }  // namespace velnor

@@ -26,7 +26,7 @@ struct Options {
     std::string saveDir;
     std::string inputScript;
     std::string screenshotPath;
-    std::string screenshotWindowPath;
+    std::string windowShotPath;  // --screenshot-window
     std::string wavPath;
     std::string saveStatePath;
     std::string loadStatePath;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
@@ -14,7 +16,6 @@
 #include "sound/sound.h"
 #include "video/frame_output.h"
 #include "tools/headless/session.h"
-#include "tools/headless/window_picture.h"
 #include "video/screenshot.h"
 
 namespace velnor::headless {
@@ -61,13 +62,13 @@ int runHeadless(const Options& options) {
     // target, unmixed and unscaled, unless --set asks for more.
     session.display->keepShown = false;
     app.settings.videoFilter = 0;
+    app.settings.borderFilter = 0;
     app.settings.videoSize = 1;
     app.settings.mixFrames = 0;
     for (const auto& [name, value] : options.settings)
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
-    session.display->keepWindow = !options.screenshotWindowPath.empty();
     app.serial.externalDevice = options.externalDevice;  // taken up by the reset
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
@@ -82,6 +83,7 @@ int runHeadless(const Options& options) {
         startSoundOutput(app, true);
     }
 
+    session.display->keepWindow = !options.windowShotPath.empty();
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
     if (!options.saveDir.empty() && !readBatterySave(machine, false))
@@ -128,14 +130,29 @@ int runHeadless(const Options& options) {
                      options.saveStatePath.c_str());
         status = ExitFailure;
     }
+    if (!options.windowShotPath.empty()) {
+        // At 1x: the window's picture area without its videoSize.
+        const HeadlessSurface& w = session.display->window;
+        const int scale = app.settings.videoSize;
+        std::vector<uint8_t> oneX;
+        const int bytes = app.screen.pixelDepth / 8;
+        const int width = w.width / scale, height = w.height / scale;
+        oneX.resize(static_cast<size_t>(width) * height * bytes);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
+                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
+                                      static_cast<size_t>(x) * scale * bytes],
+                            bytes);
+        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
+                            options.windowShotPath)) {
+            std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                         options.windowShotPath.c_str());
+            status = ExitFailure;
+        }
+    }
     if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.screenshotWindowPath.empty() &&
-        !writeWindowPicture(*session.display, options.screenshotWindowPath)) {
-        std::fprintf(stderr, "velnor-headless: could not write %s\n",
-                     options.screenshotWindowPath.c_str());
         status = ExitFailure;
     }
     if (!options.saveDir.empty()) {

@@ -1,6 +1,5 @@
 #include "tools/headless/session.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "cart/rom_loader.h"
@@ -12,8 +11,6 @@
 namespace velnor::headless {
 
 namespace {
-
-Session& sessionOf(App& app) { return *static_cast<Session*>(app.host.shell); }
 
 void writeEchoLine(int machineNumber, const std::string& line) {
     std::printf("%d: ", machineNumber);
@@ -104,16 +101,17 @@ Session::Session() {
     app.host.messages = stderrMessageSink();
     app.host.serialOut = collectSerial;
     app.host.serialOutContext = this;
-    app.host.shell = this;
-    app.host.screenSizeChanged = [](App& a, int width, int height) {
-        layoutWindow(sessionOf(a), width, height);
-    };
     machine = createMachine(app);
     if (machine && !sgbAllocBuffers(app)) {
         destroyMachine(machine);
         machine = nullptr;
     }
     app.firstMachine = app.currentMachine = machine;
+    // The shell's record the hooks reach is this session.
+    app.host.shell = this;
+    app.host.screenSizeChanged = [](App& a, int w, int h) {
+        resizeWindow(*static_cast<Session*>(a.host.shell), w, h);
+    };
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
 }
@@ -125,16 +123,31 @@ Session::~Session() {
     sgbFreeBuffers(app);
 }
 
+void resizeWindow(Session& s, int width, int height) {
+    App& app = s.app;
+    const int scale = app.settings.videoSize;
+    s.display->client = {0, 0, width * scale, height * scale};
+    if (s.display->keepWindow) fitWindowToClient(*s.display);
+    app.screen.screenRect = gamePictureRect(app, s.display->client);
+}
+
 bool openRom(Session& s, const std::string& path, int systemKind) {
     s.machine->systemKind = systemKind;
     if (!loadRom(*s.machine, path)) return false;
     resetMachine(*s.machine, 1);
+    // As the window does after loading: the border's size in Super GB mode.
+    if (s.app.sgb.superGbActive) {
+        resizeWindow(s, 256, 224);
+        presentBorder(s.app);
+    } else {
+        resizeWindow(s, 160, 144);
+    }
     return true;
 }
 
 bool openLinkedRom(Session& s, const std::string& path) {
     if (!startSecondMachine(s.app)) return false;
-    layoutWindow(s, 320, 144);
+    resizeWindow(s, 320, 144);
     Machine& second = *s.app.secondMachine;
     if (!loadRom(second, path)) return false;
     resetMachine(second, 1);
@@ -149,21 +162,6 @@ void flushSerialEcho(Session& s) {
     }
 }
 
-void layoutWindow(Session& s, int width, int height) {
-    App& app = s.app;
-    s.display->client = DisplayRect{0, 0, width, height};
-    DisplayRect r = s.display->client;
-    if (app.secondMachineActive) r.right = r.left + r.width() / 2;
-    if (app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived)) {
-        // The game picture sits in the 160 x 144 hole of the 256 x 224 border.
-        const double sx = r.width() / 256.0, sy = r.height() / 224.0;
-        r.left += static_cast<int>(std::lround(sx * 48));
-        r.right = r.left + static_cast<int>(std::lround(sx * 160));
-        r.top += static_cast<int>(std::lround(sy * 40));
-        r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
-    }
-    app.screen.screenRect = r;
-}
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;

@@ -48,6 +48,10 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
+// The picture area becomes width x height times videoSize, and the game
+// picture's place in it follows (the border's hole in border mode).
+void resizeWindow(Session& session, int width, int height);
+
 // Loads the ROM and resets; false when the ROM could not be loaded (the
 // message went to the session's message sink).
 bool openRom(Session& session, const std::string& path, int systemKind);
@@ -64,11 +68,6 @@ StopReason runFrames(Session& session, int frames, bool untilLdBb);
 // Writes the lines of serial output still held back (two machines), each
 // ended with a newline.
 void flushSerialEcho(Session& session);
-
-// The window's client area at 1x for a screen of width x height, with the
-// picture rectangle placed as the window places it: the left half with two
-// machines, the hole of the border in Super GB mode.
-void layoutWindow(Session& session, int width, int height);
 
 // "A=.. F=.. B=.. C=.. D=.. E=.. H=.. L=.. SP=.... PC=...."
 std::string registerLine(const Machine& machine);
