@@ -108,12 +108,12 @@ TEST(SecondMachine, ItsResetLeavesTheFirstMachinesSuperGbState) {
     Machine& second = *t.app.secondMachine;
     second.systemKind = SystemGb;
     resetMachine(second, 1);  // sets its palette, blank at the next reset
-    t.app.sgb.sgbMaskMode = 1;
+    t.app.sgb.sgbMaskMode = SgbMaskFreeze;
     t.app.sgb.sgbMultiplayer = 1;
     t.app.sgb.sgbPlayerId = 12;
     resetMachine(second, 1);
     EXPECT_EQ(t.app.sgb.superGbActive, 1);
-    EXPECT_EQ(t.app.sgb.sgbMaskMode, 1);
+    EXPECT_EQ(t.app.sgb.sgbMaskMode, SgbMaskFreeze);
     EXPECT_EQ(t.app.sgb.sgbMultiplayer, 1);
     EXPECT_EQ(t.app.sgb.sgbPlayerId, 12);
     // Its blank picture is its own monochrome colour, not the border black.
