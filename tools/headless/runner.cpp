@@ -70,6 +70,7 @@ int runHeadless(const Options& options) {
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     app.serial.externalDevice = options.externalDevice;  // taken up by the reset
+    app.step.singleStep = options.singleStep;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
 
