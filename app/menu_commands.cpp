@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -310,6 +311,7 @@ void menuCommand(Shell& shell, int id) {
     case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
     case 44: return showAbout(shell);
     case 12: return openDirectoriesDialog(shell);
+    case 13: return openCheatsDialog(shell);
     case 38: case 39: case 40: case 41:
         shell.controlsPlayer = id - 38;
         return openControlsDialog(shell, id == 38 ? ControlsDialogKind::PlayerOne

@@ -95,7 +95,7 @@ const MenuRow kMenu501[] = {
       I(22, "&Halt on Unknown Opcode", true),
       I(29, "Reduce &CPU Usage"),
       S(),
-      D(13, "&Game Genie..."),
+      I(13, "&Game Genie..."),
     E(),
     P("&Video"),
       I(20480, "&1x"), I(20481, "&2x"), I(20482, "&3x"), I(20483, "&4x"),
