@@ -53,7 +53,7 @@ CartChoice chooseCart(const uint8_t* data, size_t size) {
     if (size < 0x155) return choice;
     const uint8_t c = data[0x14E], s = data[0x14F], g = data[0x14D];
     choice.unlicensedMode = c >> 6;
-    if (c & 0x20) choice.kind = (c & 0x1F) % (Sintax + 1);
+    if (c & 0x20) choice.kind = (c & 0x1F) % kMapperKindCount;
     if (s & 0x80) {
         choice.sizes = true;
         choice.romSizeCode = (s & 0x7F) - 8;  // -8 .. 119, the 0x52-0x54 codes among them
@@ -81,7 +81,8 @@ void runLoaded(const std::string& path, uint8_t kindByte, const CartChoice& choi
     app.firstMachine = app.currentMachine = m;
     m->systemKind = kindByte % 7;
     if (loadRom(*m, path)) {
-        if (choice.kind >= 0) m->mapperWriteKind = m->mapperReadKind = choice.kind;
+        if (choice.kind >= 0)
+            m->mapperWriteKind = m->mapperReadKind = static_cast<MapperKind>(choice.kind);
         if (choice.sizes) {
             m->cartInfo->romSizeCode = choice.romSizeCode;
             m->cartInfo->ramSizeCode = choice.ramSizeCode;
