@@ -66,6 +66,9 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         {"--bogus", 2, "", "unknown option --bogus"},
         {"--set noSuchSetting=1 " + dir.file("game.gb"), 2, "", "no setting named"},
         {"--frames", 2, "", "--frames needs N"},
+        {"--link " + dir.file("missing.gb") + " " + dir.file("game.gb"), 3, "", "Cannot open file!"},
+        {"--link", 2, "", "--link needs ROM2"},
+        {"--device tape " + dir.file("game.gb"), 2, "", "unknown device 'tape'"},
         {"", 2, "", "no ROM given"},
         {"--help", 0, "exit codes:", ""},
         {"--version", 0, "velnor-headless ", ""},
@@ -119,7 +122,8 @@ TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
 }
 
 // The demo moves its sprite with the D-pad: holding Right from frame 10
-// changes the picture, holding nothing does not.
+// changes the picture, holding nothing does not, and single steps draw
+// what the fast path draws.
 TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
 #ifndef VELNOR_DEMO_ROM
     GTEST_SKIP() << "demo ROM not built (sdcc missing)";
@@ -135,9 +139,11 @@ TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
     auto still = shot("", "still.png");
     auto idle = shot("--input 0:-", "idle.png");
     auto moved = shot("--input 10:right", "moved.png");
+    auto movedSingle = shot("--input 10:right --single-step", "single.png");
     ASSERT_FALSE(still.empty());
     EXPECT_EQ(still, idle);
     EXPECT_NE(still, moved);
+    EXPECT_EQ(moved, movedSingle);  // halted steps one by one: the same picture
 #endif
 }
 
