@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
@@ -314,6 +315,7 @@ void menuCommand(Shell& shell, int id) {
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
+    if (secondMachineCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
     if (id >= MenuVideoSizeFirst && id <= MenuVideoSizeFirst + 3)
@@ -365,6 +367,7 @@ void menuCommand(Shell& shell, int id) {
     case MenuSoundOn: return toggleSound(shell);
     case MenuAbout: return showAbout(shell);
     case MenuDirectories: return openDirectoriesDialog(shell);
+    case MenuGameGenie: return openCheatsDialog(shell);
     case MenuControlsFirst: case MenuControlsFirst + 1: case MenuControlsFirst + 2:
     case MenuControlsFirst + 3:
         shell.controlsPlayer = id - MenuControlsFirst;
