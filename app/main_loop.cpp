@@ -64,6 +64,7 @@ void startPacing(Shell& shell) {
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shell.quit) return;
+    refreshPauseSign(shell);
     App& app = shell.app;
     if (idle(shell)) {
         sleepMs(50);

@@ -7,6 +7,7 @@
 
 #include "app/dialogs/controls_dialog.h"
 #include "app/dialogs/directories_dialog.h"
+#include "app/dialogs/keys_dialog.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
@@ -238,6 +239,7 @@ void togglePause(Shell& shell) {
     }
     shell.userPaused = !shell.userPaused;
     app.paused = !app.paused;
+    refreshPauseSign(shell);
 }
 
 void menuCommand(Shell& shell, int id) {
@@ -309,6 +311,9 @@ void menuCommand(Shell& shell, int id) {
     case 6147: s.autofireDelay = 10; return checkRadio(shell, id);
     case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
     case 44: return showAbout(shell);
+    case kIdKeysHelp: return openKeysDialog(shell);
+    case kIdIntegerScaling: return toggleIntegerScaling(shell);
+    case kIdFullscreen: return toggleFullscreen(shell);
     case 12: return openDirectoriesDialog(shell);
     case 38: case 39: case 40: case 41:
         shell.controlsPlayer = id - 38;

@@ -99,6 +99,8 @@ const MenuRow kMenu501[] = {
     E(),
     P("&Video"),
       I(20480, "&1x"), I(20481, "&2x"), I(20482, "&3x"), I(20483, "&4x"),
+      I(kIdIntegerScaling, "&Integer Scaling"),
+      I(kIdFullscreen, "&Fullscreen\tF11"),
       S(),
       P("GB &Color"),
         I(24576, "&Black&&White"), I(24579, "&Gray"), I(24577, "LCD alike &Brown"),
@@ -161,6 +163,8 @@ const MenuRow kMenu501[] = {
       E(),
     E(),
     P("&Help"),
+      I(kIdKeysHelp, "&Keys and Bindings..."),
+      S(),
       I(44, "&About..."),
     E(),
 };
@@ -172,7 +176,7 @@ bool plainItemChecks(int id) {
     switch (id) {
     case 17: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27:
     case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
-    case 45: case 46: case 47:
+    case 45: case 46: case 47: case kIdIntegerScaling: case kIdFullscreen:
         return true;
     default:
         return false;
