@@ -46,10 +46,10 @@ std::string keysHelpText(const Settings& s) {
     out += pair("Down", keyName(s.keySensorDown));
     out += pair("Left", keyName(s.keySensorLeft));
     out += pair("Right", keyName(s.keySensorRight));
-    out += "Joystick (Controls > Joystick Buttons...), ";
-    out += s.joystickPlayer >= 0 && s.joystickPlayer <= 3
-               ? "used for player " + std::to_string(s.joystickPlayer + 1) + ":\n"
-               : std::string("not used (Controls > Use Joystick for):\n");
+    out += "Joystick (Controls > Use Joystick for: ";
+    out += s.joystickPlayer >= 0 && s.joystickPlayer <= 3 ? "player " + std::to_string(s.joystickPlayer + 1)
+                                                          : std::string("nobody");
+    out += "; Controls > Joystick Buttons...):\n";
     out += pair("Stick", "directions");
     const std::pair<const char*, int> buttons[] = {
         {"A", s.joyButtonA},           {"B", s.joyButtonB},

@@ -1,10 +1,12 @@
 // velnor: the desktop program.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
 #include "app/command_line.h"
 #include "app/shell.h"
+#include "app/window_icon.h"
 
 int main(int argc, char** argv) {
     const int64_t processStart = velnor::clockNow();
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setDesktopFileName(QStringLiteral("velnor"));
+    QApplication::setWindowIcon(velnor::velnorIcon());
     velnor::StartOptions options;
     options.processStart = processStart;
     // Qt has taken its own options out of argv; the first one left is the

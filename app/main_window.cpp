@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
 #include <algorithm>
@@ -201,9 +202,15 @@ void toggleFullscreen(Shell& shell) {
     checkItem(shell, kIdFullscreen, shell.fullscreen);
     w->menuBar()->setVisible(!shell.fullscreen);
     if (shell.fullscreen) {
+        shell.windowedPosition = w->pos();
         w->showFullScreen();
+        // Without a window manager nobody honours the request: cover the
+        // screen by hand.
+        if (QScreen* screen = w->screen(); screen && w->geometry() != screen->geometry())
+            w->setGeometry(screen->geometry());
     } else {
         w->showNormal();
+        w->move(shell.windowedPosition);
         resizeForScreen(shell, shell.layoutWidth, shell.layoutHeight);
     }
     recomputeScreenRect(shell);

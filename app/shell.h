@@ -2,6 +2,8 @@
 // window, the menu, the pause and pacing state and the message boxes.
 #pragma once
 
+#include <QPoint>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -47,10 +49,11 @@ struct Shell {
     ProgramFolders folders;  // where velnor.cfg, the options file and save data live
     DesktopOptions options;
     bool fullscreen = false;
+    QPoint windowedPosition;  // where the window goes back to from fullscreen
     // The emulated screen the window was last sized for (resizeForScreen):
     // the picture keeps this aspect ratio in a window sized by hand.
     int layoutWidth = 160, layoutHeight = 144;
-    bool pauseSignShown = false;
+    int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
 
     bool userPaused = false;
     bool ctrlHeld = false;

@@ -21,7 +21,7 @@ void openKeysDialog(Shell& shell) {
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setPlainText(QString::fromStdString(keysHelpText(shell.app.settings)));
-    text->setMinimumSize(520, 420);
+    text->setMinimumSize(600, 560);
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
