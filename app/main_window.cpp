@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -168,18 +169,11 @@ void recomputeScreenRect(Shell& shell) {
         if (!widget->picture.isNull()) widget->picture.fill(Qt::black);
         widget->update();
     }
-    if (app.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
+    app.screen.screenRect = gamePictureRect(app, r);
     if (borderMode(shell)) {
-        double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
-        r.left += static_cast<int>(std::lround(sx * 48));
-        r.right = r.left + static_cast<int>(std::lround(sx * 160));
-        r.top += static_cast<int>(std::lround(sy * 40));
-        r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
-        app.screen.screenRect = r;
         presentBorder(shell.app);
         if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
     }
-    app.screen.screenRect = r;
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);
 }
@@ -199,7 +193,7 @@ void toggleFullscreen(Shell& shell) {
     QMainWindow* w = shell.mainWindow;
     if (!w || shell.destroyed) return;
     shell.fullscreen = !shell.fullscreen;
-    checkItem(shell, kIdFullscreen, shell.fullscreen);
+    checkItem(shell, MenuFullscreen, shell.fullscreen);
     w->menuBar()->setVisible(!shell.fullscreen);
     if (shell.fullscreen) {
         shell.windowedPosition = w->pos();
@@ -218,7 +212,7 @@ void toggleFullscreen(Shell& shell) {
 
 void toggleIntegerScaling(Shell& shell) {
     shell.options.integerScaling = !shell.options.integerScaling;
-    checkItem(shell, kIdIntegerScaling, shell.options.integerScaling);
+    checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
     recomputeScreenRect(shell);
 }
 

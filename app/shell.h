@@ -24,9 +24,6 @@ class QWidget;
 
 namespace velnor {
 
-// Items of the desktop program that menu 501 does not have.
-constexpr int kIdIntegerScaling = 58, kIdFullscreen = 59, kIdKeysHelp = 60;
-
 struct MenuItem {
     int id = 0;
     std::string text;

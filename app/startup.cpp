@@ -10,6 +10,7 @@
 #include <new>
 
 #include "app/recent_roms.h"
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -101,7 +102,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
 
     loadConfigurationFile(app.settings);
     loadOptionsFile(shell.options, optionsPath(shell));
-    checkItem(shell, kIdIntegerScaling, shell.options.integerScaling);
+    checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();

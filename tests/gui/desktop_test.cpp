@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "app/command_line.h"
+#include "app/menu_ids.h"
 #include "app/keys_help.h"
 #include "core/machine.h"
 #include "input/joypad.h"
@@ -105,14 +106,14 @@ TEST(Picture, FullscreenByF11AndAltEnterAndIntegerScaling) {
     QTest::keyClick(w, Qt::Key_F11);
     QApplication::processEvents();
     EXPECT_TRUE(s.shell.fullscreen);
-    EXPECT_TRUE(isChecked(s.shell, kIdFullscreen));
+    EXPECT_TRUE(isChecked(s.shell, MenuFullscreen));
     EXPECT_FALSE(w->menuBar()->isVisible());
     const QSize screen = w->screen()->geometry().size();
     EXPECT_EQ(s.picture(), screen);
     const DisplayRect fitted = fitPicture(screen.width(), screen.height(), 160, 144, false);
     EXPECT_TRUE(sameRect(s.app().screen.screenRect, fitted)) << show(s.app().screen.screenRect);
 
-    menuCommand(s.shell, kIdIntegerScaling);
+    menuCommand(s.shell, MenuIntegerScaling);
     const DisplayRect whole = s.app().screen.screenRect;
     EXPECT_EQ(whole.width() % 160, 0);
     EXPECT_EQ(whole.width() / 160, whole.height() / 144);
@@ -199,7 +200,7 @@ TEST(Folders, AnInstalledProgramKeepsItsFilesInTheXdgFolders) {
         startApplication(shell, options);
         EXPECT_EQ(shell.app.settings.saveDirectory, (t.path / "data" / "velnor" / "save").string());
         EXPECT_EQ(shell.app.settings.stateDirectory, (t.path / "data" / "velnor" / "state").string());
-        menuCommand(shell, kIdIntegerScaling);
+        menuCommand(shell, MenuIntegerScaling);
         shell.mainWindow->close();
     }
     EXPECT_TRUE(fs::exists(t.path / "cfg" / "velnor" / "velnor.cfg"));
@@ -264,9 +265,9 @@ TEST(Help, KeysListFollowsTheBindingsAndOpensFromTheMenu) {
         shown = d->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
         d->accept();
     });
-    menuCommand(s.shell, kIdKeysHelp);
+    menuCommand(s.shell, MenuKeysHelp);
     EXPECT_EQ(shown, text);
-    EXPECT_EQ(itemText(s.shell, kIdKeysHelp), "&Keys and Bindings...");
+    EXPECT_EQ(itemText(s.shell, MenuKeysHelp), "&Keys and Bindings...");
 }
 
 TEST(CommandLine, OwnOptionsAndQtsOwn) {
