@@ -172,7 +172,7 @@ void recomputeScreenRect(Shell& shell) {
     app.screen.screenRect = gamePictureRect(app, r);
     if (borderMode(shell)) {
         presentBorder(shell.app);
-        if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
+        if (app.sgb.sgbMaskMode == SgbMaskFreeze) presentFrame(shell.app);
     }
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);
