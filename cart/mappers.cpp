@@ -2,6 +2,7 @@
 // hook chosen by the machine's mapper kinds, and the controller reset.
 #include "cart/mappers.h"
 
+#include "cart/battery.h"
 #include "cart/cart_clock.h"
 #include "cart/cartridge_info.h"
 #include "cart/mbc_standard.h"
@@ -69,6 +70,8 @@ static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kKindCount);
 }  // namespace
 
 void storeAboveRom(Machine& m, uint16_t address, uint8_t value) {
+    // The cartridge RAM window: the battery data changes.
+    if (address >= 0xA000 && address < 0xC000) markBatteryDirty(m);
     if (!ioWrite(m, address, value)) m.readPage[address >> 12][address & 0xFFF] = value;
 }
 

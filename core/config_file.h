@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/stored_path.h"
 #include "core/settings.h"
 
 namespace velnor {
@@ -31,10 +32,5 @@ bool loadConfigurationFile(Settings& settings);
 // full disk leaves the previous copy whole. False (with "Writing config file
 // failed!") when it cannot be written.
 bool saveConfiguration(App& app);
-
-// A path fits the file's line structure only when none of its UTF-16LE
-// bytes is a line feed (U+0A00..U+0AFF, or any unit whose low byte is 0x0A).
-bool pathStorable(const std::string& path);
-extern const char* const kUnstorablePathMessage;
 
 }  // namespace velnor

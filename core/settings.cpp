@@ -1,15 +1,19 @@
 #include "core/settings.h"
 
 #include "core/app.h"
-#include "core/config_file.h"
+#include "common/stored_path.h"
 #include "core/messages.h"
 
 namespace velnor {
 
+// A program folder velnor.cfg cannot hold falls back to folders relative to
+// the current directory, which the video start-up makes the program folder.
 void setDirectoryDefaults(Settings& settings) {
-    settings.saveDirectory = settings.programDirectory + "/save";
-    settings.stateDirectory = settings.programDirectory + "/state";
-    settings.romDirectory = settings.programDirectory;
+    const std::string& base = settings.programDirectory;
+    const bool storable = pathStorable(base);
+    settings.saveDirectory = storable ? base + "/save" : "save";
+    settings.stateDirectory = storable ? base + "/state" : "state";
+    settings.romDirectory = storable ? base : ".";
 }
 
 void addRecentRom(App& app, const std::string& path) {

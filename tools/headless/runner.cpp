@@ -59,21 +59,28 @@ int runHeadless(const Options& options) {
 
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
-    if (!options.saveDir.empty() && !readBatterySave(machine, false))
+    int status = ExitOk;
+    if (!options.saveDir.empty() && !readBatterySave(machine, false)) {
         showMessage(app, MsgReadingSaveFailed);
+        status = ExitFailure;
+    }
 
     if (options.info) {
         std::fputs(romInfoText(machine).c_str(), stdout);
         std::fputc('\n', stdout);
-        return ExitOk;
+        return status;
     }
 
+    // SIGINT and SIGTERM end the run between two frames; everything below
+    // (the battery file above all) still happens.
+    installStopSignals();
     auto start = std::chrono::steady_clock::now();
-    runFrames(session, options.frames, options.untilLdBb);
+    // The machine stopped on an unknown opcode: the run did not finish.
+    const StopReason stop = runFrames(session, options.frames, options.untilLdBb);
+    if (stop == StopReason::Stopped) status = ExitFailure;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    int status = ExitOk;
     if (options.regs) std::printf("%s\n", registerLine(machine).c_str());
     if (options.memoryHash) std::printf("%s\n", memoryHashLine(machine).c_str());
     if (options.bench)
@@ -92,6 +99,7 @@ int runHeadless(const Options& options) {
         showMessage(app, MsgWritingSaveFailed);
         status = ExitFailure;
     }
+    if (stop == StopReason::Signal) return 128 + stopSignal();
     return status;
 }
 
