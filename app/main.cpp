@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+    // Before anything else: a signal from here on closes the program the
+    // way its window does.
+    velnor::installStopSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     velnor::StartOptions options;
