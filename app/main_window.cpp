@@ -15,10 +15,10 @@
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
-#include "core/text.h"
+#include "common/messages.h"
+#include "common/text.h"
 #include "platform/qt/display.h"
 #include "platform/qt/key_events.h"
 #include "video/frame_output.h"
@@ -49,12 +49,17 @@ protected:
 
     void keyPressEvent(QKeyEvent* e) override {
         if (shell_.destroyed) return;
+        if (e->key() == Qt::Key_Escape && shell_.escapeClosedMenu) {
+            if (e->isAutoRepeat()) return;  // still the press that closed a menu
+            shell_.escapeClosedMenu = false;
+        }
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), true);
         handleKeyDown(shell_, virtualKeyForKeyEvent(*e));  // auto-repeat included
     }
 
     void keyReleaseEvent(QKeyEvent* e) override {
         if (shell_.destroyed || e->isAutoRepeat()) return;
+        if (e->key() == Qt::Key_Escape) shell_.escapeClosedMenu = false;
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), false);
         handleKeyUp(shell_, virtualKeyForKeyEvent(*e));
     }
@@ -192,6 +197,14 @@ void windowActivationChanged(Shell& shell, bool active) {
         app.speedupActive = 0;
         mute(shell);
     }
+}
+
+void takeFocusBack(Shell& shell) {
+    QMainWindow* w = shell.mainWindow;
+    if (!w || shell.destroyed) return;
+    w->raise();
+    w->activateWindow();
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void handleDroppedFile(Shell& shell, const std::string& dropped) {

@@ -5,13 +5,16 @@
 
 #include <cstring>
 
+#include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/directories_dialog.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
+#include "core/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -107,6 +110,15 @@ void chooseSystemKind(Shell& shell, int id) {
     checkRadio(shell, id);
 }
 
+void autoFrameskipCommand(Shell& shell) {
+    Settings& s = shell.app.settings;
+    toggle(shell, 45, s.autoFrameskip);
+    // The frame skip leaves the title as soon as it stops adapting.
+    if (s.autoFrameskip) return;
+    Machine* first = shell.app.firstMachine;
+    if (first && first->romLoaded) setTitle(shell);
+}
+
 void realColorsCommand(Shell& shell) {
     toggleRealColors(shell.app);
     checkItem(shell, 46, shell.app.settings.realColors);
@@ -186,6 +198,7 @@ bool openRomDialog(Shell& shell, int which) {
                       QString::fromUtf8(message(MsgAllFiles)) + " (*)";
     QString picked = QFileDialog::getOpenFileName(
         shell.mainWindow, QString(), QString::fromStdString(app.settings.romDirectory), filters);
+    takeFocusBack(shell);  // the game gets the keyboard, not the closed dialog
     if (picked.isEmpty()) {
         m->romLoaded = 0;  // the after-load sequence brings a held image back
         return true;
@@ -197,6 +210,21 @@ bool openRomDialog(Shell& shell, int which) {
     else showMessage(app, kUnstorablePathMessage);
     if (which == 1) shell.lastRomPath = path;
     return loadRom(*m, path);
+}
+
+void saveFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+}
+
+void loadFirstState(Shell& shell) {
+    Machine& first = *shell.app.firstMachine;
+    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+}
+
+void chooseFirstStateSlot(Shell& shell, int slot) {
+    shell.firstStateSlot = slot;
+    checkRadio(shell, 4096 + slot);
 }
 
 void togglePause(Shell& shell) {
@@ -236,6 +264,7 @@ void menuCommand(Shell& shell, int id) {
         return checkRadio(shell, id);
     }
     if (id >= 57344 && id <= 57347) return chooseJoystickPlayer(shell, id);
+    if (id >= 4096 && id <= 4105) return chooseFirstStateSlot(shell, id - 4096);
     switch (id) {
     case 1: return loadRomCommand(shell);
     case 10: return closeRom(shell);
@@ -244,6 +273,8 @@ void menuCommand(Shell& shell, int id) {
     case 15: app.input.softResetRequest = 1; return;
     case 14: return restartMachine(shell, *app.firstMachine);
     case 17: return togglePause(shell);
+    case 18: return loadFirstState(shell);
+    case 19: return saveFirstState(shell);
     case 36864: s.unlicensedMode = 0; return checkRadio(shell, id);
     case 36865: s.unlicensedMode = 2; return checkRadio(shell, id);
     case 36867: s.unlicensedMode = 3; return checkRadio(shell, id);
@@ -257,7 +288,7 @@ void menuCommand(Shell& shell, int id) {
     case 24577: return choosePalette(shell, id, 2);
     case 24578: return choosePalette(shell, id, 3);
     case 47: return toggle(shell, id, s.filterUseMmx);
-    case 45: return toggle(shell, id, s.autoFrameskip);
+    case 45: return autoFrameskipCommand(shell);
     case 23: return toggleBit(shell, id, app.screen.layerEnable, 0);
     case 24: return toggleBit(shell, id, app.screen.layerEnable, 1);
     case 25: return toggleBit(shell, id, app.screen.layerEnable, 2);
@@ -267,7 +298,7 @@ void menuCommand(Shell& shell, int id) {
     case 28: return toggle(shell, id, s.visualRumble);
     case 31: return toggleSound(shell);
     case 32: case 33: case 34: case 35:
-        return toggleBit(shell, id, app.channelEnableMask, id - 32);
+        return toggleBit(shell, id, app.sound.channelEnableMask, id - 32);
     case 53250: s.lowpassFilter = 0; return checkRadio(shell, id);
     case 53248: s.lowpassFilter = 1; return checkRadio(shell, id);
     case 53249: s.lowpassFilter = 2; return checkRadio(shell, id);
@@ -278,6 +309,13 @@ void menuCommand(Shell& shell, int id) {
     case 6147: s.autofireDelay = 10; return checkRadio(shell, id);
     case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
     case 44: return showAbout(shell);
+    case 12: return openDirectoriesDialog(shell);
+    case 38: case 39: case 40: case 41:
+        shell.controlsPlayer = id - 38;
+        return openControlsDialog(shell, id == 38 ? ControlsDialogKind::PlayerOne
+                                                  : ControlsDialogKind::OtherPlayer);
+    case 42: return openControlsDialog(shell, ControlsDialogKind::Sensor);
+    case 43: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
     default: return;
     }
 }

@@ -3,9 +3,12 @@
 // their id; the text after a tab is the shortcut hint (the keys themselves
 // reach the shortcut handler, not Qt's shortcut system).
 #include <QAction>
+#include <QActionGroup>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <cstring>
 
@@ -58,7 +61,7 @@ const MenuRow kMenu501[] = {
         E(),
       E(),
       S(),
-      D(12, "&Directories..."),
+      I(12, "&Directories..."),
       S(),
       I(11, "E&xit"),
     E(),
@@ -66,11 +69,11 @@ const MenuRow kMenu501[] = {
       I(15, "So&ft Reset\tCtrl+F"),
       I(14, "Hard &Reset\tCtrl+R"),
       I(17, "&Pause\tCtrl+P"),
-      P("S&tate", false),
-        D(18, "&Load\tF4"), D(19, "&Save\tF2"), S(),
-        D(4096, "Slot 0", true), D(4097, "Slot 1"), D(4098, "Slot 2"), D(4099, "Slot 3"),
-        D(4100, "Slot 4"), D(4101, "Slot 5"), D(4102, "Slot 6"), D(4103, "Slot 7"),
-        D(4104, "Slot 8"), D(4105, "Slot 9"),
+      P("S&tate"),
+        I(18, "&Load\tF4"), I(19, "&Save\tF2"), S(),
+        I(4096, "Slot 0", true), I(4097, "Slot 1"), I(4098, "Slot 2"), I(4099, "Slot 3"),
+        I(4100, "Slot 4"), I(4101, "Slot 5"), I(4102, "Slot 6"), I(4103, "Slot 7"),
+        I(4104, "Slot 8"), I(4105, "Slot 9"),
       E(),
       P("&System Type"),
         I(12288, "&Automatic", true), I(12289, "GB &Original"), I(12290, "GB &Pocket"),
@@ -145,12 +148,12 @@ const MenuRow kMenu501[] = {
       I(36, "&Reverse Stereo"),
     E(),
     P("&Controls"),
-      D(38, "&1..."), D(39, "&2..."), D(40, "&3..."), D(41, "&4..."),
+      I(38, "&1..."), I(39, "&2..."), I(40, "&3..."), I(41, "&4..."),
       P("&Use Joystick for"),
         I(57344, "&1"), I(57345, "&2"), I(57346, "&3"), I(57347, "&4"),
       E(),
-      D(43, "&Joystick Buttons..."),
-      D(42, "&Sensor..."),
+      I(43, "&Joystick Buttons..."),
+      I(42, "&Sensor..."),
       S(),
       I(30, "&Allow Opposite Directions"),
       P("Autofire &Speed"),
@@ -164,7 +167,51 @@ const MenuRow kMenu501[] = {
 
 QString qtText(const std::string& text) { return QString::fromStdString(text); }
 
+// Plain items that carry a check mark at some time: the toggles and Pause.
+bool plainItemChecks(int id) {
+    switch (id) {
+    case 17: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27:
+    case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
+    case 45: case 46: case 47:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Escape pressed inside a popup closes it; its auto-repeat must not reach
+// the main window, where Escape ends the program.
+class EscapeWatch : public QObject {
+public:
+    explicit EscapeWatch(Shell& shell, QObject* parent) : QObject(parent), shell_(shell) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            shell_.escapeClosedMenu = true;
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    Shell& shell_;
+};
+
+// Once the last popup is gone the keyboard belongs to the game again, not
+// to the menu bar's keyboard navigation.
+void giveKeyboardBack(Shell& shell) {
+    QTimer::singleShot(0, shell.mainWindow, [&shell] {
+        if (shell.openMenus > 0 || shell.destroyed || !shell.mainWindow) return;
+        QMenuBar* bar = shell.mainWindow->menuBar();
+        if (bar->activeAction() && bar->activeAction()->menu() &&
+            bar->activeAction()->menu()->isVisible())
+            return;
+        bar->setActiveAction(nullptr);
+        shell.mainWindow->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void watchPopup(Shell& shell, QMenu* menu) {
+    menu->installEventFilter(new EscapeWatch(shell, menu));
     // An open popup stops the frames and mutes, as a modal menu loop would.
     QObject::connect(menu, &QMenu::aboutToShow, [&shell] {
         if (shell.openMenus++ == 0) {
@@ -178,15 +225,37 @@ void watchPopup(Shell& shell, QMenu* menu) {
             Machine* first = shell.app.firstMachine;
             if (first && first->romLoaded && !shell.app.paused) unmute(shell);
             if (borderMode(shell)) presentBorder(shell.app);
+            giveKeyboardBack(shell);
         }
     });
 }
 
+// The radio group of an id: the sixteen ids sharing its high byte. Groups
+// where a second choice of the checked item unchecks it may have none.
+QActionGroup* radioGroup(Shell& shell, std::map<int, QActionGroup*>& groups, int id) {
+    const int group = id & 0xFF00;
+    auto it = groups.find(group);
+    if (it != groups.end()) return it->second;
+    auto* g = new QActionGroup(shell.mainWindow);
+    const bool noneAllowed = group == 0xE000 || group == 0x2800;  // joystick player, SGB border
+    g->setExclusionPolicy(noneAllowed ? QActionGroup::ExclusionPolicy::ExclusiveOptional
+                                      : QActionGroup::ExclusionPolicy::Exclusive);
+    groups[group] = g;
+    return g;
+}
+
 }  // namespace
+
+ItemKind itemKind(int id) {
+    if (id < 0x100) return plainItemChecks(id) ? ItemKind::Check : ItemKind::Command;
+    // The window sizes carry no check marks.
+    return (id & 0xFF00) == 0x5000 ? ItemKind::Command : ItemKind::Radio;
+}
 
 void buildMenuBar(Shell& shell) {
     QMenuBar* bar = shell.mainWindow->menuBar();
     std::vector<QMenu*> stack;
+    std::map<int, QActionGroup*> groups;
     for (const MenuRow& r : kMenu501) {
         switch (r.row) {
         case Row::Popup: {
@@ -207,20 +276,35 @@ void buildMenuBar(Shell& shell) {
             item.checked = r.checked;
             item.enabled = r.enabled;
             QAction* action = stack.back()->addAction(qtText(item.text));
-            action->setCheckable(true);
+            const ItemKind kind = itemKind(r.id);
+            action->setCheckable(kind != ItemKind::Command);
+            if (kind == ItemKind::Radio) action->setActionGroup(radioGroup(shell, groups, r.id));
             action->setChecked(r.checked);
             action->setEnabled(r.enabled);
             item.action = action;
+            // Recent entries not yet filled keep their texts but cannot be chosen.
+            if (r.id >= 48 && r.id <= 57) action->setEnabled(false);
             int id = r.id;
-            QObject::connect(action, &QAction::triggered, [&shell, action, id] {
+            QObject::connect(action, &QAction::triggered, [&shell, id] {
                 // Check marks follow the command, not Qt's own toggling.
-                action->setChecked(shell.menuItems[id].checked);
+                syncGroupChecks(shell, id);
                 menuCommand(shell, id);
             });
             break;
         }
         }
     }
+}
+
+void syncGroupChecks(Shell& shell, int id) {
+    const int first = id < 0x100 ? id : (id & 0xFF00), last = id < 0x100 ? id : first + 15;
+    // Unchecked first: in an exclusive group checking one drops the others.
+    for (bool pass : {false, true})
+        for (int other = first; other <= last; ++other) {
+            auto it = shell.menuItems.find(other);
+            if (it != shell.menuItems.end() && it->second.action && it->second.checked == pass)
+                it->second.action->setChecked(pass);
+        }
 }
 
 void checkItem(Shell& shell, int id, bool checked) {
@@ -243,6 +327,11 @@ void renameItem(Shell& shell, int id, const std::string& text) {
     if (it == shell.menuItems.end()) return;
     it->second.text = text;
     if (it->second.action) it->second.action->setText(qtText(text));
+}
+
+void showItemEnabled(Shell& shell, int id, bool enabled) {
+    auto it = shell.menuItems.find(id);
+    if (it != shell.menuItems.end() && it->second.action) it->second.action->setEnabled(enabled);
 }
 
 bool isChecked(const Shell& shell, int id) {

@@ -5,25 +5,26 @@
 #include "platform/audio_stream.h"
 #include "platform/sdl/audio_stream.h"
 #include "sound/sound.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
 namespace {
 
-bool channelPlaying(App& app) { return audioIsPlaying(app.soundStream); }
-void channelStop(App& app) { audioStop(app.soundStream); }
-void channelPlay(App& app) { audioPlay(app.soundStream); }
+bool channelPlaying(App& app) { return audioIsPlaying(app.host.soundStream); }
+void channelStop(App& app) { audioStop(app.host.soundStream); }
+void channelPlay(App& app) { audioPlay(app.host.soundStream); }
 
 }  // namespace
 
 bool startSound(Shell& shell, bool headless) {
     App& app = shell.app;
-    app.soundPlaying = channelPlaying;
-    app.stopSound = channelStop;
-    app.playSound = channelPlay;
+    app.host.soundPlaying = channelPlaying;
+    app.host.stopSound = channelStop;
+    app.host.playSound = channelPlay;
     bool opened = true;
-    if (headless) openHeadlessAudioStream(app);
-    else opened = openSdlAudioStream(app);
+    if (headless) openHeadlessAudioStream(app.host.soundStream);
+    else opened = openSdlAudioStream(app.host.soundStream);
     // -1 in velnor.cfg only says the run that wrote it had no sound output;
     // with output now, "Sound On" must work again.
     if (opened && app.settings.soundOn == -1) app.settings.soundOn = 1;
@@ -32,24 +33,23 @@ bool startSound(Shell& shell, bool headless) {
     return opened;
 }
 
-void stopSound(Shell& shell) { closeAudioStream(shell.app); }
+void stopSound(Shell& shell) { closeAudioStream(shell.app.host.soundStream); }
 
 void mute(Shell& shell) {
     shell.muted = true;
-    audioSetMute(shell.app.soundStream, true);
+    audioSetMute(shell.app.host.soundStream, true);
 }
 
 void unmute(Shell& shell) {
     shell.muted = false;
-    audioSetMute(shell.app.soundStream, false);
+    audioSetMute(shell.app.host.soundStream, false);
 }
 
-void playSoundChannel(Shell& shell) { audioPlay(shell.app.soundStream); }
-void stopSoundChannel(Shell& shell) { audioStop(shell.app.soundStream); }
+void playSoundChannel(Shell& shell) { audioPlay(shell.app.host.soundStream); }
+void stopSoundChannel(Shell& shell) { audioStop(shell.app.host.soundStream); }
 
 bool borderMode(const Shell& shell) {
-    const App& app = shell.app;
-    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
+    return sgbBorderShown(shell.app);
 }
 
 }  // namespace velnor

@@ -17,9 +17,9 @@
 
 #include "app/shell.h"
 #include "cart/battery.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -37,12 +37,15 @@ struct Shell {
     std::map<int, MenuItem> menuItems;  // by command id
     std::vector<QMenu*> menus;
     int openMenus = 0;  // popups open right now: no frame runs, sound muted
+    bool escapeClosedMenu = false;  // the Escape that closed a popup is still held
 
     bool userPaused = false;
     bool ctrlHeld = false;
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
+    int captureIndex = 0;               // binding that takes the next captured key or button
+    QWidget* controlsDialog = nullptr;  // the open modeless controls dialog
 
     bool muted = false;  // the sound stream's global mute, as last set
 
@@ -66,7 +69,7 @@ struct Shell {
     Shell& operator=(const Shell&) = delete;
 };
 
-inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.shell); }
+inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.host.shell); }
 
 int64_t clockNow();
 
@@ -78,11 +81,21 @@ void setTitle(Shell& shell);            // "%s - %s" or "%s - %s --- %s"
 void setFrameskipTitle(Shell& shell);   // the same with ", frameskip: %i"
 void setBareTitle(Shell& shell);        // "velnor"
 void windowActivationChanged(Shell& shell, bool active);
+// After a dialog or box: the main window is active and has the keyboard.
+void takeFocusBack(Shell& shell);
 void handleDroppedFile(Shell& shell, const std::string& path);
 void windowDestroyed(Shell& shell);
 
 // Menu (menu_table.cpp)
+// Only items that carry a check mark at some time are checkable; items of
+// one radio group share the high byte of their id.
+enum class ItemKind { Command, Check, Radio };
+ItemKind itemKind(int id);
 void buildMenuBar(Shell& shell);
+// The drawn check marks of id's group (or of id alone) from the menu model.
+void syncGroupChecks(Shell& shell, int id);
+// Greys an item out or back in without changing what its command does.
+void showItemEnabled(Shell& shell, int id, bool enabled);
 void checkRadio(Shell& shell, int id);
 void checkItem(Shell& shell, int id, bool checked);
 void uncheckItem(Shell& shell, int id);
@@ -98,6 +111,10 @@ void afterLoad(Shell& shell, bool wasLoaded);
 bool openRomDialog(Shell& shell, int which);
 void saveBatteryOf(Shell& shell, Machine* machine);
 void togglePause(Shell& shell);
+// The first machine's state in firstStateSlot, when it has a ROM.
+void saveFirstState(Shell& shell);
+void loadFirstState(Shell& shell);
+void chooseFirstStateSlot(Shell& shell, int slot);  // with its radio check
 
 // Shortcuts and menu synchronisation (shortcuts.cpp)
 void handleKeyDown(Shell& shell, int virtualKey);

@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "core/machine.h"
 #include "cart/cartridge_info.h"
+#include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 #include "video/screenshot.h"
@@ -13,13 +14,23 @@ namespace velnor {
 
 namespace {
 
-constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
+constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF2 = 0x71, kVkF3 = 0x72, kVkF4 = 0x73,
+              kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
               kVkF12 = 0x7B, kVkOem5 = 0xDC, kVkOemPlus = 0xBB;
 
 // F5-F7: the layer flips with its "on"/"off" message, the item follows.
 void flipLayer(Shell& shell, int bit, int id) {
     toggleLayer(shell.app, bit);
     checkItem(shell, id, (shell.app.screen.layerEnable >> bit) & 1);
+}
+
+// Held down, F3 keeps cycling through the ten slots.
+void nextStateSlot(Shell& shell) {
+    chooseFirstStateSlot(shell, (shell.firstStateSlot + 1) % 10);
+    showScreenMessage(shell.app,
+                      std::string(message(MsgCurrentSlot)) + " " +
+                          std::to_string(shell.firstStateSlot),
+                      60, shell.app.firstMachine);
 }
 
 int paletteForKey(int vk) {
@@ -65,6 +76,12 @@ void handleKeyDown(Shell& shell, int vk) {
         if (shell.ctrlHeld) togglePause(shell);
     } else if (vk == 'R') {
         if (shell.ctrlHeld) restartMachine(shell, *app.firstMachine);
+    } else if (vk == kVkF2) {
+        saveFirstState(shell);
+    } else if (vk == kVkF3) {
+        nextStateSlot(shell);
+    } else if (vk == kVkF4) {
+        loadFirstState(shell);
     } else if (vk == kVkF5) {
         flipLayer(shell, 0, 23);
     } else if (vk == kVkF6) {
@@ -86,7 +103,10 @@ void handleKeyUp(Shell& shell, int vk) {
 void renameRecentItems(Shell& shell) {
     const Settings& s = shell.app.settings;
     for (int i = 0; i < 10; ++i)
-        if (!s.recentRoms[i].empty()) renameItem(shell, 48 + i, s.recentRoms[i]);
+        if (!s.recentRoms[i].empty()) {
+            renameItem(shell, 48 + i, s.recentRoms[i]);
+            showItemEnabled(shell, 48 + i, true);
+        }
 }
 
 void applySettingsToMenu(Shell& shell) {

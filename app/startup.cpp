@@ -8,16 +8,18 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/recent_roms.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
@@ -25,28 +27,16 @@ namespace {
 
 void hookApp(Shell& shell) {
     App& app = shell.app;
-    app.shell = &shell;
-    app.messages = qtMessageSink(shell.boxes);
-    app.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
-    app.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
+    app.host.shell = &shell;
+    app.host.messages = qtMessageSink(shell.boxes);
+    app.host.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
+    app.host.romFileLoaded = addRecentRom;
+    app.host.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
 }
 
 // A failed start-up step ends the loop at its first pass, without the
 // close sequence (no battery save, no configuration file).
 void postQuit(Shell& shell) { shell.quit = true; }
-
-bool allocateSgbBuffers(App& app) {
-    app.sgb.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
-    app.sgb.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
-    return app.sgb.sgbBorderTiles && app.sgb.sgbBorderMap;
-}
-
-void releaseSgbBuffers(App& app) {
-    delete[] app.sgb.sgbBorderTiles;
-    delete[] app.sgb.sgbBorderMap;
-    app.sgb.sgbBorderTiles = nullptr;
-    app.sgb.sgbBorderMap = nullptr;
-}
 
 void loadCommandLineRom(Shell& shell, const std::string& path) {
     App& app = shell.app;
@@ -84,7 +74,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
 
     app.firstMachine = createMachine(app);
     if (app.firstMachine) app.firstMachine->batteryWriter = &shell.batteryWriters[0];
-    if (!app.firstMachine || !allocateSgbBuffers(app)) {
+    if (!app.firstMachine || !sgbAllocBuffers(app)) {
         showMessage(app, MsgNotEnoughMemory);
         postQuit(shell);
         return;  // nothing below can run without the machine
@@ -112,7 +102,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     // reads; leave them their usual effect of ending it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
-    openFirstJoystick(app);  // no joystick is not an error
+    openFirstJoystick(app.input);  // no joystick is not an error
 
     startSound(shell, options.headlessAudio);
 
@@ -138,9 +128,9 @@ void shutdownApplication(Shell& shell) {
     destroyMachine(app.firstMachine);
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
-    releaseSgbBuffers(app);
+    sgbFreeBuffers(app);
     shutdownVideo(app);
-    closeJoystick(app);
+    closeJoystick(app.input);
     stopSound(shell);
 }
 

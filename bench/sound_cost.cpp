@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     Machine* m = createMachine(app);
     if (!m) return 1;
     app.firstMachine = app.currentMachine = m;
-    openHeadlessAudioStream(app);
-    audioPlay(app.soundStream);
+    openHeadlessAudioStream(app.host.soundStream);
+    audioPlay(app.host.soundStream);
     for (int filter : {0, 2}) {
         app.settings.lowpassFilter = filter;
         resetSound(*m);
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::printf("lowpass %d: %d emulated s in %.3f s: %.1f us per emulated frame, %.3f%% of real time\n",
                     filter, seconds, s, s * 1e6 / frames, 100.0 * s / seconds);
     }
-    closeAudioStream(app);
+    closeAudioStream(app.host.soundStream);
     destroyMachine(m);
     return 0;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     App& app = session.app;
     Machine* m = session.machine;
     if (!m || (rom && !headless::openRom(session, rom, 0))) return 3;
-    startSoundOutput(app, openSdlAudioStream(app));
+    startSoundOutput(app, openSdlAudioStream(app.host.soundStream));
     if (app.settings.soundOn < 0) return 1;
     if (!rom) {
         resetSound(*m);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         } else if (now - nextFrameTime > period / 10) {
             ++lateFrames;
         }
-        if (f == 60) resetSdlAudioStats(app);
+        if (f == 60) resetSdlAudioStats(app.host.soundStream);
         if (rom) {
             runFrame(app);
         } else {
@@ -59,12 +59,12 @@ int main(int argc, char** argv) {
         nextFrameTime = now + period;
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    SdlAudioStats stats = sdlAudioStats(app);
+    SdlAudioStats stats = sdlAudioStats(app.host.soundStream);
     std::printf("%d frames in %.2f s (%d started over 1.7 ms late); after the first second: %d blocks played, %d underruns, "
                 "latency write->callback max %.1f ms mean %.1f ms, longest gap between writes %.1f ms, "
                 "device buffer %d frames (%.1f ms)\n",
                 frames, elapsed, lateFrames, stats.blocksPlayed, stats.underruns, stats.maxLatencyMs,
                 stats.meanLatencyMs, stats.maxWriteGapMs, stats.deviceBufferFrames, stats.deviceBufferFrames * 1000.0 / 44100);
-    closeAudioStream(app);
+    closeAudioStream(app.host.soundStream);
     return stats.underruns == 0 ? 0 : 2;
 }

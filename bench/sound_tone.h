@@ -24,7 +24,7 @@ inline void startAllChannels(Machine& m) {
 inline void runSoundFrame(Machine& m) {
     m.soundClock -= 70224;
     while (m.soundClock <= 0) {
-        m.soundClock += m.app->cyclesPerSample;
+        m.soundClock += m.app->sound.cyclesPerSample;
         soundSampleStep(m);
     }
 }

@@ -17,7 +17,7 @@
 #include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor {
 

@@ -5,7 +5,7 @@
 #include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -8,7 +8,7 @@
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 

@@ -2,9 +2,9 @@
 // hook chosen by the machine's mapper kinds, and the controller reset.
 #include "cart/mappers.h"
 
-#include "cart/battery.h"
 #include "cart/cart_clock.h"
 #include "cart/cartridge_info.h"
+#include "cart/controllers.h"
 #include "cart/mbc_standard.h"
 #include "core/bus.h"
 #include "core/machine.h"
@@ -13,54 +13,46 @@ namespace velnor {
 
 namespace {
 
-// TAMA5 reaches its bank registers through 0xA000/0xA001 only; every write
-// below 0x8000 is ignored.
-void writeRomIgnored(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) storeAboveRom(m, address, value);
-}
-
-// Indexed by MapperKind. The clock, sensor and unlicensed boards run on
-// the nearest standard controller until their own handlers are in place.
+// Indexed by MapperKind.
 constexpr MapperWriteHandler kWriteHandlers[] = {
-    writeNone,        // None
-    writeMbc1,        // Mbc1
-    writeMbc2,        // Mbc2
-    writeMbc3,        // Mbc3
-    writeMbc5,        // Mbc5
-    writeCamera,      // Camera
-    writeMbc1,        // HuC3: own controller to come
-    writeMbc3,        // Mbc7: own controller to come
-    writeRomIgnored,  // Tama5: own controller to come
-    writeMbc1,        // Rockman99: own controller to come
-    writeMbc1,        // Mbc1Collection: own controller to come
-    writeMbc1,        // Multicart4000: own controller to come
-    writeMbc1,        // Mmm01: own controller to come
-    writeMbc1,        // Multicart5000: own controller to come
-    writeMbc1,        // MulticartA100: own controller to come
-    writeMbc5,        // LiCheng: own controller to come
-    writeMbc5,        // Sintax: own controller to come
+    writeNone,            // None
+    writeMbc1,            // Mbc1
+    writeMbc2,            // Mbc2
+    writeMbc3,            // Mbc3
+    writeMbc5,            // Mbc5
+    writeCamera,          // Camera
+    writeHuC3,            // HuC3
+    writeMbc7,            // Mbc7
+    writeTama5,           // Tama5
+    writeRockman99,       // Rockman99
+    writeMbc1Collection,  // Mbc1Collection
+    writeMulticart4000,   // Multicart4000
+    writeMmm01,           // Mmm01
+    writeMulticart5000,   // Multicart5000
+    writeMulticartA100,   // MulticartA100
+    writeLiCheng,         // LiCheng
+    writeSintax,          // Sintax
 };
 
-// Null: plain reads. HuC3, Mbc7, Tama5 and Sintax get their hooks with
-// their controllers.
+// Null: plain reads.
 constexpr MapperReadHook kReadHooks[] = {
-    nullptr,     // None
-    nullptr,     // Mbc1
-    nullptr,     // Mbc2
-    readMbc3,    // Mbc3
-    nullptr,     // Mbc5
-    readCamera,  // Camera
-    nullptr,     // HuC3
-    nullptr,     // Mbc7
-    nullptr,     // Tama5
-    nullptr,     // Rockman99
-    nullptr,     // Mbc1Collection
-    nullptr,     // Multicart4000
-    nullptr,     // Mmm01
-    nullptr,     // Multicart5000
-    nullptr,     // MulticartA100
-    nullptr,     // LiCheng
-    nullptr,     // Sintax
+    nullptr,              // None
+    nullptr,              // Mbc1
+    nullptr,              // Mbc2
+    readMbc3,             // Mbc3
+    nullptr,              // Mbc5
+    readCamera,           // Camera
+    readHuC3,             // HuC3
+    readMbc7,             // Mbc7
+    readTama5,            // Tama5
+    nullptr,              // Rockman99
+    nullptr,              // Mbc1Collection
+    nullptr,              // Multicart4000
+    nullptr,              // Mmm01
+    nullptr,              // Multicart5000
+    nullptr,              // MulticartA100
+    nullptr,              // LiCheng
+    readSintax,           // Sintax
 };
 
 constexpr int kKindCount = static_cast<int>(sizeof kWriteHandlers / sizeof kWriteHandlers[0]);
@@ -68,12 +60,6 @@ static_assert(kKindCount == Sintax + 1);
 static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kKindCount);
 
 }  // namespace
-
-void storeAboveRom(Machine& m, uint16_t address, uint8_t value) {
-    // The cartridge RAM window: the battery data changes.
-    if (address >= 0xA000 && address < 0xC000) markBatteryDirty(m);
-    if (!ioWrite(m, address, value)) m.readPage[address >> 12][address & 0xFFF] = value;
-}
 
 // A kind out of range (a damaged save state) behaves as no controller.
 void mapperWrite(Machine& m, uint16_t address, uint8_t value) {

@@ -11,8 +11,7 @@
 namespace velnor {
 
 int32_t cartridgeNow(const Machine& m) {
-    int64_t now = (m.app && m.app->nowSeconds) ? m.app->nowSeconds(m.app->nowSecondsContext)
-                                               : static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = m.app ? hostNow(*m.app) : static_cast<int64_t>(std::time(nullptr));
     return static_cast<int32_t>(now);  // the 32-bit count the files keep
 }
 

@@ -12,9 +12,9 @@
 #include "cart/cartridge_info.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
-#include "core/settings.h"
-#include "core/text.h"
+#include "common/messages.h"
+#include "common/settings.h"
+#include "common/text.h"
 
 namespace velnor {
 
@@ -168,7 +168,7 @@ bool loadRom(Machine& machine, const std::string& path) {
     copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
     machine.romLoaded = 1;
     std::fclose(file);
-    addRecentRom(app, path);
+    if (app.host.romFileLoaded) app.host.romFileLoaded(app, path);
     return true;
 }
 

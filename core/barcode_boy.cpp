@@ -1,8 +1,6 @@
 // The Barcode Boy reader: a handshake of 0x10, then, after the game sends
 // 0x07, two nine-digit copies of a barcode sent one digit per externally
 // clocked transfer.
-#include <cstdlib>
-
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/serial.h"
@@ -17,37 +15,37 @@ enum BarcodeState : int32_t { BarcodeIdle = 0, BarcodeSending = 1, BarcodeHandsh
 // Both copies keep the prefix 1, 7, 0, 2 and share five new digits.
 void drawNewBarcode(App& app) {
     for (int i = 0; i < 5; ++i) {
-        uint8_t digit = static_cast<uint8_t>(std::rand() % 10);
-        app.barcodeDigits[13 + i] = digit;
-        app.barcodeDigits[4 + i] = digit;
+        uint8_t digit = static_cast<uint8_t>(app.serial.random() % 10);
+        app.serial.barcodeDigits[13 + i] = digit;
+        app.serial.barcodeDigits[4 + i] = digit;
     }
 }
 
 uint8_t gameDrove(App& app) {
-    app.barcodePosition = 0;
+    app.serial.barcodePosition = 0;
     switch (app.currentMachine->memory[0xFF01]) {
     case 0x10:
-        app.barcodeState = BarcodeHandshake;
-        app.barcodeReady = 1;
+        app.serial.barcodeState = BarcodeHandshake;
+        app.serial.barcodeReady = 1;
         return 0x10;
-    case 0x07: app.barcodeState = BarcodeSending; return 0xFF;
-    case 0x55: app.barcodeState = BarcodeAfter55; return 0xFF;
-    default: app.barcodeState = BarcodeIdle; return 0xFF;
+    case 0x07: app.serial.barcodeState = BarcodeSending; return 0xFF;
+    case 0x55: app.serial.barcodeState = BarcodeAfter55; return 0xFF;
+    default: app.serial.barcodeState = BarcodeIdle; return 0xFF;
     }
 }
 
 uint8_t deviceDrives(App& app) {
-    if (app.barcodeState == BarcodeHandshake) return 7;
-    if (app.barcodeState != BarcodeSending) return 0xFF;
+    if (app.serial.barcodeState == BarcodeHandshake) return 7;
+    if (app.serial.barcodeState != BarcodeSending) return 0xFF;
     // The position moves before the read, so digit 0 goes out only as the
     // last byte, when the next barcode is drawn.
-    app.barcodePosition += 1;
-    if (app.barcodePosition > 17) {
-        app.barcodePosition = 0;
+    app.serial.barcodePosition += 1;
+    if (app.serial.barcodePosition > 17) {
+        app.serial.barcodePosition = 0;
         drawNewBarcode(app);
-        app.barcodeState = BarcodeIdle;
+        app.serial.barcodeState = BarcodeIdle;
     }
-    return app.barcodeDigits[app.barcodePosition];
+    return app.serial.barcodeDigits[app.serial.barcodePosition];
 }
 
 }  // namespace

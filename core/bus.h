@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+#include "cart/mappers.h"
 #include "core/app.h"
+#include "core/io_registers.h"
 #include "core/machine.h"
 
 namespace velnor {
@@ -22,7 +24,6 @@ enum InterruptBit : uint8_t {
     IntJoypad = 16,
 };
 
-bool ioWrite(Machine& machine, uint16_t address, uint8_t value);
 void storeWordDirect(Machine& machine, uint16_t address, uint16_t value);
 void copyMemory(Machine& machine, uint16_t dest, uint16_t source, int count);
 // As copyMemory, with the destination kept inside video RAM (0x8000-0x9FFF)
@@ -47,6 +48,18 @@ bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
 // Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
 [[gnu::always_inline]] inline bool romXorApplies(const Machine& machine, uint16_t address) {
     return machine.romXor != 0 && (address & 0xC000) == 0x4000;
+}
+
+// A CPU write. The cartridge sees what reaches it on the hardware: the ROM
+// area (its registers) and the RAM window. Video RAM, work RAM, OAM, the
+// registers and high RAM are stored here.
+[[gnu::always_inline]] inline void storeByte(Machine& machine, uint16_t address, uint8_t value) {
+    const unsigned a = address;
+    if (a < 0x8000 || a - 0xA000 < 0x2000) {
+        mapperWrite(machine, address, value);
+        return;
+    }
+    if (a < 0xA000 || !ioWrite(machine, address, value)) machine.readPage[a >> 12][a & 0xFFF] = value;
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {

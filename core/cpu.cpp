@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/cpu_decode.h"
-#include "core/messages.h"
+#include "common/messages.h"
 
 namespace velnor {
 
@@ -57,8 +57,8 @@ void unknownOpcode(Machine& m, uint8_t opcode) {
 
 void executeCb(Machine& m) {
     uint8_t code = imm8(m);
-    m.app->currentOpcode = code;
-    m.app->stepClocks = cbOpcodeClocks[code];
+    m.app->step.currentOpcode = code;
+    m.app->step.stepClocks = cbOpcodeClocks[code];
     switch (code) {
 #define VELNOR_CB(n) case n: cbOperation<n>(m); break;
 #define VELNOR_CB4(n) VELNOR_CB(n) VELNOR_CB(n + 1) VELNOR_CB(n + 2) VELNOR_CB(n + 3)

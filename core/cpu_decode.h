@@ -16,7 +16,7 @@ namespace velnor::cpu {
     int e = static_cast<int8_t>(imm8(m));
     if (taken) {
         m.regPC = static_cast<uint16_t>(m.regPC + e);
-        m.app->stepClocks = 12;
+        m.app->step.stepClocks = 12;
     }
 }
 
@@ -24,7 +24,7 @@ namespace velnor::cpu {
     uint16_t target = imm16(m);
     if (taken) {
         m.regPC = target;
-        m.app->stepClocks = 16;
+        m.app->step.stepClocks = 16;
     }
 }
 
@@ -33,14 +33,14 @@ namespace velnor::cpu {
     if (taken) {
         push(m, m.regPC);
         m.regPC = target;
-        m.app->stepClocks = 24;
+        m.app->step.stepClocks = 24;
     }
 }
 
 [[gnu::always_inline]] inline void returnIf(Machine& m, bool taken) {
     if (taken) {
         m.regPC = pop(m);
-        m.app->stepClocks = 20;
+        m.app->step.stepClocks = 20;
     }
 }
 
@@ -105,8 +105,8 @@ void executeCb(Machine& m);
     App& app = *m.app;
     uint8_t opcode = fetchByte(m, m.regPC);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
-    app.currentOpcode = opcode;
-    app.stepClocks = opcodeClocks[opcode];
+    app.step.currentOpcode = opcode;
+    app.step.stepClocks = opcodeClocks[opcode];
     if (m.haltState == 3) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
         m.haltState = 0;
@@ -116,7 +116,7 @@ void executeCb(Machine& m);
     switch (opcode) {
     case 0x00: break;
     case 0x01: m.regBC = imm16(m); break;
-    case 0x02: mapperWrite(m, m.regBC, m.regA); break;
+    case 0x02: storeByte(m, m.regBC, m.regA); break;
     case 0x03: m.regBC = static_cast<uint16_t>(m.regBC + 1); break;
     case 0x04: setReg<0>(m, inc8(m, getReg<0>(m))); break;
     case 0x05: setReg<0>(m, dec8(m, getReg<0>(m))); break;
@@ -133,7 +133,7 @@ void executeCb(Machine& m);
 
     case 0x10: stop(m); break;
     case 0x11: m.regDE = imm16(m); break;
-    case 0x12: mapperWrite(m, m.regDE, m.regA); break;
+    case 0x12: storeByte(m, m.regDE, m.regA); break;
     case 0x13: m.regDE = static_cast<uint16_t>(m.regDE + 1); break;
     case 0x14: setReg<2>(m, inc8(m, getReg<2>(m))); break;
     case 0x15: setReg<2>(m, dec8(m, getReg<2>(m))); break;
@@ -150,7 +150,7 @@ void executeCb(Machine& m);
 
     case 0x20: jumpRelative(m, !m.flagZ); break;
     case 0x21: m.regHL = imm16(m); break;
-    case 0x22: mapperWrite(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
+    case 0x22: storeByte(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
     case 0x23: m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
     case 0x24: setReg<4>(m, inc8(m, getReg<4>(m))); break;
     case 0x25: setReg<4>(m, dec8(m, getReg<4>(m))); break;
@@ -167,7 +167,7 @@ void executeCb(Machine& m);
 
     case 0x30: jumpRelative(m, !m.flagC); break;
     case 0x31: m.regSP = imm16(m); break;
-    case 0x32: mapperWrite(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL - 1); break;
+    case 0x32: storeByte(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL - 1); break;
     case 0x33: m.regSP = static_cast<uint16_t>(m.regSP + 1); break;
     case 0x34: setReg<6>(m, inc8(m, getReg<6>(m))); break;
     case 0x35: setReg<6>(m, dec8(m, getReg<6>(m))); break;
@@ -226,15 +226,15 @@ void executeCb(Machine& m);
     case 0xDE: alu<3>(m, imm8(m)); break;
     case 0xDF: restart(m, 0x18); break;
 
-    case 0xE0: mapperWrite(m, static_cast<uint16_t>(0xFF00 + imm8(m)), m.regA); break;
+    case 0xE0: storeByte(m, static_cast<uint16_t>(0xFF00 + imm8(m)), m.regA); break;
     case 0xE1: m.regHL = pop(m); break;
-    case 0xE2: mapperWrite(m, static_cast<uint16_t>(0xFF00 + low(m.regBC)), m.regA); break;
+    case 0xE2: storeByte(m, static_cast<uint16_t>(0xFF00 + low(m.regBC)), m.regA); break;
     case 0xE5: push(m, m.regHL); break;
     case 0xE6: alu<4>(m, imm8(m)); break;
     case 0xE7: restart(m, 0x20); break;
     case 0xE8: m.regSP = spOffset(m); break;
     case 0xE9: m.regPC = m.regHL; break;
-    case 0xEA: mapperWrite(m, imm16(m), m.regA); break;
+    case 0xEA: storeByte(m, imm16(m), m.regA); break;
     case 0xEE: alu<5>(m, imm8(m)); break;
     case 0xEF: restart(m, 0x28); break;
 

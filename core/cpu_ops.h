@@ -40,7 +40,7 @@ template <int R>
     else if constexpr (R == 3) setLow(m.regDE, v);
     else if constexpr (R == 4) setHigh(m.regHL, v);
     else if constexpr (R == 5) setLow(m.regHL, v);
-    else if constexpr (R == 6) mapperWrite(m, m.regHL, v);
+    else if constexpr (R == 6) storeByte(m, m.regHL, v);
     else m.regA = v;
 }
 
@@ -55,9 +55,9 @@ template <int R>
 // Stack: the high byte goes to SP-1 first, then the low byte to SP-2.
 [[gnu::always_inline]] inline void push(Machine& m, uint16_t v) {
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, high(v));
+    storeByte(m, m.regSP, high(v));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, low(v));
+    storeByte(m, m.regSP, low(v));
 }
 [[gnu::always_inline]] inline uint16_t pop(Machine& m) {
     uint8_t lo = mapperRead(m, m.regSP);
@@ -215,7 +215,7 @@ template <int Code>
     constexpr int r = Code & 7;
     if constexpr (Code < 0x80) {
         // LD B,B doubles as the breakpoint test programs use to say "done".
-        if constexpr (Code == 0x40) m.app->ldBbHit = 1;
+        if constexpr (Code == 0x40) m.app->step.ldBbHit = 1;
         setReg<y>(m, getReg<r>(m));
     } else {
         alu<y>(m, getReg<r>(m));

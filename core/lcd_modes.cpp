@@ -74,8 +74,8 @@ void startVblank(Machine& m) {
     // rather than let the difference pile up (which would end a burst of
     // frames at once when the LCD is next switched off, and eventually
     // overflow).
-    app.frameClock += kFrameClocks;
-    if (app.frameClock < kFrameClocks) app.frameClock = kFrameClocks;
+    app.step.frameClock += kFrameClocks;
+    if (app.step.frameClock < kFrameClocks) app.step.frameClock = kFrameClocks;
     m.windowLineMarker = -1;
     m.vblankPending = 1;
     m.lcdClock += m.cgbMode ? 22 : 28;
@@ -179,9 +179,9 @@ void showLcdOffFrame(Machine& m) {
 // With the LCD off only frames and the mode-2 part of STAT keep time.
 [[gnu::noinline]] void lcdOffStep(Machine& m) {
     App& app = *m.app;
-    const int32_t clocks = app.stepClocks;
+    const int32_t clocks = app.step.stepClocks;
     m.lcdOffLineClock -= clocks;
-    app.frameClock -= clocks;
+    app.step.frameClock -= clocks;
     if (m.lcdOffLineClock <= 0) m.lcdOffLineClock += kLineClocks;
     uint8_t& stat = m.memory[STAT];
     stat &= 0xFC;
@@ -190,9 +190,9 @@ void showLcdOffFrame(Machine& m) {
         m.lcdJustDisabled = 0;
         showLcdOffFrame(m);
     }
-    if (app.frameClock <= 0) {
+    if (app.step.frameClock <= 0) {
         m.frameCounter += 1;
-        app.frameClock += kFrameClocks;
+        app.step.frameClock += kFrameClocks;
         pollKeyboard(app);
         showLcdOffFrame(m);
     }

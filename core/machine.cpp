@@ -49,7 +49,7 @@ void constructMachine(Machine& m, App* app) {
     m.bgpShades[0] = 0;
     m.bgpShades[1] = m.bgpShades[2] = m.bgpShades[3] = 3;
     for (int i = 0; i < 4; ++i) m.obp0Shades[i] = m.obp1Shades[i] = 3;
-    m.huc3BaseTime = static_cast<int32_t>(std::time(nullptr));
+    m.huc3BaseTime = static_cast<int32_t>(app ? hostNow(*app) : std::time(nullptr));
     m.huc3Writing = 2;
     m.huc3Value = 1;
 }
@@ -207,10 +207,10 @@ void resetMachine(Machine& m, int fullReset) {
          m.systemKind == SystemAuto))
         buildColorLut(app);
 
-    if (!wasSuperGb && app.sgb.superGbActive && app.screenSizeChanged)
-        app.screenSizeChanged(app, 256, 224);
-    else if (wasSuperGb && !app.sgb.superGbActive && app.screenSizeChanged)
-        app.screenSizeChanged(app, 160, 144);
+    if (!wasSuperGb && app.sgb.superGbActive && app.host.screenSizeChanged)
+        app.host.screenSizeChanged(app, 256, 224);
+    else if (wasSuperGb && !app.sgb.superGbActive && app.host.screenSizeChanged)
+        app.host.screenSizeChanged(app, 160, 144);
 
     m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
     m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;

@@ -1,7 +1,5 @@
 #include "core/serial.h"
 
-#include <cstdlib>
-#include <ctime>
 
 #include "core/bus.h"
 
@@ -25,21 +23,21 @@ void finishTransfer(Machine& m, uint8_t received) {
 }
 
 uint8_t deviceByte(App& app, int mode) {
-    return (app.serialDeviceCallback ? app.serialDeviceCallback : noSerialDevice)(app, mode);
+    return (app.serial.serialDeviceCallback ? app.serial.serialDeviceCallback : noSerialDevice)(app, mode);
 }
 
 void drivenTransferDone(Machine& m) {
     App& app = *m.app;
     if (linked(m) && waitsForExternalClock(m.linkPeerMemory)) {
         // The peer completes when it next steps and finds the byte waiting.
-        app.linkByte = m.memory[SB];
-        app.linkByteWaiting = 1;
+        app.link.linkByte = m.memory[SB];
+        app.link.linkByteWaiting = 1;
         finishTransfer(m, m.linkPeerMemory[SB]);
         return;
     }
     const uint8_t sent = m.memory[SB];
     const uint8_t received = deviceByte(app, 0);
-    if (app.externalDevice == 0 && app.serialOut) app.serialOut(app.serialOutContext, sent);
+    if (app.serial.externalDevice == 0 && app.host.serialOut) app.host.serialOut(app.host.serialOutContext, sent);
     finishTransfer(m, received);
 }
 
@@ -47,9 +45,9 @@ void drivenTransferDone(Machine& m) {
 
 void serialLinkPickup(Machine& m) {
     App& app = *m.app;
-    if (!linked(m) || !app.linkByteWaiting || !waitsForExternalClock(m.memory)) return;
-    finishTransfer(m, app.linkByte);
-    app.linkByteWaiting = 0;
+    if (!linked(m) || !app.link.linkByteWaiting || !waitsForExternalClock(m.memory)) return;
+    finishTransfer(m, app.link.linkByte);
+    app.link.linkByteWaiting = 0;
 }
 
 void serialStep(Machine& m) {
@@ -57,25 +55,25 @@ void serialStep(Machine& m) {
     const uint8_t control = m.memory[SC];
     if (!(control & 0x80)) return;
     if (control & 0x01) {
-        m.serialClock -= app.stepClocksUnscaled;
+        m.serialClock -= app.step.stepClocksUnscaled;
         if (m.serialClock <= 0) drivenTransferDone(m);
         return;
     }
     // An external clock comes only from a device that is ready to send;
     // otherwise the transfer waits for the other machine.
-    if (app.externalDevice == 0 || !app.barcodeReady) return;
-    m.serialClock -= app.stepClocksUnscaled;
+    if (app.serial.externalDevice == 0 || !app.serial.barcodeReady) return;
+    m.serialClock -= app.step.stepClocksUnscaled;
     if (m.serialClock <= 0) finishTransfer(m, deviceByte(app, 1));
 }
 
 uint8_t noSerialDevice(App&, int) { return 0xFF; }
 
 void selectSerialDevice(App& app) {
-    app.barcodePosition = 0;
-    app.barcodeState = 1;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    app.barcodeReady = 0;
-    app.serialDeviceCallback = app.externalDevice == 1 ? barcodeBoy : noSerialDevice;
+    app.serial.barcodePosition = 0;
+    app.serial.barcodeState = 1;
+    app.serial.random.seed(static_cast<uint32_t>(hostNow(app)));
+    app.serial.barcodeReady = 0;
+    app.serial.serialDeviceCallback = app.serial.externalDevice == 1 ? barcodeBoy : noSerialDevice;
 }
 
 }  // namespace velnor

@@ -15,11 +15,10 @@ namespace {
 constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 0xFF44,
                    IE = 0xFFFF;
 
-constexpr int32_t kSgbReceiveTimeout = 66666;  // clocks
 
 [[gnu::noinline]] void sgbTimerStep(App& app) {
     SgbState& sgb = app.sgb;
-    sgb.sgbTimer -= app.stepClocks;
+    sgb.sgbTimer -= app.step.stepClocks;
     if (sgb.sgbTimer > 0) return;
     // A packet not finished in time is dropped and the receiver waits for
     // the next reset pulse; this repeats until the receiver stops the timer.
@@ -70,7 +69,7 @@ void stepMachine(Machine& m) {
     App& app = *m.app;
     uint8_t* mem = m.memory;
 
-    if (app.linkByteWaiting) serialLinkPickup(m);
+    if (app.link.linkByteWaiting) serialLinkPickup(m);
 
     int32_t unscaled, clocks;
     if (m.haltState == 2 || m.dmaStall != 0) {
@@ -82,18 +81,18 @@ void stepMachine(Machine& m) {
         }
     } else {
         cpu::decodeInstruction(m);
-        unscaled = app.stepClocks;
+        unscaled = app.step.stepClocks;
         clocks = unscaled >> m.doubleSpeed;
     }
-    app.stepClocksUnscaled = unscaled;
-    app.stepClocks = clocks;
+    app.step.stepClocksUnscaled = unscaled;
+    app.step.stepClocks = clocks;
 
     if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) sgbTimerStep(app);
 
     timerStep(m, unscaled);
 
     if (m.lcdEnabled) {
-        app.frameClock -= clocks;
+        app.step.frameClock -= clocks;
         m.lcdClock -= clocks;
         if (m.lcdClock <= 0) lcdModeEvent(m);
     } else {
@@ -114,7 +113,7 @@ void stepMachine(Machine& m) {
 
     m.soundClock -= clocks;
     if (m.soundClock <= 0) {
-        m.soundClock += app.cyclesPerSample;
+        m.soundClock += app.sound.cyclesPerSample;
         soundSampleStep(m);
     }
 
@@ -132,9 +131,9 @@ void dispatchInterrupt(Machine& m) {
     m.ime = 0;
     m.haltState = 0;
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
     const uint8_t pending = mem[IF] & mem[IE] & 0x1F;
     for (int bit = 0; bit < 5; ++bit) {
         if (pending & (1 << bit)) {

@@ -85,22 +85,22 @@ void speedupAndWidth(App& app) {
         if (!app.speedupActive && s.speedupSoundOff) {
             app.input.savedSoundOn = s.soundOn;
             s.soundOn = 0;
-            if (app.soundPlaying && app.soundPlaying(app)) app.stopSound(app);
+            if (app.host.soundPlaying && app.host.soundPlaying(app)) app.host.stopSound(app);
         }
         app.speedupActive = 1;
     } else if (app.speedupActive == 1) {
         if (s.speedupSoundOff) {
             s.soundOn = app.input.savedSoundOn;
-            if (s.soundOn != 0 && app.soundPlaying && !app.soundPlaying(app)) app.playSound(app);
+            if (s.soundOn != 0 && app.host.soundPlaying && !app.host.soundPlaying(app)) app.host.playSound(app);
         }
         app.speedupActive = 0;
     }
     if (app.secondMachineActive || !app.firstMachine || app.firstMachine->systemKind != SystemGba)
         return;
     if (down(input, s.keyL)) {
-        if (app.screenSizeChanged) app.screenSizeChanged(app, 240, 144);
+        if (app.host.screenSizeChanged) app.host.screenSizeChanged(app, 240, 144);
     } else if (down(input, s.keyR)) {
-        if (app.screenSizeChanged) app.screenSizeChanged(app, 160, 144);
+        if (app.host.screenSizeChanged) app.host.screenSizeChanged(app, 160, 144);
     }
 }
 

@@ -10,8 +10,6 @@
 
 namespace velnor {
 
-struct App;
-
 constexpr int kSoundSampleFrames = 7350;
 constexpr int kSoundSampleBytes = kSoundSampleFrames * 4;  // left, right int16
 constexpr int kSoundRate = 44100;
@@ -59,20 +57,20 @@ inline void audioSetMute(const AudioStream& s, bool mute) {
     if (s.setMute) s.setMute(s.context, mute);
 }
 
-// Closes app.soundStream (whatever its back end) and leaves "no library".
-void closeAudioStream(App& app);
+// Closes `out` (whatever its back end) and leaves "no library".
+void closeAudioStream(AudioStream& out);
 
 // The headless back end for tests and velnor-headless: its play position
-// always reads 0, so writing a block never waits. Replaces app.soundStream.
-void openHeadlessAudioStream(App& app);
+// always reads 0, so writing a block never waits. Replaces `out`.
+void openHeadlessAudioStream(AudioStream& out);
 
 // Writes every block the mixer flushes from now on to a WAV file (44100 Hz,
-// 16-bit stereo), opening the headless back end first when app.soundStream
+// 16-bit stereo), opening the headless back end first when `out`
 // has none. The file appears under `path` when the capture is closed (or
 // the stream is); until then it is written beside it as path + ".part".
 // False when the file cannot be created or another back end is in use.
-bool openWavCapture(App& app, const std::string& path);
+bool openWavCapture(AudioStream& out, const std::string& path);
 // Completes the WAV header and renames the file; false on a write error.
-bool closeWavCapture(App& app);
+bool closeWavCapture(AudioStream& out);
 
 }  // namespace velnor

@@ -7,7 +7,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "sound/sound.h"
 
 namespace velnor {
@@ -45,7 +45,7 @@ void mixSample(Machine& m) {
     int pos = s.channelSamplePos;
     const int samples[4] = {s.channelSamples[0][pos], s.channelSamples[1][pos],
                             s.channelSamples[2][pos], s.channelSamples[3][pos]};
-    int heard = s.nr51 & (app.channelEnableMask * 0x11);
+    int heard = s.nr51 & (app.sound.channelEnableMask * 0x11);
     int16_t left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
     int16_t right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
     if (app.settings.reverseStereo) std::swap(left, right);
@@ -80,17 +80,17 @@ void soundSampleStep(Machine& m) {
 // what ties the emulation speed to the sound card (unless speedup is held).
 void flushSoundBlock(Machine& m) {
     App& app = *m.app;
-    const AudioStream& stream = app.soundStream;
+    const AudioStream& stream = app.host.soundStream;
     // Playing is asked again on every turn: a stream whose device went away
     // stops playing, and its position would never move again.
     while (!app.speedupActive && audioIsPlaying(stream)) {
         int p = audioPosition(stream);
-        if (p == 0 || 4 * p < app.soundWritePos || 4 * p > app.soundWritePos + kBlockBytes) break;
+        if (p == 0 || 4 * p < app.sound.soundWritePos || 4 * p > app.sound.soundWritePos + kBlockBytes) break;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     AudioLock lock;
-    if (!audioLock(stream, app.soundWritePos, kBlockBytes, lock)) return;  // block dropped
-    app.soundWritePos = (app.soundWritePos + kBlockBytes) % kSoundSampleBytes;
+    if (!audioLock(stream, app.sound.soundWritePos, kBlockBytes, lock)) return;  // block dropped
+    app.sound.soundWritePos = (app.sound.soundWritePos + kBlockBytes) % kSoundSampleBytes;
     const auto* block = reinterpret_cast<const uint8_t*>(m.sound.outputBlock);
     std::memcpy(lock.first, block, static_cast<size_t>(lock.firstBytes));
     if (lock.second) std::memcpy(lock.second, block + lock.firstBytes, static_cast<size_t>(lock.secondBytes));
@@ -103,7 +103,7 @@ void startSoundOutput(App& app, bool backendOpened) {
         app.settings.soundOn = -1;
         return;
     }
-    if (app.settings.soundOn != 0) audioPlay(app.soundStream);
+    if (app.settings.soundOn != 0) audioPlay(app.host.soundStream);
 }
 
 }  // namespace velnor

@@ -192,14 +192,14 @@ void writeSoundRegister(Machine& m, uint16_t address, uint8_t value) {
 void resetSound(Machine& m) {
     App& app = *m.app;
     SoundState& s = m.sound;
-    app.cyclesPerSample = 94;
+    app.sound.cyclesPerSample = 94;
     m.soundClock = 94;
 
     s.soundMasterOn = 1;
     s.channelSamplePos = 0;
     s.outputPos = 0;
     s.so1Volume = s.so2Volume = 7;
-    app.soundWritePos = 0;
+    app.sound.soundWritePos = 0;
 
     s.square1 = SquareChannel{};
     s.square2 = SquareChannel{};

@@ -8,7 +8,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/messages.h"
+#include "common/messages.h"
 #include "video/filters.h"
 #include "video/palette.h"
 #include "video/renderer.h"

@@ -8,7 +8,7 @@
 #include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "video/frame_output.h"
 
 namespace velnor {

@@ -1,11 +1,26 @@
-// Super GB packet receiver and commands.
+// Super GB state at start-up and at every reset of a Super GB machine.
 #include "video/sgb.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/app.h"
 
 namespace velnor {
+
+bool sgbAllocBuffers(App& app) {
+    SgbState& s = app.sgb;
+    if (!s.sgbBorderTiles) s.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
+    if (!s.sgbBorderMap) s.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
+    return s.sgbBorderTiles && s.sgbBorderMap;
+}
+
+void sgbFreeBuffers(App& app) {
+    delete[] app.sgb.sgbBorderTiles;
+    delete[] app.sgb.sgbBorderMap;
+    app.sgb.sgbBorderTiles = nullptr;
+    app.sgb.sgbBorderMap = nullptr;
+}
 
 void sgbReset(App& app) {
     SgbState& s = app.sgb;
@@ -37,13 +52,8 @@ void sgbReset(App& app) {
     }
 }
 
-// The packet receiver and its commands come with the Super GB work.
-void sgbJoypadWrite(App&, uint8_t) {}
-
-void sgbJoypadRead(App& app) {
-    app.sgb.sgbHandshake |= 4;
-    app.sgb.sgbReceiveState = 0;
-    app.sgb.sgbTimer = 0;
+bool sgbBorderShown(const App& app) {
+    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
 }
 
 }  // namespace velnor

@@ -1,5 +1,5 @@
 // Super GB: the mode choice at reset, the packet receiver on the joypad
-// register and the border.
+// register, the commands and the border.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,24 @@ struct App;
 struct Machine;
 
 void chooseMachineModes(Machine& machine, int fullReset);
+
+// The border tile and map buffers, allocated once at start-up; false when
+// either allocation failed.
+bool sgbAllocBuffers(App& app);
+void sgbFreeBuffers(App& app);
+
 void sgbReset(App& app);
+// Every write to 0xFF00 while Super GB mode and packet reception are on.
 void sgbJoypadWrite(App& app, uint8_t value);
+// Every read of 0xFF00 in Super GB mode, before the value is composed: it
+// ends any packet being received.
 void sgbJoypadRead(App& app);
+
+// Draws all border tiles into sgbBorderImage and presents the border.
+void renderBorder(App& app);
+
+// The border is shown around the game picture: Super GB mode, or a Color
+// game that received its border before it restarted in colour.
+bool sgbBorderShown(const App& app);
 
 }  // namespace velnor

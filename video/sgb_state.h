@@ -5,6 +5,10 @@
 
 namespace velnor {
 
+// A packet must go on within this many clocks of the last pulse, or the
+// receiver drops it and waits for the next reset pulse.
+constexpr int32_t kSgbReceiveTimeout = 66666;
+
 struct SgbState {
     int superGbActive = 0;
     uint16_t sgbColors[128] = {};  // 0-15 screen palettes, 64-127 border palettes

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/file_writer.h"
-#include "core/app.h"
 
 namespace velnor {
 
@@ -103,14 +102,14 @@ bool isHeadless(const AudioStream& s) { return s.close == headlessClose; }
 
 }  // namespace
 
-void closeAudioStream(App& app) {
-    if (app.soundStream.close) app.soundStream.close(app.soundStream.context);
-    app.soundStream = AudioStream{};
+void closeAudioStream(AudioStream& out) {
+    if (out.close) out.close(out.context);
+    out = AudioStream{};
 }
 
-void openHeadlessAudioStream(App& app) {
-    closeAudioStream(app);
-    AudioStream& s = app.soundStream;
+void openHeadlessAudioStream(AudioStream& out) {
+    closeAudioStream(out);
+    AudioStream& s = out;
     s.context = new HeadlessStream;
     s.play = headlessPlay;
     s.stop = headlessStop;
@@ -122,10 +121,10 @@ void openHeadlessAudioStream(App& app) {
     s.close = headlessClose;
 }
 
-bool openWavCapture(App& app, const std::string& path) {
-    if (!app.soundStream.close) openHeadlessAudioStream(app);
-    if (!isHeadless(app.soundStream)) return false;
-    HeadlessStream& s = stream(app.soundStream.context);
+bool openWavCapture(AudioStream& out, const std::string& path) {
+    if (!out.close) openHeadlessAudioStream(out);
+    if (!isHeadless(out)) return false;
+    HeadlessStream& s = stream(out.context);
     if (outputFileOpen(s.wav) && !finishWav(s)) return false;
     if (!openOutputFile(s.wav, path)) return false;
     s.wavDataBytes = 0;
@@ -135,9 +134,9 @@ bool openWavCapture(App& app, const std::string& path) {
     return true;
 }
 
-bool closeWavCapture(App& app) {
-    if (!isHeadless(app.soundStream)) return false;
-    return finishWav(stream(app.soundStream.context));
+bool closeWavCapture(AudioStream& out) {
+    if (!isHeadless(out)) return false;
+    return finishWav(stream(out.context));
 }
 
 }  // namespace velnor

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/app.h"
 #include "platform/audio_stream.h"
 
 namespace velnor {
@@ -193,8 +192,8 @@ bool isSdl(const AudioStream& s) { return s.close == sdlClose; }
 
 }  // namespace
 
-bool openSdlAudioStream(App& app) {
-    closeAudioStream(app);
+bool openSdlAudioStream(AudioStream& out) {
+    closeAudioStream(out);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     auto* s = new SdlStream;
     SDL_AudioSpec want{};
@@ -214,7 +213,7 @@ bool openSdlAudioStream(App& app) {
         return false;
     }
     s->bufferFrames = have.samples;
-    AudioStream& a = app.soundStream;
+    AudioStream& a = out;
     a.context = s;
     a.play = sdlPlay;
     a.stop = sdlStop;
@@ -228,10 +227,10 @@ bool openSdlAudioStream(App& app) {
     return true;
 }
 
-SdlAudioStats sdlAudioStats(const App& app) {
+SdlAudioStats sdlAudioStats(const AudioStream& out) {
     SdlAudioStats stats;
-    if (!isSdl(app.soundStream)) return stats;
-    SdlStream& s = stream(app.soundStream.context);
+    if (!isSdl(out)) return stats;
+    SdlStream& s = stream(out.context);
     SDL_LockAudioDevice(s.device);
     stats.blocksPlayed = s.blocksPlayed;
     stats.underruns = s.underruns;
@@ -244,9 +243,9 @@ SdlAudioStats sdlAudioStats(const App& app) {
     return stats;
 }
 
-void resetSdlAudioStats(App& app) {
-    if (!isSdl(app.soundStream)) return;
-    SdlStream& s = stream(app.soundStream.context);
+void resetSdlAudioStats(AudioStream& out) {
+    if (!isSdl(out)) return;
+    SdlStream& s = stream(out.context);
     SDL_LockAudioDevice(s.device);
     s.blocksPlayed = s.underruns = 0;
     s.latencySumMs = s.maxLatencyMs = 0;

@@ -2,14 +2,14 @@
 // callback on SDL's own thread.
 #pragma once
 
+#include "platform/audio_stream.h"
+
 namespace velnor {
 
-struct App;
-
 // Opens the default audio device (44100 Hz, stereo, signed 16-bit) and
-// installs the back end in app.soundStream, not yet playing. False when SDL
-// has no device (app.soundStream is then "no library").
-bool openSdlAudioStream(App& app);
+// installs the back end in `out`, not yet playing. False when SDL
+// has no device (`out` is then "no library").
+bool openSdlAudioStream(AudioStream& out);
 
 // What the callback saw since playback started or the last reset. A block
 // is fresh once written and stale once played; entering a stale block is
@@ -23,7 +23,7 @@ struct SdlAudioStats {
     double maxWriteGapMs = 0;    // longest time between two block writes
     int deviceBufferFrames = 0;  // frames SDL asks for per callback
 };
-SdlAudioStats sdlAudioStats(const App& app);
-void resetSdlAudioStats(App& app);
+SdlAudioStats sdlAudioStats(const AudioStream& out);
+void resetSdlAudioStats(AudioStream& out);
 
 }  // namespace velnor

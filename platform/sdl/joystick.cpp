@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "core/app.h"
+#include "input/input_state.h"
 
 namespace velnor {
 
@@ -35,24 +35,24 @@ bool pollSdlJoystick(void* context, JoystickState& state) {
 
 }  // namespace
 
-bool openFirstJoystick(App& app) {
+bool openFirstJoystick(InputState& input) {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         SDL_Joystick* device = SDL_JoystickOpen(i);
         if (!device) continue;
-        app.input.pollJoystick = pollSdlJoystick;
-        app.input.joystickContext = device;
+        input.pollJoystick = pollSdlJoystick;
+        input.joystickContext = device;
         return true;
     }
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     return false;
 }
 
-void closeJoystick(App& app) {
-    if (!app.input.pollJoystick) return;
-    SDL_JoystickClose(static_cast<SDL_Joystick*>(app.input.joystickContext));
-    app.input.pollJoystick = nullptr;
-    app.input.joystickContext = nullptr;
+void closeJoystick(InputState& input) {
+    if (!input.pollJoystick) return;
+    SDL_JoystickClose(static_cast<SDL_Joystick*>(input.joystickContext));
+    input.pollJoystick = nullptr;
+    input.joystickContext = nullptr;
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 

@@ -2,13 +2,13 @@
 // with a 25% dead zone, buttons 0-9. No joystick is not an error.
 #pragma once
 
+#include "input/input_state.h"
+
 namespace velnor {
 
-struct App;
-
-// Opens the first joystick and hooks it into app.input; false when there
+// Opens the first joystick and hooks it into the input state; false when there
 // is none (the program runs with the keyboard alone).
-bool openFirstJoystick(App& app);
-void closeJoystick(App& app);
+bool openFirstJoystick(InputState& input);
+void closeJoystick(InputState& input);
 
 }  // namespace velnor

@@ -7,7 +7,7 @@
 
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
-#include "core/config_file.h"
+#include "app/config_file.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/step.h"

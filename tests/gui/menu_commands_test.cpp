@@ -16,7 +16,7 @@ TEST(Menu, StartsWithTheResourceMarksBroughtInLineWithDefaults) {
         EXPECT_TRUE(isChecked(s.shell, id)) << id;
     for (int id : {29, 30, 36, 45, 20, 21, 17, 57344, 28672})
         EXPECT_FALSE(isChecked(s.shell, id)) << id;
-    for (int id : {2, 12, 13, 18, 19, 38, 42, 43, 10240, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
+    for (int id : {2, 7, 8, 13, 10240, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
     EXPECT_EQ(itemText(s.shell, 15), "So&ft Reset\tCtrl+F");
     EXPECT_EQ(itemText(s.shell, 48), "(Your recently played ROMs will appear here!)");
     EXPECT_EQ(s.picture(), QSize(320, 288));
@@ -39,7 +39,7 @@ TEST(Menu, TogglesFlipTheirSettingAndCheck) {
         {30, [&] { return st.oppositeDirections; }}, {46, [&] { return st.realColors; }},
         {23, [&] { return (s.app().screen.layerEnable & 1) != 0; }},
         {25, [&] { return (s.app().screen.layerEnable & 4) != 0; }},
-        {34, [&] { return (s.app().channelEnableMask & 4) != 0; }},
+        {34, [&] { return (s.app().sound.channelEnableMask & 4) != 0; }},
     };
     for (const Toggle& t : toggles) {
         bool before = t.value();
@@ -117,14 +117,14 @@ TEST(Menu, VideoSizeSizesThePictureArea) {
 TEST(Menu, SoundOnAndPause) {
     StartedShell s;
     Settings& st = s.app().settings;
-    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
+    EXPECT_TRUE(audioIsPlaying(s.app().host.soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 0);
     EXPECT_FALSE(isChecked(s.shell, 31));
-    EXPECT_FALSE(audioIsPlaying(s.app().soundStream));
+    EXPECT_FALSE(audioIsPlaying(s.app().host.soundStream));
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, 1);
-    EXPECT_TRUE(audioIsPlaying(s.app().soundStream));
+    EXPECT_TRUE(audioIsPlaying(s.app().host.soundStream));
     st.soundOn = -1;  // no sound output this run: the item does nothing
     menuCommand(s.shell, 31);
     EXPECT_EQ(st.soundOn, -1);
@@ -144,9 +144,9 @@ TEST(Menu, SoundOnAndPause) {
 
 TEST(Menu, LaterCommandsAreInertAndAboutShowsTheCredits) {
     StartedShell s;
-    for (int id : {2, 5, 12, 13, 38, 42, 43, 4097, 61441, 10240}) menuCommand(s.shell, id);
+    for (int id : {2, 5, 13, 8193, 61441, 10240}) menuCommand(s.shell, id);
     EXPECT_TRUE(s.messages().empty());
-    EXPECT_TRUE(isChecked(s.shell, 4096));
+    EXPECT_TRUE(isChecked(s.shell, 8192));
     menuCommand(s.shell, 44);
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_NE(s.messages()[0].find("velnor"), std::string::npos);

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QFileDialog>
+#include <QTest>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,6 +50,10 @@ TEST(OpenDialog, StartsInTheRomFolderAndRemembersThePickedOne) {
     EXPECT_EQ(s.title(), "velnor - picked");
     EXPECT_EQ(s.app().settings.romDirectory, picked.path.string());
     EXPECT_EQ(s.shell.lastRomPath, game);
+    // The game has the keyboard again, not the closed dialog.
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), s.shell.mainWindow);
+    EXPECT_EQ(QApplication::focusWidget(), s.shell.mainWindow);
 }
 
 TEST(OpenDialog, CancelKeepsTheRunningGame) {

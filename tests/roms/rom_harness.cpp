@@ -101,7 +101,7 @@ std::vector<Expectation> loadExpectations(const std::string& path) {
 
 Verdict runExpectation(const Expectation& e, const std::string& romDirectory) {
     headless::Session session;
-    session.app.messages = {};  // a test ROM's load messages are not the verdict
+    session.app.host.messages = {};  // a test ROM's load messages are not the verdict
     if (!headless::openRom(session, romDirectory + "/" + e.rom, e.systemKind)) return {};
     return e.read == "ldbb" ? runLdBb(session, e) : runSerial(session, e);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "core/settings.h"
-#include "core/settings_fields.h"
+#include "common/settings.h"
+#include "common/settings_fields.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {
@@ -96,6 +96,10 @@ const OptionSpec kOptions[] = {
      setText<&Options::screenshotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
+    {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
+     setText<&Options::loadStatePath>},
+    {"--save-state", "FILE", "after the last frame write the machine's save state to FILE",
+     setText<&Options::saveStatePath>},
     {"--bench", nullptr, "print frames=N seconds=S fps=F on standard error after the run",
      setFlag<&Options::bench>},
     {"--help", nullptr, "print this text",

@@ -25,6 +25,8 @@ struct Options {
     std::string inputScript;
     std::string screenshotPath;
     std::string wavPath;
+    std::string saveStatePath;
+    std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
 };
 

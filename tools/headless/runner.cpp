@@ -5,8 +5,9 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "core/messages.h"
-#include "core/settings_fields.h"
+#include "common/messages.h"
+#include "common/settings_fields.h"
+#include "core/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
@@ -50,7 +51,7 @@ int runHeadless(const Options& options) {
     applyFilterSettings(app);
     selectPresentCallbacks(app);
     if (!options.wavPath.empty()) {
-        if (!openWavCapture(app, options.wavPath)) {
+        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
             std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
             return ExitFailure;
         }
@@ -63,6 +64,12 @@ int runHeadless(const Options& options) {
     if (!options.saveDir.empty() && !readBatterySave(machine, false)) {
         showMessage(app, MsgReadingSaveFailed);
         status = ExitFailure;
+    }
+
+    if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
+        std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
+                     options.loadStatePath.c_str());
+        return ExitFailure;
     }
 
     if (options.info) {
@@ -91,7 +98,12 @@ int runHeadless(const Options& options) {
                      options.screenshotPath.c_str());
         status = ExitFailure;
     }
-    if (!options.wavPath.empty() && !closeWavCapture(app)) {
+    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
+        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
+                     options.saveStatePath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }

@@ -9,6 +9,7 @@
 #include "platform/audio_stream.h"
 #include "core/run_frame.h"
 #include "video/frame_output.h"
+#include "video/sgb.h"
 
 namespace velnor::headless {
 
@@ -100,19 +101,24 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 }
 
 Session::Session() {
-    app.messages = stderrMessageSink();
-    app.serialOut = collectSerial;
-    app.serialOutContext = this;
+    app.host.messages = stderrMessageSink();
+    app.host.serialOut = collectSerial;
+    app.host.serialOutContext = this;
     machine = createMachine(app);
+    if (machine && !sgbAllocBuffers(app)) {
+        destroyMachine(machine);
+        machine = nullptr;
+    }
     app.firstMachine = app.currentMachine = machine;
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
 }
 
 Session::~Session() {
-    closeAudioStream(app);
+    closeAudioStream(app.host.soundStream);
     shutdownVideo(app);
     destroyMachine(machine);
+    sgbFreeBuffers(app);
 }
 
 bool openRom(Session& s, const std::string& path, int systemKind) {
@@ -124,9 +130,9 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;
-    app.ldBbHit = 0;
+    app.step.ldBbHit = 0;
     FrameRun run;
-    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.ldBbHit != 0; };
+    if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
         if (gStopSignal) return StopReason::Signal;
         applyInput(s);

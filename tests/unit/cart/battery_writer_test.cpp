@@ -82,8 +82,8 @@ protected:
     void SetUp() override {
         CartFixture::SetUp();
         app.settings.saveDirectory = dir.file("saves");
-        app.messages.context = &messages;
-        app.messages.show = [](void* c, const std::string& text) {
+        app.host.messages.context = &messages;
+        app.host.messages.show = [](void* c, const std::string& text) {
             static_cast<std::vector<std::string>*>(c)->push_back(text);
         };
         load({0x03, 0, 2, 2});

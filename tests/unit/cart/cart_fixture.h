@@ -11,10 +11,11 @@
 
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
+#include "core/bus.h"
 #include "cart/rom_loader.h"
 #include "core/app.h"
 #include "core/machine.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor::test {
@@ -53,8 +54,8 @@ struct CartFixture : ::testing::Test {
     int64_t now = 1'700'000'000;
 
     void SetUp() override {
-        app.nowSeconds = fakeNow;
-        app.nowSecondsContext = &now;
+        app.host.nowSeconds = fakeNow;
+        app.host.nowSecondsContext = &now;
         m = createMachine(app);
         ASSERT_NE(m, nullptr);
         app.firstMachine = m;
@@ -62,7 +63,7 @@ struct CartFixture : ::testing::Test {
     void TearDown() override { destroyMachine(m); }
 
     void load(const RomSpec& spec) { installRom(*m, spec); }
-    void write(uint16_t address, uint8_t value) { mapperWrite(*m, address, value); }
+    void write(uint16_t address, uint8_t value) { storeByte(*m, address, value); }
     uint8_t read(uint16_t address) { return mapperRead(*m, address); }
     // The bank number tag of the bank shown at `address`.
     int bankAt(uint16_t address) { return read(address) | read(address + 1) << 8; }

@@ -10,7 +10,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
 #include "cart/rom_window.h"
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -57,7 +57,7 @@ TEST(LoadRom, PlainFileLoadsWithBufferNameAndRecentEntry) {
     // Behind the image the buffer reads 0xFF.
     EXPECT_EQ(m.rom[0x8000], 0xFF);
     EXPECT_EQ(m.rom[0xFFFF], 0xFF);
-    EXPECT_EQ(t.app.settings.recentRoms[0], dir.file("game.gb"));
+    EXPECT_EQ(t.romFilesLoaded, std::vector<std::string>{dir.file("game.gb")});
     EXPECT_TRUE(t.messages.empty());
 }
 
@@ -163,7 +163,7 @@ TEST(LoadRom, PlainFileFailuresAndTheirMessages) {
         EXPECT_EQ(t.machine->cartInfo->ramSizeCode, 2);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.machine->cartInfo->title), 7),
                   "RUNNING");
-        EXPECT_EQ(t.app.settings.recentRoms[0], dir.file("running.gb"));
+        EXPECT_EQ(t.romFilesLoaded, std::vector<std::string>{dir.file("running.gb")});
     }
 }
 
@@ -175,8 +175,7 @@ TEST(LoadRom, ReplacingAnImageReleasesTheOldOne) {
     ASSERT_TRUE(loadRom(*t.machine, dir.file("a.gb")));
     ASSERT_TRUE(loadRom(*t.machine, dir.file("b.gb")));
     EXPECT_EQ(t.machine->romBufferBytes, 0x40000u);
-    EXPECT_EQ(t.app.settings.recentRoms[0], dir.file("b.gb"));
-    EXPECT_EQ(t.app.settings.recentRoms[1], dir.file("a.gb"));
+    EXPECT_EQ(t.romFilesLoaded, (std::vector<std::string>{dir.file("a.gb"), dir.file("b.gb")}));
 }
 
 TEST(LoadRomFromArchive, FirstMatchingEntryWinsAndRecentListStays) {
@@ -190,7 +189,7 @@ TEST(LoadRomFromArchive, FirstMatchingEntryWinsAndRecentListStays) {
     ASSERT_TRUE(loadRom(*t.machine, dir.file("archive.zip")));
     EXPECT_EQ(displayName(*t.machine), "archive");
     EXPECT_EQ(std::memcmp(t.machine->rom, image.data(), image.size()), 0);
-    EXPECT_EQ(t.app.settings.recentRoms[0], "");
+    EXPECT_TRUE(t.romFilesLoaded.empty());  // archives stay off the recent list
     EXPECT_TRUE(t.messages.empty());
 }
 

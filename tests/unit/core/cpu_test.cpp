@@ -19,8 +19,8 @@ struct CpuTest : ::testing::Test {
     std::vector<std::string> shown;
 
     void SetUp() override {
-        app.messages.context = &shown;
-        app.messages.show = [](void* context, const std::string& text) {
+        app.host.messages.context = &shown;
+        app.host.messages.show = [](void* context, const std::string& text) {
             static_cast<std::vector<std::string>*>(context)->push_back(text);
         };
         m = createMachine(app);
@@ -40,7 +40,7 @@ struct CpuTest : ::testing::Test {
     // Runs one instruction and returns its cost.
     int step() {
         executeInstruction(*m);
-        return app.stepClocks;
+        return app.step.stepClocks;
     }
     void setFlags(int z, int n, int h, int c) {
         m->flagZ = z;
@@ -407,7 +407,7 @@ TEST_F(CpuTest, PrefixedOperationsOnMemory) {
     m->regHL = 0xC100;
     at(0xC100) = 0x80;
     EXPECT_EQ(step(), 16);  // RLC (HL)
-    EXPECT_EQ(app.currentOpcode, 0x06);
+    EXPECT_EQ(app.step.currentOpcode, 0x06);
     EXPECT_EQ(at(0xC100), 0x01);
     EXPECT_EQ(m->flagC, 1);
     EXPECT_EQ(m->flagZ, 0);
@@ -450,9 +450,9 @@ TEST_F(CpuTest, StoreStackPointerBypassesIoWrites) {
 TEST_F(CpuTest, LdBbRaisesTheBreakpointFlag) {
     load({0x41, 0x40});
     step();
-    EXPECT_EQ(app.ldBbHit, 0);
+    EXPECT_EQ(app.step.ldBbHit, 0);
     step();
-    EXPECT_EQ(app.ldBbHit, 1);
+    EXPECT_EQ(app.step.ldBbHit, 1);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ void recordByte(void* context, uint8_t byte) {
 struct SerialMachine : CoreMachine {
     std::vector<uint8_t> sent;
     explicit SerialMachine(bool color = false) : CoreMachine(color) {
-        app.serialOut = recordByte;
-        app.serialOutContext = &sent;
+        app.host.serialOut = recordByte;
+        app.host.serialOutContext = &sent;
         reg(0xFF0F) = 0xE0;
     }
     bool done() { return !(reg(0xFF02) & 0x80); }
@@ -58,7 +58,7 @@ TEST(Serial, TransferCountsUnshiftedClocks) {
 TEST(Serial, ExternalClockWithNoPartnerNeverCompletes) {
     for (int device : {0, 1}) {
         SerialMachine t;
-        t.app.externalDevice = device;
+        t.app.serial.externalDevice = device;
         selectSerialDevice(t.app);  // the Barcode Boy is not ready yet
         t.write(0xFF01, 0x42);
         t.write(0xFF02, 0x80);
@@ -101,14 +101,14 @@ TEST(Serial, TwoMachinesExchangeBytes) {
     EXPECT_EQ(two->memory[0xFF02], 0x01);
     EXPECT_EQ(two->memory[0xFF0F], 0xE8);
     EXPECT_EQ(one.memory[0xFF02], 0x80);  // picks the byte up at its next step
-    EXPECT_EQ(t.app.linkByteWaiting, 1);
+    EXPECT_EQ(t.app.link.linkByteWaiting, 1);
 
     t.app.currentMachine = &one;
     stepMachine(one);
     EXPECT_EQ(one.memory[0xFF01], 0x99);
     EXPECT_EQ(one.memory[0xFF02], 0x00);
     EXPECT_EQ(one.memory[0xFF0F], 0xE8);
-    EXPECT_EQ(t.app.linkByteWaiting, 0);
+    EXPECT_EQ(t.app.link.linkByteWaiting, 0);
     EXPECT_TRUE(t.sent.empty());  // a link exchange is not serial output
 
     // With the partner not waiting, a driven transfer falls back to 0xFF.
@@ -122,7 +122,7 @@ TEST(Serial, TwoMachinesExchangeBytes) {
 TEST(Serial, BarcodeBoyHandshakeAndDigits) {
     SerialMachine t;
     App& app = t.app;
-    app.externalDevice = 1;
+    app.serial.externalDevice = 1;
     selectSerialDevice(app);
 
     auto transfer = [&](uint8_t control, uint8_t sb) {
@@ -132,7 +132,7 @@ TEST(Serial, BarcodeBoyHandshakeAndDigits) {
         return t.reg(0xFF01);
     };
     EXPECT_EQ(transfer(0x81, 0x10), 0x10);  // handshake
-    EXPECT_EQ(app.barcodeReady, 1);
+    EXPECT_EQ(app.serial.barcodeReady, 1);
     EXPECT_EQ(transfer(0x80, 0x00), 7);      // the reader now drives the clock
     EXPECT_EQ(transfer(0x80, 0x00), 7);
     EXPECT_EQ(transfer(0x81, 0x07), 0xFF);   // start sending
@@ -142,7 +142,7 @@ TEST(Serial, BarcodeBoyHandshakeAndDigits) {
     EXPECT_TRUE(t.sent.empty());             // a device is attached
 
     // The new barcode keeps the prefix and repeats its five digits.
-    const uint8_t* d = app.barcodeDigits;
+    const uint8_t* d = app.serial.barcodeDigits;
     EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{1, 7, 0, 2}));
     EXPECT_EQ(std::vector<uint8_t>(d + 9, d + 13), (std::vector<uint8_t>{1, 7, 0, 2}));
     EXPECT_EQ(std::vector<uint8_t>(d + 4, d + 9), std::vector<uint8_t>(d + 13, d + 18));

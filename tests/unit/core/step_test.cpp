@@ -272,7 +272,7 @@ TEST(Step, LongLcdOnRunDoesNotBurstFramesWhenSwitchedOff) {
     Machine& m = t.m();
     // The LCD frame is 162 clocks longer than an LCD-off frame, so a long
     // run with the LCD on leaves the off-frame clock far behind.
-    t.app.frameClock = -100000;
+    t.app.step.frameClock = -100000;
     t.reg(0xFF44) = 143;
     t.reg(0xFF41) = 0x80;
     m.lcdClock = 4;

@@ -121,9 +121,9 @@ TEST(Joypad, SpeedupCutsTheSoundAndRestoresIt) {
     Pad p;
     SoundLog log;
     gSound = &log;
-    p.app.soundPlaying = [](App&) { return gSound->playing; };
-    p.app.stopSound = [](App&) { gSound->playing = false; ++gSound->stops; };
-    p.app.playSound = [](App&) { gSound->playing = true; ++gSound->plays; };
+    p.app.host.soundPlaying = [](App&) { return gSound->playing; };
+    p.app.host.stopSound = [](App&) { gSound->playing = false; ++gSound->stops; };
+    p.app.host.playSound = [](App&) { gSound->playing = true; ++gSound->plays; };
     p.app.settings.speedupSoundOff = true;
     p.hold({kSpace});
     p.poll(3);
@@ -149,7 +149,7 @@ TEST(Joypad, LAndRWidenOnlyASingleGbaScreen) {
     Pad p;
     std::vector<std::pair<int, int>> sizes;
     gSizes = &sizes;
-    p.app.screenSizeChanged = [](App&, int w, int h) { gSizes->push_back({w, h}); };
+    p.app.host.screenSizeChanged = [](App&, int w, int h) { gSizes->push_back({w, h}); };
     p.machine->systemKind = SystemColor;
     p.hold({kQ});
     p.poll();

@@ -86,9 +86,9 @@ struct Frequency : SoundFixture {
             write(base + 3, lo);
             write(base + 4, hi);
         }
-        EXPECT_TRUE(openWavCapture(app, path));
+        EXPECT_TRUE(openWavCapture(app.host.soundStream, path));
         for (int i = 0; i < 2 * 44100; ++i) soundSampleStep(*m);
-        EXPECT_TRUE(closeWavCapture(app));
+        EXPECT_TRUE(closeWavCapture(app.host.soundStream));
         return readWavLeft(path);
     }
 };

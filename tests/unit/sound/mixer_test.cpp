@@ -42,9 +42,9 @@ TEST_F(Mixer, EachSideTakesTheOtherSidesVolumeField) {
 TEST_F(Mixer, ChannelSwitchesAndVolumeClipping) {
     write(0xFF24, 0x77);
     write(0xFF25, 0xFF);
-    app.channelEnableMask = 0xE;  // channel 1 muted
+    app.sound.channelEnableMask = 0xE;  // channel 1 muted
     EXPECT_EQ(mix({15, 1, 0, 0}).first, 1 * 7 * 60);
-    app.channelEnableMask = 0xF;
+    app.sound.channelEnableMask = 0xF;
     app.settings.soundVolume = 4;
     EXPECT_EQ(mix({15, 15, 14, 15}), std::make_pair(32767, 32767));
     EXPECT_EQ(mix({-15, -15, -16, -15}), std::make_pair(-32768, -32768));
@@ -107,16 +107,16 @@ TEST_F(Mixer, OnlyTheFirstMachineIsHeard) {
 
 // 735 samples make one block; blocks go round the ten slots of the sample.
 TEST_F(Mixer, BlocksFillTheRing) {
-    openHeadlessAudioStream(app);
+    openHeadlessAudioStream(app.host.soundStream);
     for (int block = 1; block <= 11; ++block) {
         for (int i = 0; i < kSamplesPerBlock; ++i) soundSampleStep(*m);
         EXPECT_EQ(sound().outputPos, 0);
         EXPECT_EQ(sound().channelSamplePos, 0);
-        EXPECT_EQ(app.soundWritePos, block % 10 * kBlockBytes) << block;
+        EXPECT_EQ(app.sound.soundWritePos, block % 10 * kBlockBytes) << block;
     }
-    closeAudioStream(app);
+    closeAudioStream(app.host.soundStream);
     for (int i = 0; i < kSamplesPerBlock; ++i) soundSampleStep(*m);
-    EXPECT_EQ(app.soundWritePos, kBlockBytes);  // no library: the block is dropped
+    EXPECT_EQ(app.sound.soundWritePos, kBlockBytes);  // no library: the block is dropped
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 using SoundRegisters = SoundFixture;
 
 TEST_F(SoundRegisters, ResetLeavesChannelsSilentAndMasterBitOnly) {
-    EXPECT_EQ(app.cyclesPerSample, 94);
+    EXPECT_EQ(app.sound.cyclesPerSample, 94);
     EXPECT_EQ(m->soundClock, 94);
     resetSound(*m);  // the fixture's own 0xFF26 write undone
     EXPECT_EQ(nr52(), 0x80);

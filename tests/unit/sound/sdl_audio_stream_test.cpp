@@ -26,7 +26,7 @@ struct SdlStream : SoundFixture {
     bool open(const char* driver) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         setenv("SDL_DISKAUDIOFILE", rawPath.c_str(), 1);
-        return openSdlAudioStream(app);
+        return openSdlAudioStream(app.host.soundStream);
     }
     void TearDown() override {
         SoundFixture::TearDown();
@@ -35,12 +35,12 @@ struct SdlStream : SoundFixture {
     // Fills block `b` of the sample with frames whose both values are v.
     void fillBlock(int b, int16_t v) {
         AudioLock lock;
-        ASSERT_TRUE(audioLock(app.soundStream, b * kBlockBytes, kBlockBytes, lock));
+        ASSERT_TRUE(audioLock(app.host.soundStream, b * kBlockBytes, kBlockBytes, lock));
         ASSERT_EQ(lock.firstBytes, kBlockBytes);
         ASSERT_EQ(lock.second, nullptr);
         auto* p = static_cast<int16_t*>(lock.first);
         for (int i = 0; i < kBlockBytes / 2; ++i) p[i] = v;
-        audioUnlock(app.soundStream, lock);
+        audioUnlock(app.host.soundStream, lock);
     }
 };
 
@@ -49,16 +49,16 @@ struct SdlStream : SoundFixture {
 TEST_F(SdlStream, PlaysTheRingFromItsStart) {
     if (!open("disk")) GTEST_SKIP() << "no SDL disk audio driver";
     for (int b = 0; b < 10; ++b) fillBlock(b, static_cast<int16_t>(100 * (b + 1)));
-    EXPECT_FALSE(audioIsPlaying(app.soundStream));
-    audioPlay(app.soundStream);
-    EXPECT_TRUE(audioIsPlaying(app.soundStream));
+    EXPECT_FALSE(audioIsPlaying(app.host.soundStream));
+    audioPlay(app.host.soundStream);
+    EXPECT_TRUE(audioIsPlaying(app.host.soundStream));
     std::this_thread::sleep_for(400ms);  // more than two turns of the ring
-    audioStop(app.soundStream);
-    EXPECT_FALSE(audioIsPlaying(app.soundStream));
-    int stoppedAt = audioPosition(app.soundStream);
+    audioStop(app.host.soundStream);
+    EXPECT_FALSE(audioIsPlaying(app.host.soundStream));
+    int stoppedAt = audioPosition(app.host.soundStream);
     std::this_thread::sleep_for(60ms);
-    EXPECT_EQ(audioPosition(app.soundStream), stoppedAt);
-    closeAudioStream(app);
+    EXPECT_EQ(audioPosition(app.host.soundStream), stoppedAt);
+    closeAudioStream(app.host.soundStream);
 
     std::vector<int16_t> out;
     if (std::FILE* f = std::fopen(rawPath.c_str(), "rb")) {
@@ -82,24 +82,24 @@ TEST_F(SdlStream, PlaysTheRingFromItsStart) {
 // is a fresh one, and none waits longer than one turn of the ring.
 TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
     if (!open("dummy")) GTEST_SKIP() << "no SDL dummy audio driver";
-    audioPlay(app.soundStream);
-    audioSetMute(app.soundStream, true);  // muted, the sample still plays
+    audioPlay(app.host.soundStream);
+    audioSetMute(app.host.soundStream, true);  // muted, the sample still plays
     // Position 0 lets the writer through; the desktop program starts
     // playback long before a game runs.
-    for (int i = 0; i < 200 && audioPosition(app.soundStream) == 0; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_NE(audioPosition(app.soundStream), 0);
+    for (int i = 0; i < 200 && audioPosition(app.host.soundStream) == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_NE(audioPosition(app.host.soundStream), 0);
     write(0xFF12, 0xF0);
     write(0xFF14, 0x84);
     auto block = [&] {
         for (int i = 0; i < kSamplesPerBlock; ++i) soundSampleStep(*m);
     };
     for (int i = 0; i < 15; ++i) block();  // the writer settles behind the play position
-    resetSdlAudioStats(app);
+    resetSdlAudioStats(app.host.soundStream);
     Clock::time_point begin = Clock::now();
     for (int i = 0; i < 30; ++i) block();
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
     EXPECT_GT(ms, 30 * 16.7 * 0.8);
-    SdlAudioStats stats = sdlAudioStats(app);
+    SdlAudioStats stats = sdlAudioStats(app.host.soundStream);
     EXPECT_GE(stats.blocksPlayed, 20);
     EXPECT_EQ(stats.underruns, 0);
     EXPECT_LT(stats.maxLatencyMs, 167.0);
@@ -114,18 +114,18 @@ TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
 TEST(SdlStreamStartup, NoDeviceRunsSilent) {
     App app;
     std::vector<std::string> shown;
-    app.messages.context = &shown;
-    app.messages.show = [](void* c, const std::string& text) {
+    app.host.messages.context = &shown;
+    app.host.messages.show = [](void* c, const std::string& text) {
         static_cast<std::vector<std::string>*>(c)->push_back(text);
     };
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    bool opened = openSdlAudioStream(app);
+    bool opened = openSdlAudioStream(app.host.soundStream);
     EXPECT_FALSE(opened);
     startSoundOutput(app, opened);
     EXPECT_EQ(app.settings.soundOn, -1);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "FSOUND_Init failed!");
-    EXPECT_FALSE(audioIsPlaying(app.soundStream));
+    EXPECT_FALSE(audioIsPlaying(app.host.soundStream));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct SoundFixture : ::testing::Test {
     }
     void TearDown() override {
         destroyMachine(m);
-        closeAudioStream(app);
+        closeAudioStream(app.host.soundStream);
     }
     void write(uint16_t address, uint8_t value) { writeSoundRegister(*m, address, value); }
     uint8_t nr52() const { return m->memory[0xFF26]; }

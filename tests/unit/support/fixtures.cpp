@@ -11,14 +11,18 @@
 
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor::testing {
 
 TestApp::TestApp() {
-    app.messages.context = &messages;
-    app.messages.show = [](void* context, const std::string& text) {
+    app.host.messages.context = &messages;
+    app.host.messages.show = [](void* context, const std::string& text) {
         static_cast<std::vector<std::string>*>(context)->push_back(text);
+    };
+    app.host.shell = this;
+    app.host.romFileLoaded = [](App& a, const std::string& path) {
+        static_cast<TestApp*>(a.host.shell)->romFilesLoaded.push_back(path);
     };
     machine = createMachine(app);
     app.firstMachine = app.currentMachine = machine;

@@ -18,6 +18,7 @@ struct TestApp {
     App app;
     Machine* machine = nullptr;
     std::vector<std::string> messages;
+    std::vector<std::string> romFilesLoaded;  // what the loader told the host
 
     TestApp();
     ~TestApp();

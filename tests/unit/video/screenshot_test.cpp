@@ -2,7 +2,7 @@
 
 #include <png++/png.hpp>
 
-#include "core/text.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 #include "video/screenshot.h"
 #include "video_fixture.h"

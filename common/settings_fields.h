@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/settings.h"
+#include "common/settings.h"
 
 namespace velnor {
 

@@ -1,13 +1,13 @@
-#include "core/config_file.h"
+#include "app/config_file.h"
 
 #include <cstdio>
 
 #include "common/file_writer.h"
-#include "common/stored_path.h"
+#include "common/storable_path.h"
 #include "core/app.h"
-#include "core/messages.h"
-#include "core/settings_fields.h"
-#include "core/text.h"
+#include "common/messages.h"
+#include "common/settings_fields.h"
+#include "common/text.h"
 
 namespace velnor {
 

@@ -1,11 +1,11 @@
-#include "core/messages.h"
+#include "common/messages.h"
 
 #include <cstdlib>
 #include <cwchar>
 #include <cstring>
 
 #include "core/app.h"
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor {
 
@@ -56,7 +56,7 @@ const char* const messageTable[kMessageCount] = {
 };
 
 void showMessage(App& app, const std::string& text) {
-    if (app.messages.show) app.messages.show(app.messages.context, text);
+    if (app.host.messages.show) app.host.messages.show(app.host.messages.context, text);
 }
 
 void showNarrowMessage(App& app, const char* text) {

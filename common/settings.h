@@ -60,13 +60,7 @@ struct Settings {
     int unlicensedMode = 0;  // not stored: 0 auto, 1 disabled, 2 Li Cheng, 3 Sintax
 };
 
-struct App;
-
 // Sets the directory defaults that derive from programDirectory.
 void setDirectoryDefaults(Settings& settings);
-
-// Moves `path` to the front of the recent-ROM list, as a successful load of
-// a plain image file does, and tells the shell to rename its menu items.
-void addRecentRom(App& app, const std::string& path);
 
 }  // namespace velnor

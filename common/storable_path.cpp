@@ -1,6 +1,6 @@
-#include "common/stored_path.h"
+#include "common/storable_path.h"
 
-#include "core/text.h"
+#include "common/text.h"
 
 namespace velnor {
 

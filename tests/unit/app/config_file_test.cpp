@@ -1,12 +1,13 @@
-#include "core/config_file.h"
+#include "app/config_file.h"
+#include "app/recent_roms.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "core/settings_fields.h"
-#include "core/text.h"
+#include "common/settings_fields.h"
+#include "common/text.h"
 #include "support/fixtures.h"
 
 namespace velnor {

@@ -1,20 +1,10 @@
-#include "core/settings.h"
+#include "app/recent_roms.h"
 
+#include "common/messages.h"
+#include "common/storable_path.h"
 #include "core/app.h"
-#include "common/stored_path.h"
-#include "core/messages.h"
 
 namespace velnor {
-
-// A program folder velnor.cfg cannot hold falls back to folders relative to
-// the current directory, which the video start-up makes the program folder.
-void setDirectoryDefaults(Settings& settings) {
-    const std::string& base = settings.programDirectory;
-    const bool storable = pathStorable(base);
-    settings.saveDirectory = storable ? base + "/save" : "save";
-    settings.stateDirectory = storable ? base + "/state" : "state";
-    settings.romDirectory = storable ? base : ".";
-}
 
 void addRecentRom(App& app, const std::string& path) {
     std::string* recent = app.settings.recentRoms;
@@ -35,7 +25,7 @@ void addRecentRom(App& app, const std::string& path) {
     for (int c = 9; c >= 1; --c)
         if (c <= j) recent[c] = recent[c - 1];
     recent[0] = path;
-    if (app.recentRomsChanged) app.recentRomsChanged(app);
+    if (app.host.recentRomsChanged) app.host.recentRomsChanged(app);
 }
 
 }  // namespace velnor

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "common/stored_path.h"
-#include "core/settings.h"
+#include "common/settings.h"
+#include "common/storable_path.h"
 
 namespace velnor {
 

@@ -1,4 +1,4 @@
-#include "core/settings_fields.h"
+#include "common/settings_fields.h"
 
 #include <cerrno>
 #include <cstdlib>

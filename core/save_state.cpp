@@ -1,0 +1,666 @@
+#include "core/save_state.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "cart/cartridge_info.h"
+#include "cart/rom_window.h"
+#include "common/file_writer.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "common/messages.h"
+#include "common/text.h"
+#include "video/frame_output.h"
+
+namespace velnor {
+
+namespace {
+
+static_assert(sizeof(int) == 4, "the Super GB and sound records keep int32 values");
+
+// Everything a state holds: one machine, the Super GB state (one in the
+// program) and the tilt readings of the MBC7 sensor.
+struct StateRecords {
+    Machine& m;
+    SgbState& sgb;
+    int32_t& tiltX;
+    int32_t& tiltY;
+};
+
+// How a value sits in the file and in its record.
+enum class Cell : uint8_t {
+    Byte,       // `count` uint8_t values, one byte each
+    IntAsByte,  // an int32 field as its low 8 bits, read back as 0-255
+    Word,       // `count` uint16_t values, two bytes each
+    IntAsWord,  // an int32 field as its low 16 bits, read back as 0-65535
+    Int,        // `count` int32 values, four bytes each
+    Sound,      // the 51 int32 sound fields in record order
+    CartRam,    // the first (RAM size) bytes of cartRam
+};
+
+struct Field {
+    Cell cell;
+    uint32_t count;
+    void* (*at)(StateRecords&);
+};
+
+#define ONE(cell, field) Field{Cell::cell, 1, [](StateRecords& r) -> void* { return &(field); }}
+#define MANY(cell, n, start) Field{Cell::cell, n, [](StateRecords& r) -> void* { return (start); }}
+
+constexpr int kSoundFieldBytes = kSavedSoundFieldCount * 4;
+
+constexpr size_t fileBytes(const Field& f) {
+    switch (f.cell) {
+    case Cell::Byte: return f.count;
+    case Cell::IntAsByte: return 1;
+    case Cell::Word: return 2 * size_t{f.count};
+    case Cell::IntAsWord: return 2;
+    case Cell::Int: return 4 * size_t{f.count};
+    case Cell::Sound: return kSoundFieldBytes;
+    case Cell::CartRam: return 0;  // depends on the cartridge
+    }
+    return 0;
+}
+
+template <size_t N>
+constexpr size_t fileBytes(const Field (&fields)[N]) {
+    size_t total = 0;
+    for (const Field& f : fields) total += fileBytes(f);
+    return total;
+}
+
+// The fixed part, in file order. romBankLow is kept twice (the second copy
+// is the one a load leaves in place).
+constexpr Field kFixedPart[] = {
+    ONE(IntAsByte, r.m.cgbMode),
+    ONE(Byte, r.m.regA),
+    ONE(Byte, r.m.regF),
+    ONE(Word, r.m.regBC),
+    ONE(Word, r.m.regDE),
+    ONE(Word, r.m.regHL),
+    ONE(Word, r.m.regSP),
+    ONE(Word, r.m.regPC),
+    ONE(IntAsByte, r.m.ime),
+    ONE(IntAsByte, r.m.haltState),
+    ONE(IntAsByte, r.m.imePending),
+    ONE(IntAsByte, r.m.flagC),
+    ONE(IntAsByte, r.m.flagH),
+    ONE(IntAsByte, r.m.flagZ),
+    ONE(IntAsByte, r.m.flagN),
+    ONE(IntAsByte, r.m.doubleSpeed),
+    ONE(Int, r.m.divClock),
+    ONE(Int, r.m.lcdClock),
+    ONE(Int, r.m.timerClock),
+    ONE(Int, r.m.timerPeriod),
+    ONE(Int, r.m.serialClock),
+    ONE(Int, r.m.soundClock),
+    ONE(Int, r.m.timerEnabled),
+    ONE(Int, r.m.lcdEnabled),
+    ONE(Int, r.m.hdmaActive),
+    ONE(Int, r.m.hdmaSource),
+    ONE(Int, r.m.hdmaDest),
+    ONE(Int, r.m.hdmaLength),
+    ONE(Int, r.m.romBank),
+    ONE(Int, r.m.ramBank),
+    ONE(Int, r.m.wramBank),
+    ONE(Int, r.m.vramBank),
+    ONE(Int, r.m.mbcMode),
+    ONE(Int, r.m.ramEnabled),
+    ONE(Word, r.m.romBankHigh),
+    ONE(Word, r.m.romBankLow),
+    ONE(Word, r.m.romBankLow),
+    ONE(IntAsWord, r.m.rtcSelected),
+    ONE(Sound, r.m.sound),
+    ONE(Int, r.m.buttonUp),
+    ONE(Int, r.m.buttonDown),
+    ONE(Int, r.m.buttonLeft),
+    ONE(Int, r.m.buttonRight),
+    ONE(Int, r.m.buttonA),
+    ONE(Int, r.m.buttonB),
+    ONE(Int, r.m.buttonSelect),
+    ONE(Int, r.m.buttonStart),
+    ONE(Int, r.m.serialProgress),
+    ONE(Int, r.m.vblankPending),
+    ONE(Int, r.m.windowLineMarker),
+    MANY(Byte, 4, r.m.bgpShades),
+    MANY(Byte, 4, r.m.obp0Shades),
+    MANY(Byte, 4, r.m.obp1Shades),
+    MANY(Byte, 0x8000, r.m.memory + 0x8000),
+    MANY(Byte, kBlockBytes, reinterpret_cast<uint8_t*>(r.m.sound.channelSamples)),
+};
+static_assert(fileBytes(kFixedPart) == kStateFixedBytes);
+
+constexpr Field kColorSection[] = {
+    MANY(Byte, 0x4000, r.m.vram),
+    MANY(Byte, 0x8000, r.m.wram),
+    MANY(Word, 32, r.m.bgPaletteRam),
+    MANY(Word, 32, r.m.objPaletteRam),
+};
+
+constexpr Field kBigRamSection[] = {
+    MANY(CartRam, 1, r.m.cartRam),
+};
+
+constexpr Field kClockSection[] = {
+    ONE(Int, r.m.rtcSeconds),
+    ONE(Int, r.m.rtcMinutes),
+    ONE(Int, r.m.rtcHours),
+    ONE(Int, r.m.rtcDays),
+    ONE(Int, r.m.rtcControl),
+    ONE(Int, r.m.rtcBaseTime),
+    MANY(Int, 5, r.m.rtcLatched),  // seconds to control
+    ONE(Int, r.m.rtcLatched[6]),   // base time
+};
+static_assert(fileBytes(kClockSection) == 48);
+
+constexpr Field kHuC3Section[] = {
+    ONE(Int, r.m.huc3Clock),
+    ONE(Int, r.m.huc3BaseTime),
+    ONE(Int, r.m.rtcSeconds),
+    ONE(Int, r.m.huc3Value),
+    ONE(Int, r.m.huc3Mode),
+};
+
+constexpr Field kMbc7Section[] = {
+    ONE(Int, r.m.eepromCs),
+    ONE(Int, r.m.eepromClk),
+    ONE(Int, r.m.eepromState),
+    ONE(Int, r.m.eepromBuffer),
+    ONE(Int, r.m.eepromIdle),
+    ONE(Int, r.m.eepromCount),
+    ONE(Int, r.m.eepromCode),
+    ONE(Int, r.m.eepromAddress),
+    ONE(Int, r.m.eepromWriteEnable),
+    ONE(Int, r.m.eepromDataOut),
+    ONE(Int, r.tiltX),
+    ONE(Int, r.tiltY),
+};
+
+constexpr Field kTama5RegisterSection[] = {
+    ONE(Int, r.m.tama5Register),
+};
+
+// After its flag byte.
+constexpr Field kSuperGbSection[] = {
+    ONE(Int, r.sgb.sgbCurrentBit),
+    ONE(Int, r.sgb.sgbBitCount),
+    ONE(Int, r.sgb.sgbPacketCount),
+    ONE(Int, r.sgb.sgbReceiveState),
+    ONE(Int, r.sgb.sgbByteIndex),
+    ONE(Int, r.sgb.sgbMultiplayer),
+    ONE(Int, r.sgb.sgbFourPlayers),
+    ONE(Int, r.sgb.sgbPlayerId),
+    ONE(Int, r.sgb.sgbHandshake),
+    ONE(Int, r.sgb.sgbMaskMode),
+    MANY(Word, 128, r.sgb.sgbColors),
+    MANY(Word, 2048, r.sgb.sgbSystemPalettes),
+    MANY(Byte, 112, r.sgb.sgbPacketBuffer),
+    MANY(Byte, 360, r.sgb.sgbAttrMap),
+    MANY(Byte, 16200, r.sgb.sgbAttrFiles),
+    MANY(Byte, 2048, r.sgb.sgbBorderMap),
+    MANY(Byte, 8192, r.sgb.sgbBorderTiles),
+    MANY(Word, 256 * 224, r.sgb.sgbBorderImage),
+};
+constexpr size_t kSuperGbSectionBytes = 1 + fileBytes(kSuperGbSection);
+
+constexpr Field kTama5ClockSection[] = {
+    ONE(Int, r.m.rtcSeconds),
+    ONE(Int, r.m.rtcMinutes),
+    ONE(Int, r.m.rtcHours),
+    ONE(Int, r.m.rtcDays),
+    ONE(Int, r.m.rtcControl),
+    ONE(Int, r.m.rtcBaseTime),
+    ONE(Byte, r.m.tama5LastSeconds),
+    ONE(Int, r.m.tama5AddressHigh),
+    ONE(Int, r.m.tama5AddressLow),
+    ONE(Int, r.m.tama5DataLow),
+    ONE(Int, r.m.tama5DataHigh),
+    ONE(Int, r.m.tama5WriteCount),
+    ONE(Int, r.m.rtcMonth),
+    ONE(Int, r.m.tama5ClockUnlock),
+};
+constexpr size_t kTama5ClockSectionBytes = fileBytes(kTama5ClockSection);
+static_assert(kTama5ClockSectionBytes == 53);
+
+#undef ONE
+#undef MANY
+
+struct FieldList {
+    const Field* fields;
+    size_t count;
+};
+
+template <size_t N>
+constexpr FieldList listOf(const Field (&fields)[N]) {
+    return {fields, N};
+}
+
+// The sections between the fixed part and the Super GB section, in file
+// order, each with the condition under which it is present.
+struct Section {
+    bool (*present)(const Machine& m);
+    FieldList list;
+};
+
+bool isTama5(const Machine& m) { return m.cartInfo->mbcFamily == FamilyTama5; }
+
+const Section kSectionsBeforeSuperGb[] = {
+    {[](const Machine& m) { return m.cgbMode != 0 && m.cartInfo->cgbSupport != 0; },
+     listOf(kColorSection)},
+    {[](const Machine& m) { return m.cartInfo->ramSizeCode > 2; }, listOf(kBigRamSection)},
+    {[](const Machine& m) { return m.cartInfo->hasClock != 0; }, listOf(kClockSection)},
+    {[](const Machine& m) { return m.cartInfo->mbcFamily == FamilyHuC3; }, listOf(kHuC3Section)},
+    {[](const Machine& m) { return m.cartInfo->mbcFamily == FamilyMbc7; }, listOf(kMbc7Section)},
+    {isTama5, listOf(kTama5RegisterSection)},
+};
+
+// Code 3: 32 KiB, 4: 128 KiB, 5 and up: 64 KiB (the cartRam buffer holds
+// 128 KiB).
+size_t bigRamBytes(const Machine& m) {
+    switch (m.cartInfo->ramSizeCode) {
+    case 3: return 0x8000;
+    case 4: return 0x20000;
+    default: return 0x10000;
+    }
+}
+
+void putValue(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void putField(std::vector<uint8_t>& out, const Field& f, StateRecords& r) {
+    void* at = f.at(r);
+    switch (f.cell) {
+    case Cell::Byte: {
+        // The border buffers exist only where the shell allocated them.
+        if (!at) {
+            out.insert(out.end(), f.count, 0);
+            break;
+        }
+        const auto* p = static_cast<const uint8_t*>(at);
+        out.insert(out.end(), p, p + f.count);
+        break;
+    }
+    case Cell::IntAsByte: putValue(out, static_cast<uint32_t>(*static_cast<int32_t*>(at)), 1); break;
+    case Cell::IntAsWord: putValue(out, static_cast<uint32_t>(*static_cast<int32_t*>(at)), 2); break;
+    case Cell::Word:
+        for (uint32_t i = 0; i < f.count; ++i) putValue(out, static_cast<uint16_t*>(at)[i], 2);
+        break;
+    case Cell::Int:
+        for (uint32_t i = 0; i < f.count; ++i)
+            putValue(out, static_cast<uint32_t>(static_cast<int32_t*>(at)[i]), 4);
+        break;
+    case Cell::Sound: {
+        int32_t fields[kSavedSoundFieldCount];
+        saveSoundFields(*static_cast<SoundState*>(at), fields);
+        for (int32_t v : fields) putValue(out, static_cast<uint32_t>(v), 4);
+        break;
+    }
+    case Cell::CartRam: {
+        const auto* p = static_cast<const uint8_t*>(at);
+        out.insert(out.end(), p, p + bigRamBytes(r.m));
+        break;
+    }
+    }
+}
+
+void putFields(std::vector<uint8_t>& out, FieldList list, StateRecords& r) {
+    for (size_t i = 0; i < list.count; ++i) putField(out, list.fields[i], r);
+}
+
+// Reads never pass the end of the file.
+struct Reader {
+    const uint8_t* bytes;
+    size_t size;
+    size_t pos = 0;
+
+    size_t left() const { return size - pos; }
+    bool has(size_t n) const { return n <= left(); }
+    uint32_t value(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v |= uint32_t{bytes[pos + i]} << (8 * i);
+        pos += n;
+        return v;
+    }
+};
+
+bool getField(Reader& in, const Field& f, StateRecords& r) {
+    size_t need = f.cell == Cell::CartRam ? bigRamBytes(r.m) : fileBytes(f);
+    if (!in.has(need)) return false;
+    void* at = f.at(r);
+    switch (f.cell) {
+    case Cell::Byte:
+    case Cell::CartRam:
+        std::memcpy(at, in.bytes + in.pos, need);
+        in.pos += need;
+        break;
+    case Cell::IntAsByte: *static_cast<int32_t*>(at) = static_cast<int32_t>(in.value(1)); break;
+    case Cell::IntAsWord: *static_cast<int32_t*>(at) = static_cast<int32_t>(in.value(2)); break;
+    case Cell::Word:
+        for (uint32_t i = 0; i < f.count; ++i)
+            static_cast<uint16_t*>(at)[i] = static_cast<uint16_t>(in.value(2));
+        break;
+    case Cell::Int:
+        for (uint32_t i = 0; i < f.count; ++i)
+            static_cast<int32_t*>(at)[i] = static_cast<int32_t>(in.value(4));
+        break;
+    case Cell::Sound: {
+        int32_t fields[kSavedSoundFieldCount];
+        for (int32_t& v : fields) v = static_cast<int32_t>(in.value(4));
+        loadSoundFields(*static_cast<SoundState*>(at), fields);
+        break;
+    }
+    }
+    return true;
+}
+
+bool getFields(Reader& in, FieldList list, StateRecords& r) {
+    for (size_t i = 0; i < list.count; ++i)
+        if (!getField(in, list.fields[i], r)) return false;
+    return true;
+}
+
+// A copy of everything a load may change, read into first and taken over
+// only when the whole file proved sound.
+struct Scratch {
+    std::unique_ptr<Machine> m;
+    std::unique_ptr<uint8_t[]> memory, vram, wram, cartRam;
+    std::unique_ptr<SgbState> sgb;
+    std::unique_ptr<uint8_t[]> borderTiles, borderMap;
+    int32_t tiltX = 0, tiltY = 0;
+
+    Scratch(const Machine& machine, const App& app)
+        : m(new Machine(machine)),
+          memory(copyOf(machine.memory, 0x10000)),
+          vram(copyOf(machine.vram, 0x4000)),
+          wram(copyOf(machine.wram, 0x8000)),
+          cartRam(copyOf(machine.cartRam, 0x20000)),
+          sgb(new SgbState(app.sgb)),
+          borderTiles(copyOf(app.sgb.sgbBorderTiles, 8192)),
+          borderMap(copyOf(app.sgb.sgbBorderMap, 2048)),
+          tiltX(app.input.tiltX),
+          tiltY(app.input.tiltY) {
+        m->memory = memory.get();
+        m->vram = vram.get();
+        m->wram = wram.get();
+        m->cartRam = cartRam.get();
+        sgb->sgbBorderTiles = borderTiles.get();
+        sgb->sgbBorderMap = borderMap.get();
+    }
+
+    StateRecords records() { return {*m, *sgb, tiltX, tiltY}; }
+
+    static std::unique_ptr<uint8_t[]> copyOf(const uint8_t* source, size_t size) {
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[size]());
+        if (source) std::memcpy(copy.get(), source, size);
+        return copy;
+    }
+};
+
+struct Range {
+    int32_t value, low, high;
+};
+
+bool allInRange(std::initializer_list<Range> ranges) {
+    for (const Range& r : ranges)
+        if (r.value < r.low || r.value > r.high) return false;
+    return true;
+}
+
+// Clock counters count down and get their period added once they reach 0;
+// far outside these bounds the step would stall for minutes or overflow.
+constexpr int32_t kCounterLow = -65536, kCounterHigh = 1 << 20;
+// HDMA addresses grow by at most 2048 bytes per transfer from below 0x10000.
+constexpr int32_t kHdmaAddressHigh = 1 << 24;
+
+bool validTimerPeriod(int32_t period) {
+    return period == 16 || period == 64 || period == 256 || period == 1024;
+}
+
+bool validShades(const uint8_t shades[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (shades[i] > 3) return false;
+    return true;
+}
+
+// Values that become an index, a shift or a loop bound and that no running
+// machine can hold. Banks are not among them: the page windows are
+// re-pointed inside the buffers whatever the bank number.
+bool machinePlausible(const Machine& m) {
+    const SoundState& s = m.sound;
+    if (!validTimerPeriod(m.timerPeriod)) return false;
+    if (!validShades(m.bgpShades) || !validShades(m.obp0Shades) || !validShades(m.obp1Shades))
+        return false;
+    return allInRange({
+        {m.doubleSpeed, 0, 1},
+        {m.divClock, kCounterLow, kCounterHigh},
+        {m.lcdClock, kCounterLow, kCounterHigh},
+        {m.timerClock, kCounterLow, kCounterHigh},
+        {m.serialClock, kCounterLow, kCounterHigh},
+        {m.soundClock, kCounterLow, kCounterHigh},
+        {m.hdmaSource, 0, kHdmaAddressHigh},
+        {m.hdmaDest, 0, kHdmaAddressHigh},
+        {m.hdmaLength, 0, 2048},
+        {m.wramBank, 0, 7},
+        {m.vramBank, 0, 1},
+        {m.windowLineMarker, -1, 154},
+        {s.channelSamplePos, 0, kSamplesPerBlock - 1},
+        {s.square1.sweepShift, 0, 7},
+        {s.square2.sweepShift, 0, 7},
+        {s.noise.accumulator, 0, 0x1FFFFF},
+        {s.noise.step, 0, 0x2000000},
+    });
+}
+
+bool controllerPlausible(const Machine& m) {
+    switch (m.cartInfo->mbcFamily) {
+    case FamilyMbc7:
+        return allInRange({
+            {m.eepromState, 0, 5},
+            {m.eepromCount, 0, 16},
+            {m.eepromCode, 0, 3},
+            {m.eepromAddress, 0, 255},
+        });
+    case FamilyTama5:
+        return allInRange({
+            {m.tama5Register, 0, 255},
+            {m.tama5AddressHigh, 0, 255},
+            {m.tama5AddressLow, 0, 255},
+            {m.tama5WriteCount, 0, 16},
+            {m.tama5ClockUnlock, 0, 3},
+        });
+    default: return true;
+    }
+}
+
+// The receiver indexes the 7 x 16 byte packet buffer with these.
+bool superGbPlausible(const SgbState& s) {
+    return (s.sgbCurrentBit == 0 || s.sgbCurrentBit == 0x80) &&
+           allInRange({
+               {s.sgbReceiveState, 0, 2},
+               {s.sgbBitCount, 0, 128},
+               {s.sgbByteIndex, 0, 16},
+               {s.sgbPacketCount, 0, 6},
+               {s.sgbPlayerId, 12, 15},
+               {s.sgbHandshake, 0, 7},
+               {s.sgbMaskMode, 0, 3},
+           });
+}
+
+// What the file does not hold. In monochrome mode video and work RAM are
+// the memory image itself, so a monochrome state loaded over a machine
+// that ran in Color mode reads from where it was written.
+void recomputeAfterLoad(Machine& m) {
+    uint8_t* mem = m.memory;
+    mapRomBank(m, uint64_t{static_cast<uint32_t>(m.romBank)} * 0x4000);
+    if (m.cartInfo->ramSizeCode > 2) mapRamBank(m, m.ramBank);
+    if (m.cgbMode) {
+        m.readPage[8] = m.vram + m.vramBank * 0x2000;
+        m.readPage[9] = m.readPage[8] + 0x1000;
+        m.readPage[13] = m.wram + m.wramBank * 0x1000;
+    } else {
+        m.readPage[8] = mem + 0x8000;
+        m.readPage[9] = mem + 0x9000;
+        m.readPage[13] = mem + 0xD000;
+    }
+    SoundState& s = m.sound;
+    s.outputPos = s.channelSamplePos * 2;
+    s.square1.duty = mem[0xFF11] >> 6;
+    s.square2.duty = mem[0xFF16] >> 6;
+    const uint8_t lcdc = mem[0xFF40];
+    m.bgMapBase = (lcdc & 0x08) ? 0x1C00 : 0x1800;
+    m.winMapBase = (lcdc & 0x40) ? 0x1C00 : 0x1800;
+    m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;
+}
+
+void commit(Machine& m, Scratch& s, bool withSuperGb) {
+    App& app = *m.app;
+    std::memcpy(m.memory, s.memory.get(), 0x10000);
+    std::memcpy(m.vram, s.vram.get(), 0x4000);
+    std::memcpy(m.wram, s.wram.get(), 0x8000);
+    std::memcpy(m.cartRam, s.cartRam.get(), 0x20000);
+    Machine& next = *s.m;
+    next.memory = m.memory;
+    next.vram = m.vram;
+    next.wram = m.wram;
+    next.cartRam = m.cartRam;
+    m = next;
+    app.input.tiltX = s.tiltX;
+    app.input.tiltY = s.tiltY;
+    recomputeAfterLoad(m);
+    if (!withSuperGb) return;
+
+    const bool wasSuperGb = app.sgb.superGbActive != 0;
+    uint8_t* tiles = app.sgb.sgbBorderTiles;
+    uint8_t* map = app.sgb.sgbBorderMap;
+    if (tiles) std::memcpy(tiles, s.borderTiles.get(), 8192);
+    if (map) std::memcpy(map, s.borderMap.get(), 2048);
+    app.sgb = *s.sgb;
+    app.sgb.sgbBorderTiles = tiles;
+    app.sgb.sgbBorderMap = map;
+    // Super GB mode switched on by the load takes the border's window size,
+    // as a reset into Super GB mode does.
+    if (!wasSuperGb && app.sgb.superGbActive && app.host.screenSizeChanged)
+        app.host.screenSizeChanged(app, 256, 224);
+    presentBorder(app);
+}
+
+bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
+    Scratch scratch(m, *m.app);
+    StateRecords r = scratch.records();
+    Reader in{bytes, size};
+    if (!getFields(in, listOf(kFixedPart), r)) return false;
+    // The sections' conditions see the mode just read and this cartridge.
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.present(*scratch.m) && !getFields(in, section.list, r)) return false;
+
+    // The Super GB section exists exactly when Super GB mode was on at
+    // saving, and it has a fixed length: what is left of the file tells
+    // (a TAMA5 state otherwise has its clock section where the flag byte
+    // would be). Anything else is a damaged file or another cartridge's.
+    const size_t tail = isTama5(*scratch.m) ? kTama5ClockSectionBytes : 0;
+    bool withSuperGb;
+    if (in.left() == tail) {
+        withSuperGb = false;
+    } else if (in.left() == tail + kSuperGbSectionBytes && in.bytes[in.pos] != 0xFF) {
+        withSuperGb = true;
+        scratch.sgb->superGbActive = static_cast<int8_t>(in.value(1));
+        if (!getFields(in, listOf(kSuperGbSection), r)) return false;
+    } else {
+        return false;
+    }
+    if (tail && !getFields(in, listOf(kTama5ClockSection), r)) return false;
+
+    if (!machinePlausible(*scratch.m) || !controllerPlausible(*scratch.m)) return false;
+    if (withSuperGb && !superGbPlausible(*scratch.sgb)) return false;
+    commit(m, scratch, withSuperGb);
+    return true;
+}
+
+// The largest state: fixed part, Color memory, 128 KiB of RAM, the clock,
+// the Super GB section and the TAMA5 clock, with room to spare.
+constexpr size_t kLargestState = 1 << 20;
+
+bool isSecondMachine(const Machine& m) {
+    const App* app = m.app;
+    return app && app->secondMachine == &m && app->firstMachine != &m;
+}
+
+void showSlotMessage(Machine& m, MessageId what, int slot, bool ok) {
+    std::string text = std::string(message(what)) + " " + std::to_string(slot) + " " +
+                       message(ok ? MsgOk : MsgFailed);
+    showScreenMessage(*m.app, text, 60, &m);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeState(Machine& m) {
+    App& app = *m.app;
+    StateRecords r{m, app.sgb, app.input.tiltX, app.input.tiltY};
+    std::vector<uint8_t> out;
+    out.reserve(kStateFixedBytes);
+    putFields(out, listOf(kFixedPart), r);
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.present(m)) putFields(out, section.list, r);
+    if (app.sgb.superGbActive) {
+        putValue(out, static_cast<uint32_t>(app.sgb.superGbActive), 1);
+        putFields(out, listOf(kSuperGbSection), r);
+    }
+    if (isTama5(m)) putFields(out, listOf(kTama5ClockSection), r);
+    return out;
+}
+
+bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {
+    try {
+        return decodeInto(m, bytes, size);
+    } catch (const std::bad_alloc&) {
+        return false;  // nothing was changed yet
+    }
+}
+
+std::string stateFilePath(const Machine& m, int slot) {
+    std::string name = utf16ToUtf8(m.romFileName) + (isSecondMachine(m) ? ".s2" : ".st") +
+                       std::to_string(slot);
+    const std::string dir = m.app ? m.app->settings.stateDirectory : std::string();
+    if (dir.empty()) return name;
+    return (std::filesystem::path(dir) / name).string();
+}
+
+bool writeStateFile(Machine& m, const std::string& path) {
+    std::vector<uint8_t> bytes = encodeState(m);
+    return writeFileSafely(path, bytes);
+}
+
+bool readStateFile(Machine& m, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes(kLargestState + 1);
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool readError = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readError || got > kLargestState) return false;
+    return decodeState(m, bytes.data(), got);
+}
+
+bool saveState(Machine& m, int slot) {
+    const std::string dir = m.app->settings.stateDirectory;
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::create_directories(dir, ec);  // a failure shows at the write
+    bool ok = writeStateFile(m, stateFilePath(m, slot));
+    showSlotMessage(m, MsgSaveSlot, slot, ok);
+    return ok;
+}
+
+bool loadState(Machine& m, int slot) {
+    bool ok = readStateFile(m, stateFilePath(m, slot));
+    showSlotMessage(m, MsgLoadSlot, slot, ok);
+    return ok;
+}
+
+}  // namespace velnor

@@ -1,0 +1,139 @@
+// The Super GB packet receiver. The game sends 16-byte packets through the
+// two select lines of the joypad register: both low is the reset pulse,
+// one low is a 0 or 1 bit, both high ends each pulse. 128 bits, least
+// significant first, and a stop bit make one packet; byte 0 of the first
+// packet says how many packets the command has.
+#include <cstring>
+
+#include "core/app.h"
+#include "video/sgb.h"
+#include "video/sgb_commands.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr int kPackets = 7;
+constexpr int kPacketBytes = 16;
+
+// The multiplayer adapter hands the pad to the next player: 15, 14 (and
+// 13, 12 with four players), then 15 again.
+void stepPlayerId(SgbState& s) {
+    const int last = s.sgbFourPlayers ? 12 : 14;
+    s.sgbPlayerId -= 1;
+    if (s.sgbPlayerId < last || s.sgbPlayerId > 15) s.sgbPlayerId = 15;
+}
+
+void idleWrite(SgbState& s, int v) {
+    switch (v) {
+    case 0x00:
+        s.sgbReceiveState = 1;
+        s.sgbTimer = kSgbReceiveTimeout;
+        return;
+    case 0x30:
+        if (s.sgbMultiplayer) {
+            // Both lines selected, a read and both released: the game has
+            // finished with this player's pad.
+            if ((s.sgbHandshake & 7) == 7) {
+                s.sgbHandshake = 0;
+                stepPlayerId(s);
+            } else {
+                s.sgbHandshake &= 3;
+            }
+        }
+        break;
+    case 0x10: s.sgbHandshake |= 2; break;
+    default: s.sgbHandshake |= 1; break;
+    }
+    s.sgbTimer = 0;
+}
+
+void resetPulseWrite(SgbState& s, int v) {
+    if (v == 0x10 || v == 0x20) {
+        s.sgbReceiveState = 0;
+        s.sgbTimer = 0;
+        return;
+    }
+    if (v == 0x30) {
+        s.sgbReceiveState = 2;
+        s.sgbByteIndex = 0;
+        s.sgbBitCount = 0;
+    }
+    s.sgbTimer = kSgbReceiveTimeout;
+}
+
+// Packets are dropped whole when the receiver's counters point outside the
+// buffer: a command whose packet count is 0 never completes and would run
+// past the seventh packet, and a loaded state may hold any value.
+void dropPackets(SgbState& s) {
+    std::memset(s.sgbPacketBuffer, 0, sizeof s.sgbPacketBuffer);
+    s.sgbPacketCount = 0;
+    s.sgbByteIndex = 0;
+    s.sgbBitCount = 0;
+    s.sgbReceiveState = 0;
+    s.sgbTimer = 0;
+}
+
+void endOfPulse(App& app) {
+    SgbState& s = app.sgb;
+    if (s.sgbBitCount < 128) {
+        if (s.sgbPacketCount < 0 || s.sgbPacketCount >= kPackets || s.sgbByteIndex < 0 ||
+            s.sgbByteIndex >= kPacketBytes)
+            return dropPackets(s);
+        uint8_t& byte = s.sgbPacketBuffer[s.sgbPacketCount * kPacketBytes + s.sgbByteIndex];
+        byte = static_cast<uint8_t>((byte >> 1) | (s.sgbCurrentBit & 0x80));
+        s.sgbBitCount += 1;
+        if (s.sgbBitCount % 8 == 0) s.sgbByteIndex += 1;
+        s.sgbTimer = kSgbReceiveTimeout;
+        return;
+    }
+    // The stop bit.
+    s.sgbBitCount = 0;
+    s.sgbByteIndex = 0;
+    s.sgbPacketCount += 1;
+    s.sgbTimer = 0;
+    if (s.sgbPacketCount == (s.sgbPacketBuffer[0] & 7)) {
+        s.sgbPacketCount = 0;
+        s.sgbReceiveState = 0;
+        sgbDispatch(app);
+    } else if (s.sgbPacketCount >= kPackets) {
+        dropPackets(s);
+    }
+}
+
+void receivingWrite(App& app, int v) {
+    SgbState& s = app.sgb;
+    s.sgbHandshake = 0;
+    switch (v) {
+    case 0x00:
+        s.sgbReceiveState = 1;
+        s.sgbTimer = 0;
+        return;
+    case 0x20: s.sgbCurrentBit = 0; break;
+    case 0x10: s.sgbCurrentBit = 0x80; break;
+    default: return endOfPulse(app);
+    }
+    s.sgbTimer = kSgbReceiveTimeout;
+}
+
+}  // namespace
+
+void sgbJoypadWrite(App& app, uint8_t value) {
+    SgbState& s = app.sgb;
+    const int v = value & 0x30;
+    switch (s.sgbReceiveState) {
+    case 1: return resetPulseWrite(s, v);
+    case 2: return receivingWrite(app, v);
+    default:
+        s.sgbReceiveState = 0;  // also any value a loaded state brought
+        return idleWrite(s, v);
+    }
+}
+
+void sgbJoypadRead(App& app) {
+    app.sgb.sgbHandshake |= 4;
+    app.sgb.sgbReceiveState = 0;
+    app.sgb.sgbTimer = 0;
+}
+
+}  // namespace velnor
