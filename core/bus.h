@@ -36,8 +36,6 @@ void hdmaStep(Machine& machine);
 
 // 0xFF00-0xFFFF: the registers whose value is computed when read.
 uint8_t readHighRegister(Machine& machine, uint16_t address);
-// The first cheat that patches `address` with the byte now mapped there.
-bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
 
 [[gnu::always_inline]] inline uint8_t pageByte(const Machine& machine, uint16_t address) {
     // Shifted as a 32-bit value: a 16-bit shift costs an extra mask.
@@ -68,9 +66,9 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
 }
 
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
-    if (!machine.app->cheats.empty()) {
+    if (machine.app->cheats.cheatCount != 0) {
         uint8_t patched;
-        if (fetchCheat(machine, address, patched)) return patched;
+        if (cheatLookup(machine, address, patched)) return patched;
     }
     uint8_t byte = pageByte(machine, address);
     if (romXorApplies(machine, address)) byte ^= machine.romXor;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cart/mapper_kind.h"
 #include "sound/sound_state.h"
 
 namespace velnor {
@@ -82,7 +83,7 @@ struct Machine {
     uint16_t bgPaletteRam[32];
     uint16_t objPaletteRam[32];
     int32_t windowLineMarker;
-    int32_t mapperReadKind, mapperWriteKind;
+    MapperKind mapperReadKind, mapperWriteKind;
     uint8_t* memory;   // 64 KiB address-space image
     uint8_t* cartRam;  // 128 KiB
     uint8_t* vram;     // 16 KiB: bank 0 at 0x0000, bank 1 at 0x2000

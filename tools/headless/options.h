@@ -28,6 +28,7 @@ struct Options {
     std::string saveStatePath;
     std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    std::vector<std::string> cheats;  // --cheat CODE, in the order given
 };
 
 struct ParseResult {

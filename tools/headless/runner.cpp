@@ -5,8 +5,10 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "cart/cheats.h"
 #include "common/messages.h"
 #include "common/settings_fields.h"
+#include "common/text.h"
 #include "core/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
@@ -47,6 +49,7 @@ int runHeadless(const Options& options) {
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
+    for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
 
     applyFilterSettings(app);
     selectPresentCallbacks(app);

@@ -159,6 +159,45 @@ TEST(HeadlessCommand, SigtermEndsCleanlyWithTheBatteryWritten) {
 #endif
 }
 
+// A ROM that loads A from 0x0150 and stops at LD B,B: a code for 0x0150
+// changes what it reads; --set unlicensedMode reaches the header decoding.
+TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    testing::HeaderFields f;
+    f.title = "CHEATS";
+    auto image = makeRomImage(f);
+    const uint8_t program[] = {0xFA, 0x50, 0x01, 0x40};  // LD A,(0x0150); LD B,B
+    std::copy(std::begin(program), std::end(program), image.begin() + 0x100);
+    image[0x150] = 0x12;
+    const std::string rom = dir.file("cheats.gb");
+    writeFile(rom, image);
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += " --cheat 000-000";
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string inOut, inErr;
+    };
+    const Case cases[] = {
+        {"--until-ld-bb --regs " + rom, 0, "A=12 ", ""},
+        {"--until-ld-bb --regs --cheat 991-50F " + rom, 0, "A=99 ", ""},
+        {"--until-ld-bb --regs --cheat 551-50F --cheat=991-50F " + rom, 0, "A=55 ", ""},
+        {"--cheat 00A17BC49 " + rom, 2, "", "GG cheat format: xxx-xxx-xxx or xxx-xxx"},
+        {eleven + " " + rom, 2, "", "at most 10 codes"},
+        {"--info " + rom, 0, "Cartridge type: \t0\n", ""},
+        {"--set unlicensedMode=2 --info " + rom, 0, "Cartridge type: \t1B\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult run = runHeadlessBinary(c.arguments, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+}
+
 // The demo moves its sprite with the D-pad: holding Right from frame 10
 // changes the picture, holding nothing does not.
 TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
