@@ -174,6 +174,20 @@ void autoFrameskipCommand(Shell& shell) {
     if (first && first->romLoaded) setTitle(shell);
 }
 
+// "G&BC with SGB Border" (1) and "GBC &with Initial SGB Border" (2): a
+// second choice of the one in effect turns the border off again. The
+// choice counts from the next full reset.
+void chooseGbcSgbBorder(Shell& shell, int id, int value) {
+    int& border = shell.app.settings.gbcSgbBorder;
+    if (border == value) {
+        uncheckItem(shell, id);
+        border = 0;
+    } else {
+        checkRadio(shell, id);
+        border = value;
+    }
+}
+
 void realColorsCommand(Shell& shell) {
     toggleRealColors(shell.app);
     checkItem(shell, MenuRealColors, shell.app.settings.realColors);
@@ -337,6 +351,8 @@ void menuCommand(Shell& shell, int id) {
     case MenuPause: return togglePause(shell);
     case MenuLoadState: return loadFirstState(shell);
     case MenuSaveState: return saveFirstState(shell);
+    case MenuGbcSgbBorder: return chooseGbcSgbBorder(shell, id, 1);
+    case MenuGbcInitialSgbBorder: return chooseGbcSgbBorder(shell, id, 2);
     case MenuPaletteBlackWhite: return choosePalette(shell, id, 0);
     case MenuPaletteGray: return choosePalette(shell, id, 1);
     case MenuPaletteBrown: return choosePalette(shell, id, 2);

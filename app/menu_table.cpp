@@ -80,7 +80,7 @@ const MenuRow kMenu501[] = {
         I(MenuSystemKindFirst, "&Automatic", true), I(MenuSystemKindFirst + 1, "GB &Original"), I(MenuSystemKindFirst + 2, "GB &Pocket"),
         I(MenuSystemKindFirst + 4, "GB &Color"), I(MenuSystemKindFirst + 3, "&GBA"), I(MenuSystemKindFirst + 5, "&Super GB"),
         I(MenuSystemKindFirst + 6, "S&uper GB 2"), S(),
-        D(MenuGbcSgbBorder, "G&BC with SGB Border"), D(MenuGbcInitialSgbBorder, "GBC &with Initial SGB Border"),
+        I(MenuGbcSgbBorder, "G&BC with SGB Border"), I(MenuGbcInitialSgbBorder, "GBC &with Initial SGB Border"),
       E(),
       P("&Unlicensed Compatibility Mode"),
         I(MenuUnlicensedAuto, "&Auto", true), I(MenuUnlicensedLiCheng, "&Li Cheng (XingXing/Niutoude)"),

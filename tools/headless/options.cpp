@@ -110,6 +110,9 @@ const OptionSpec kOptions[] = {
      "(a b start select up down left right joined by +, - for none)", setInput},
     {"--screenshot", "FILE", "after the run write the picture to FILE as PNG",
      setText<&Options::screenshotPath>},
+    {"--screenshot-window", "FILE", "after the run write what the window shows at 1x to FILE as "
+     "PNG: 256x224 with the border in Super GB mode, else 160x144",
+     setText<&Options::windowShotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
     {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
@@ -180,8 +183,8 @@ std::string usageText() {
         text += left + spec.help + "\n";
     }
     text +=
-        "\nThe picture is the 160x144 render target (videoFilter 0, videoSize 1,\n"
-        "mixFrames 0) unless --set chooses otherwise.\n"
+        "\nThe picture is the 160x144 render target (videoFilter 0, borderFilter 0,\n"
+        "videoSize 1, mixFrames 0) unless --set chooses otherwise.\n"
         "\nexit codes: 0 success, 1 run failed (an output could not be written, the battery\n"
         "file could not be read, or the machine stopped on an unknown opcode), 2 usage\n"
         "error, 3 the ROM could not be loaded, 128+N ended by signal N (SIGINT, SIGTERM)\n"

@@ -24,6 +24,7 @@ struct Options {
     std::string saveDir;
     std::string inputScript;
     std::string screenshotPath;
+    std::string windowShotPath;  // --screenshot-window
     std::string wavPath;
     std::string saveStatePath;
     std::string loadStatePath;

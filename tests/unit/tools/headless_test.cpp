@@ -221,6 +221,45 @@ TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
 #endif
 }
 
+// PNG width and height from the IHDR chunk; 0 x 0 when there is none.
+std::pair<int, int> pngSize(const std::vector<uint8_t>& png) {
+    if (png.size() < 24) return {0, 0};
+    auto be = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    return {be(16), be(20)};
+}
+
+// --screenshot is the game picture alone; --screenshot-window what the
+// window shows at 1x: the border's size in Super GB mode only.
+TEST(HeadlessCommand, WindowScreenshotSizes) {
+#if !defined(VELNOR_DEMO_ROM) || !defined(VELNOR_SGB_TEST_ROM)
+    GTEST_SKIP() << "test ROMs not built (sdcc missing)";
+#else
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    struct Case {
+        std::string arguments;
+        std::pair<int, int> game, window;
+    };
+    const Case cases[] = {
+        {std::string("--system sgb ") + VELNOR_DEMO_ROM, {160, 144}, {256, 224}},
+        {std::string("--set videoSize=3 ") + VELNOR_SGB_TEST_ROM, {160, 144}, {256, 224}},
+        {std::string("--system color ") + VELNOR_SGB_TEST_ROM, {160, 144}, {160, 144}},
+        {VELNOR_DEMO_ROM, {160, 144}, {160, 144}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(dir.file("game.png"));
+        std::filesystem::remove(dir.file("window.png"));
+        const std::string args = "--frames 20 --screenshot " + dir.file("game.png") +
+                                 " --screenshot-window " + dir.file("window.png") + " " + c.arguments;
+        CommandResult run = runHeadlessBinary(args, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(pngSize(testing::readFile(dir.file("game.png"))), c.game);
+        EXPECT_EQ(pngSize(testing::readFile(dir.file("window.png"))), c.window);
+    }
+#endif
+}
+
 TEST(HeadlessOptions, InputScriptParsing) {
     std::vector<headless::InputStep> steps;
     EXPECT_EQ(headless::parseInputScript("0:a+start,30:-,31:up+left", steps), "");
