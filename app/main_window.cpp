@@ -149,7 +149,7 @@ void recomputeScreenRect(Shell& shell) {
     app.screen.screenRect = r;
     if (borderMode(shell)) {
         presentBorder(shell.app);
-        if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
+        if (app.sgb.sgbMaskMode == SgbMaskFreeze) presentFrame(shell.app);
     }
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);

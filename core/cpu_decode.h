@@ -75,13 +75,13 @@ namespace velnor::cpu {
 [[gnu::always_inline]] inline void halt(Machine& m) {
     uint8_t pending = m.memory[0xFF0F] & m.memory[0xFFFF];
     if (m.ime || m.imePending) {
-        m.haltState = 2;
+        m.haltState = HaltHalted;
         m.imePending = 0;
         m.ime = 1;
     } else if (pending) {
-        m.haltState = 3;  // the next byte runs twice
+        m.haltState = HaltRepeatNext;  // the next byte runs twice
     } else if (m.memory[0xFFFF] == 0) {
-        m.haltState = 2;  // nothing can ever wake it: halted until reset
+        m.haltState = HaltHalted;  // nothing can ever wake it: halted until reset
     }
     // Otherwise interrupts are enabled but none is pending and IME is off:
     // execution simply continues.
@@ -107,9 +107,9 @@ void executeCb(Machine& m);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
     app.step.currentOpcode = opcode;
     app.step.stepClocks = opcodeClocks[opcode];
-    if (m.haltState == 3) [[unlikely]] {
+    if (m.haltState == HaltRepeatNext) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
-        m.haltState = 0;
+        m.haltState = HaltRunning;
         m.regPC = static_cast<uint16_t>(m.regPC - 1);
     }
 

@@ -13,6 +13,13 @@ namespace velnor {
 struct App;
 struct CartridgeInfo;
 
+// haltState values.
+enum HaltState : int32_t {
+    HaltRunning = 0,
+    HaltHalted = 2,       // idle steps of 4 clocks until an interrupt
+    HaltRepeatNext = 3,   // HALT with IME off and an interrupt pending: the next byte runs twice
+};
+
 enum SystemKind : int32_t {
     SystemAuto = 0,
     SystemGb = 1,
@@ -59,7 +66,7 @@ struct Machine {
     int32_t mode3Length;
     int32_t pendingWy;
     int32_t ime;
-    int32_t haltState;  // 0 running, 2 halted, 3 HALT repeat pending
+    int32_t haltState;  // a HaltState
     int32_t doubleSpeed;
     int32_t lastStatIrqLine;
     int32_t timerPeriod;  // clocks per TIMA increment
