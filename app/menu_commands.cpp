@@ -8,6 +8,7 @@
 #include "app/dialogs/controls_dialog.h"
 #include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
+#include "app/dialogs/keys_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -308,6 +309,7 @@ void togglePause(Shell& shell) {
     }
     shell.userPaused = !shell.userPaused;
     app.paused = !app.paused;
+    refreshPauseSign(shell);
 }
 
 void menuCommand(Shell& shell, int id) {
@@ -315,6 +317,7 @@ void menuCommand(Shell& shell, int id) {
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
+    if (secondMachineCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
     if (id >= MenuVideoSizeFirst && id <= MenuVideoSizeFirst + 3)
@@ -374,6 +377,9 @@ void menuCommand(Shell& shell, int id) {
                                                                  : ControlsDialogKind::OtherPlayer);
     case MenuSensor: return openControlsDialog(shell, ControlsDialogKind::Sensor);
     case MenuJoystickButtons: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
+    case MenuKeysHelp: return openKeysDialog(shell);
+    case MenuIntegerScaling: return toggleIntegerScaling(shell);
+    case MenuFullscreen: return toggleFullscreen(shell);
     default: return;
     }
 }

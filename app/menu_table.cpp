@@ -47,18 +47,18 @@ const MenuRow kMenu501[] = {
       E(),
       I(MenuCloseRom, "&Close ROM"),
       I(MenuRomInfo, "&ROM Info..."),
-      P("&GB2", false),
-        D(MenuGb2LoadRom, "&Load ROM..."), D(MenuGb2LoadSame, "L&oad Same as GB1"), D(MenuGb2CloseRom, "&Close ROM"), S(),
-        D(MenuGb2SoftReset, "So&ft Reset"), D(MenuGb2HardReset, "Hard &Reset"), D(MenuGb2LoadFirstBattery, "L&oad GB1 Batt. Save and Reset"), S(),
-        P("S&tate", false),
-          D(MenuGb2LoadState, "&Load"), D(MenuGb2SaveState, "&Save"), S(),
-          D(MenuGb2StateSlotFirst, "Slot 0", true), D(MenuGb2StateSlotFirst + 1, "Slot 1"), D(MenuGb2StateSlotFirst + 2, "Slot 2"), D(MenuGb2StateSlotFirst + 3, "Slot 3"),
-          D(MenuGb2StateSlotFirst + 4, "Slot 4"), D(MenuGb2StateSlotFirst + 5, "Slot 5"), D(MenuGb2StateSlotFirst + 6, "Slot 6"), D(MenuGb2StateSlotFirst + 7, "Slot 7"),
-          D(MenuGb2StateSlotFirst + 8, "Slot 8"), D(MenuGb2StateSlotFirst + 9, "Slot 9"),
+      P("&GB2"),
+        I(MenuGb2LoadRom, "&Load ROM..."), I(MenuGb2LoadSame, "L&oad Same as GB1"), I(MenuGb2CloseRom, "&Close ROM"), S(),
+        I(MenuGb2SoftReset, "So&ft Reset"), I(MenuGb2HardReset, "Hard &Reset"), I(MenuGb2LoadFirstBattery, "L&oad GB1 Batt. Save and Reset"), S(),
+        P("S&tate"),
+          I(MenuGb2LoadState, "&Load"), I(MenuGb2SaveState, "&Save"), S(),
+          I(MenuGb2StateSlotFirst, "Slot 0", true), I(MenuGb2StateSlotFirst + 1, "Slot 1"), I(MenuGb2StateSlotFirst + 2, "Slot 2"), I(MenuGb2StateSlotFirst + 3, "Slot 3"),
+          I(MenuGb2StateSlotFirst + 4, "Slot 4"), I(MenuGb2StateSlotFirst + 5, "Slot 5"), I(MenuGb2StateSlotFirst + 6, "Slot 6"), I(MenuGb2StateSlotFirst + 7, "Slot 7"),
+          I(MenuGb2StateSlotFirst + 8, "Slot 8"), I(MenuGb2StateSlotFirst + 9, "Slot 9"),
         E(),
-        P("&System Type", false),
-          D(MenuGb2SystemKindFirst, "&Automatic", true), D(MenuGb2SystemKindFirst + 1, "GB &Original"), D(MenuGb2SystemKindFirst + 2, "GB &Pocket"),
-          D(MenuGb2SystemKindFirst + 4, "GB &Color"), D(MenuGb2SystemKindFirst + 3, "&GBA"),
+        P("&System Type"),
+          I(MenuGb2SystemKindFirst, "&Automatic", true), I(MenuGb2SystemKindFirst + 1, "GB &Original"), I(MenuGb2SystemKindFirst + 2, "GB &Pocket"),
+          I(MenuGb2SystemKindFirst + 4, "GB &Color"), I(MenuGb2SystemKindFirst + 3, "&GBA"),
         E(),
       E(),
       S(),
@@ -86,8 +86,8 @@ const MenuRow kMenu501[] = {
         I(MenuUnlicensedAuto, "&Auto", true), I(MenuUnlicensedLiCheng, "&Li Cheng (XingXing/Niutoude)"),
         I(MenuUnlicensedSintax, "&Sintax"), I(MenuUnlicensedDisabled, "&Disabled"),
       E(),
-      P("E&xternal Device", false),
-        D(MenuExternalDeviceFirst, "&None", true), D(MenuExternalDeviceFirst + 1, "&Barcode Boy"),
+      P("E&xternal Device"),
+        I(MenuExternalDeviceFirst, "&None", true), I(MenuExternalDeviceFirst + 1, "&Barcode Boy"),
       E(),
       S(),
       P("&On Speedup"),
@@ -100,6 +100,8 @@ const MenuRow kMenu501[] = {
     E(),
     P("&Video"),
       I(MenuVideoSizeFirst, "&1x"), I(MenuVideoSizeFirst + 1, "&2x"), I(MenuVideoSizeFirst + 2, "&3x"), I(MenuVideoSizeFirst + 3, "&4x"),
+      I(MenuIntegerScaling, "&Integer Scaling"),
+      I(MenuFullscreen, "&Fullscreen\tF11"),
       S(),
       P("GB &Color"),
         I(MenuPaletteBlackWhite, "&Black&&White"), I(MenuPaletteGray, "&Gray"), I(MenuPaletteBrown, "LCD alike &Brown"),
@@ -163,6 +165,8 @@ const MenuRow kMenu501[] = {
       E(),
     E(),
     P("&Help"),
+      I(MenuKeysHelp, "&Keys and Bindings..."),
+      S(),
       I(MenuAbout, "&About..."),
     E(),
 };
@@ -179,6 +183,7 @@ bool plainItemChecks(int id) {
     case MenuSoundOn: case MenuChannelFirst: case MenuChannelFirst + 1:
     case MenuChannelFirst + 2: case MenuChannelFirst + 3: case MenuReverseStereo:
     case MenuAutoFrameskip: case MenuRealColors: case MenuUseMmx:
+    case MenuIntegerScaling: case MenuFullscreen:
         return true;
     default:
         return false;
