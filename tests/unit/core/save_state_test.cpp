@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cart/cartridge_info.h"
 #include "core/save_state.h"
@@ -328,6 +333,46 @@ TEST(SaveStateFiles, AFailedSaveKeepsTheSlot) {
     EXPECT_FALSE(saveState(*t.machine, 0));
     EXPECT_EQ(t.app.screen.messageText, "Save slot 0 failed!");
     EXPECT_EQ(testing::readFile(dir.file("Game.st0")), good);
+}
+
+// A process saving one slot over and over is killed at random moments; the
+// slot always holds one whole state (its program counter and the work-RAM
+// byte written with it agree).
+TEST(SaveStateFiles, AKilledSaveLeavesACompleteState) {
+    TempDir dir;
+    TestApp t;
+    t.app.settings.stateDirectory = dir.path.string();
+    HeaderFields f;
+    f.type = 0x1B, f.ramSize = 4;  // 128 KiB of RAM: a state of 164 KiB
+    installRom(*t.machine, makeRomImage(f), u"Kill");
+    const std::string slot = stateFilePath(*t.machine, 0);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (uint32_t i = round * 100000u;; ++i) {
+                t.machine->regPC = static_cast<uint16_t>(0x4000 + (i & 0xFFF));
+                t.machine->memory[0xC000] = static_cast<uint8_t>(i);
+                std::memset(t.machine->cartRam, static_cast<int>(i), 0x20000);
+                saveState(*t.machine, 0);
+            }
+        }
+        // Let it save at least once (after the first round the slot exists).
+        for (int wait = 0; wait < 400 && !fs::exists(slot); ++wait) usleep(5000);
+        usleep(1000 + random() % 40000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        TestApp reader;
+        installRom(*reader.machine, makeRomImage(f), u"Kill");
+        ASSERT_TRUE(readStateFile(*reader.machine, slot)) << "round " << round;
+        const Machine& m = *reader.machine;
+        EXPECT_EQ((m.regPC - 0x4000) & 0xFF, m.memory[0xC000]) << round;
+        EXPECT_EQ(m.cartRam[0x1FFFF], m.memory[0xC000]) << round;
+    }
 }
 
 // ---------------------------------------------------------------------------
