@@ -483,7 +483,13 @@ TEST(SaveStateLoad, DamagedFilesLeaveTheMachineAsItWas) {
         intAt("video RAM bank 2", 81, 2),
         intAt("video RAM bank -1", 81, -1),
         intAt("sample position past the block", 105, kSamplesPerBlock),
+        intAt("left volume 8", 101 + 4 * 4, 8),
+        intAt("square volume 16", 101 + 4 * (6 + 8), 16),
+        intAt("square length at the end of its range", 101 + 4 * (6 + 1), INT_MIN),
+        intAt("envelope countdown negative", 101 + 4 * (6 + 13 + 9), -1),
         intAt("sweep shift of 40", 101 + 4 * (6 + 7), 40),
+        intAt("wave length at the end of its range", 101 + 4 * (6 + 26 + 2), INT_MIN + 5),
+        intAt("noise volume -1", 101 + 4 * (6 + 26 + 7 + 8), -1),
         intAt("noise accumulator past its wrap", 101 + 4 * (6 + 13 + 13 + 7 + 5), 0x200000),
         intAt("window line 155", 345, 155),
         byteAt("background shade 4", 349, 4),
@@ -543,7 +549,9 @@ TEST(SaveStateLoad, BanksBeyondTheImageStayInsideTheBuffers) {
     putInt(target.state, 69, 0x7FFFFFFF);  // romBank
     putInt(target.state, 73, -3);          // ramBank
     Machine& m = *target.t.machine;
+    const uint32_t changes = m.batteryChanges;
     ASSERT_TRUE(decodeState(m, target.state.data(), target.state.size()));
+    EXPECT_GT(m.batteryChanges, changes);  // the loaded RAM is the battery's now
     for (int page = 4; page < 8; ++page) {
         EXPECT_GE(m.readPage[page], m.rom);
         EXPECT_LE(m.readPage[page] + 0x1000, m.rom + m.romBufferBytes);
