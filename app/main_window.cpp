@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <cmath>
 
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -145,19 +144,13 @@ void recomputeScreenRect(Shell& shell) {
     if (!shell.pictureArea) return;
     App& app = shell.app;
     // The display layer draws in the picture widget's own coordinates.
-    DisplayRect r{0, 0, shell.pictureArea->width(), shell.pictureArea->height()};
-    if (app.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
-    if (borderMode(shell)) {
-        double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
-        r.left += static_cast<int>(std::lround(sx * 48));
-        r.right = r.left + static_cast<int>(std::lround(sx * 160));
-        r.top += static_cast<int>(std::lround(sy * 40));
-        r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
-        app.screen.screenRect = r;
-        presentBorder(shell.app);
-        if (app.sgb.sgbMaskMode == 1) presentFrame(shell.app);
-    }
+    const DisplayRect r =
+        gamePictureRect(app, {0, 0, shell.pictureArea->width(), shell.pictureArea->height()});
     app.screen.screenRect = r;
+    if (borderMode(shell)) {
+        presentBorder(shell.app);
+        if (app.sgb.sgbMaskMode == SgbMaskFreeze) presentFrame(shell.app);
+    }
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);
 }

@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/directories_dialog.h"
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
@@ -28,6 +31,60 @@ void toggle(Shell& shell, int id, bool& flag) {
 void toggleBit(Shell& shell, int id, int& bits, int bit) {
     bits ^= 1 << bit;
     checkItem(shell, id, (bits >> bit) & 1);
+}
+
+// Commands that only flip a setting, or set one to a value of its group.
+struct FlagCommand {
+    int id;
+    bool Settings::*flag;
+};
+constexpr FlagCommand kFlagCommands[] = {
+    {MenuSpeedupSkipFrames, &Settings::speedupSkipFrames},
+    {MenuSpeedupSoundOff, &Settings::speedupSoundOff},
+    {MenuHaltOnUnknownOpcode, &Settings::haltOnUnknownOpcode},
+    {MenuReduceCpuUsage, &Settings::reduceCpuUsage},
+    {MenuUseMmx, &Settings::filterUseMmx},
+    {MenuSpriteLimit, &Settings::spriteLimit},
+    {MenuLcdOffClearScreen, &Settings::lcdOffClearScreen},
+    {MenuVisualRumble, &Settings::visualRumble},
+    {MenuReverseStereo, &Settings::reverseStereo},
+    {MenuOppositeDirections, &Settings::oppositeDirections},
+};
+
+struct ValueCommand {
+    int id;
+    int Settings::*field;
+    int value;
+};
+constexpr ValueCommand kValueCommands[] = {
+    {MenuUnlicensedAuto, &Settings::unlicensedMode, 0},
+    {MenuUnlicensedLiCheng, &Settings::unlicensedMode, 2},
+    {MenuUnlicensedSintax, &Settings::unlicensedMode, 3},
+    {MenuUnlicensedDisabled, &Settings::unlicensedMode, 1},
+    {MenuLowpassNone, &Settings::lowpassFilter, 0},
+    {MenuLowpassLevel1, &Settings::lowpassFilter, 1},
+    {MenuLowpassLevel2, &Settings::lowpassFilter, 2},
+    {MenuAutofireFastest, &Settings::autofireDelay, 0},
+    {MenuAutofireFast, &Settings::autofireDelay, 4},
+    {MenuAutofireMedium, &Settings::autofireDelay, 10},
+    {MenuAutofireSlow, &Settings::autofireDelay, 20},
+};
+
+// True when `id` is one of the table commands (and has been carried out).
+bool settingCommand(Shell& shell, int id) {
+    Settings& s = shell.app.settings;
+    for (const FlagCommand& c : kFlagCommands) {
+        if (c.id != id) continue;
+        toggle(shell, id, s.*c.flag);
+        return true;
+    }
+    for (const ValueCommand& c : kValueCommands) {
+        if (c.id != id) continue;
+        s.*c.field = c.value;
+        checkRadio(shell, id);
+        return true;
+    }
+    return false;
 }
 
 // Filter items in menu order: setting value and enlargement factor.
@@ -100,7 +157,7 @@ void choosePalette(Shell& shell, int id, int palette) {
 
 void chooseSystemKind(Shell& shell, int id) {
     Machine& first = *shell.app.firstMachine;
-    int kind = id - 12288;
+    int kind = id - MenuSystemKindFirst;
     if (kind != first.systemKind) {
         first.systemKind = kind;
         restartMachine(shell, first);
@@ -110,16 +167,30 @@ void chooseSystemKind(Shell& shell, int id) {
 
 void autoFrameskipCommand(Shell& shell) {
     Settings& s = shell.app.settings;
-    toggle(shell, 45, s.autoFrameskip);
+    toggle(shell, MenuAutoFrameskip, s.autoFrameskip);
     // The frame skip leaves the title as soon as it stops adapting.
     if (s.autoFrameskip) return;
     Machine* first = shell.app.firstMachine;
     if (first && first->romLoaded) setTitle(shell);
 }
 
+// "G&BC with SGB Border" (1) and "GBC &with Initial SGB Border" (2): a
+// second choice of the one in effect turns the border off again. The
+// choice counts from the next full reset.
+void chooseGbcSgbBorder(Shell& shell, int id, int value) {
+    int& border = shell.app.settings.gbcSgbBorder;
+    if (border == value) {
+        uncheckItem(shell, id);
+        border = 0;
+    } else {
+        checkRadio(shell, id);
+        border = value;
+    }
+}
+
 void realColorsCommand(Shell& shell) {
     toggleRealColors(shell.app);
-    checkItem(shell, 46, shell.app.settings.realColors);
+    checkItem(shell, MenuRealColors, shell.app.settings.realColors);
 }
 
 void toggleSound(Shell& shell) {
@@ -127,17 +198,17 @@ void toggleSound(Shell& shell) {
     if (soundOn == -1) return;  // no sound output in this run
     if (soundOn) {
         stopSoundChannel(shell);
-        uncheckItem(shell, 31);
+        uncheckItem(shell, MenuSoundOn);
         soundOn = 0;
     } else {
         playSoundChannel(shell);
-        checkItem(shell, 31, true);
+        checkItem(shell, MenuSoundOn, true);
         soundOn = 1;
     }
 }
 
 void chooseJoystickPlayer(Shell& shell, int id) {
-    int n = id - 57344;
+    int n = id - MenuJoystickPlayerFirst;
     if (shell.app.settings.joystickPlayer == n) {
         shell.app.settings.joystickPlayer = -1;
         uncheckItem(shell, id);
@@ -222,17 +293,17 @@ void loadFirstState(Shell& shell) {
 
 void chooseFirstStateSlot(Shell& shell, int slot) {
     shell.firstStateSlot = slot;
-    checkRadio(shell, 4096 + slot);
+    checkRadio(shell, MenuStateSlotFirst + slot);
 }
 
 void togglePause(Shell& shell) {
     App& app = shell.app;
     if (shell.userPaused) {
         if (app.firstMachine->romLoaded) unmute(shell);
-        uncheckItem(shell, 17);
+        uncheckItem(shell, MenuPause);
     } else {
         mute(shell);
-        checkItem(shell, 17, true);
+        checkItem(shell, MenuPause, true);
     }
     shell.userPaused = !shell.userPaused;
     app.paused = !app.paused;
@@ -242,71 +313,65 @@ void menuCommand(Shell& shell, int id) {
     App& app = shell.app;
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
-    if (id >= 48 && id <= 57) return loadRecent(shell, id - 48);
-    if (id >= 12288 && id <= 12294) return chooseSystemKind(shell, id);
-    if (id >= 20480 && id <= 20483) return chooseVideoSize(shell, id - 20480 + 1);
-    if (id >= 28672 && id <= 28676) return chooseFilter(shell, id, 28672, s.videoFilter, app.screen.gameScale);
-    if (id >= 32768 && id <= 32772)
-        return chooseFilter(shell, id, 32768, s.borderFilter, app.screen.borderScale);
-    if (id >= 40960 && id <= 40969) {
-        s.frameSkip = id - 40960;
+    if (settingCommand(shell, id)) return;
+    if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
+    if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
+    if (id >= MenuVideoSizeFirst && id <= MenuVideoSizeFirst + 3)
+        return chooseVideoSize(shell, id - MenuVideoSizeFirst + 1);
+    if (id >= MenuFilterFirst && id <= MenuFilterFirst + 4)
+        return chooseFilter(shell, id, MenuFilterFirst, s.videoFilter, app.screen.gameScale);
+    if (id >= MenuBorderFilterFirst && id <= MenuBorderFilterFirst + 4)
+        return chooseFilter(shell, id, MenuBorderFilterFirst, s.borderFilter, app.screen.borderScale);
+    if (id >= MenuFrameSkipFirst && id <= MenuFrameSkipFirst + 9) {
+        s.frameSkip = id - MenuFrameSkipFirst;
         return checkRadio(shell, id);
     }
-    if (id >= 45056 && id <= 45058) {
-        s.mixFrames = id - 45056;
+    if (id >= MenuMixFramesFirst && id <= MenuMixFramesFirst + 2) {
+        s.mixFrames = id - MenuMixFramesFirst;
         checkRadio(shell, id);
         return selectPresentCallbacks(app);
     }
-    if (id >= 49152 && id <= 49155) {
-        s.soundVolume = id - 49152 + 1;
+    if (id >= MenuVolumeFirst && id <= MenuVolumeFirst + 3) {
+        s.soundVolume = id - MenuVolumeFirst + 1;
         return checkRadio(shell, id);
     }
-    if (id >= 57344 && id <= 57347) return chooseJoystickPlayer(shell, id);
-    if (id >= 4096 && id <= 4105) return chooseFirstStateSlot(shell, id - 4096);
+    if (id >= MenuJoystickPlayerFirst && id <= MenuJoystickPlayerFirst + 3)
+        return chooseJoystickPlayer(shell, id);
+    if (id >= MenuStateSlotFirst && id <= MenuStateSlotFirst + 9)
+        return chooseFirstStateSlot(shell, id - MenuStateSlotFirst);
+    if (id >= MenuChannelFirst && id <= MenuChannelFirst + 3)
+        return toggleBit(shell, id, app.sound.channelEnableMask, id - MenuChannelFirst);
     switch (id) {
-    case 1: return loadRomCommand(shell);
-    case 10: return closeRom(shell);
-    case 9: return showRomInfo(app);
-    case 11: shell.mainWindow->close(); return;
-    case 15: app.input.softResetRequest = 1; return;
-    case 14: return restartMachine(shell, *app.firstMachine);
-    case 17: return togglePause(shell);
-    case 18: return loadFirstState(shell);
-    case 19: return saveFirstState(shell);
-    case 36864: s.unlicensedMode = 0; return checkRadio(shell, id);
-    case 36865: s.unlicensedMode = 2; return checkRadio(shell, id);
-    case 36867: s.unlicensedMode = 3; return checkRadio(shell, id);
-    case 36866: s.unlicensedMode = 1; return checkRadio(shell, id);
-    case 20: return toggle(shell, id, s.speedupSkipFrames);
-    case 21: return toggle(shell, id, s.speedupSoundOff);
-    case 22: return toggle(shell, id, s.haltOnUnknownOpcode);
-    case 29: return toggle(shell, id, s.reduceCpuUsage);
-    case 24576: return choosePalette(shell, id, 0);
-    case 24579: return choosePalette(shell, id, 1);
-    case 24577: return choosePalette(shell, id, 2);
-    case 24578: return choosePalette(shell, id, 3);
-    case 47: return toggle(shell, id, s.filterUseMmx);
-    case 45: return autoFrameskipCommand(shell);
-    case 23: return toggleBit(shell, id, app.screen.layerEnable, 0);
-    case 24: return toggleBit(shell, id, app.screen.layerEnable, 1);
-    case 25: return toggleBit(shell, id, app.screen.layerEnable, 2);
-    case 46: return realColorsCommand(shell);
-    case 26: return toggle(shell, id, s.spriteLimit);
-    case 27: return toggle(shell, id, s.lcdOffClearScreen);
-    case 28: return toggle(shell, id, s.visualRumble);
-    case 31: return toggleSound(shell);
-    case 32: case 33: case 34: case 35:
-        return toggleBit(shell, id, app.sound.channelEnableMask, id - 32);
-    case 53250: s.lowpassFilter = 0; return checkRadio(shell, id);
-    case 53248: s.lowpassFilter = 1; return checkRadio(shell, id);
-    case 53249: s.lowpassFilter = 2; return checkRadio(shell, id);
-    case 36: return toggle(shell, id, s.reverseStereo);
-    case 30: return toggle(shell, id, s.oppositeDirections);
-    case 6145: s.autofireDelay = 0; return checkRadio(shell, id);
-    case 6146: s.autofireDelay = 4; return checkRadio(shell, id);
-    case 6147: s.autofireDelay = 10; return checkRadio(shell, id);
-    case 6144: s.autofireDelay = 20; return checkRadio(shell, id);
-    case 44: return showAbout(shell);
+    case MenuLoadRom: return loadRomCommand(shell);
+    case MenuCloseRom: return closeRom(shell);
+    case MenuRomInfo: return showRomInfo(app);
+    case MenuExit: shell.mainWindow->close(); return;
+    case MenuSoftReset: app.input.softResetRequest = 1; return;
+    case MenuHardReset: return restartMachine(shell, *app.firstMachine);
+    case MenuPause: return togglePause(shell);
+    case MenuLoadState: return loadFirstState(shell);
+    case MenuSaveState: return saveFirstState(shell);
+    case MenuGbcSgbBorder: return chooseGbcSgbBorder(shell, id, 1);
+    case MenuGbcInitialSgbBorder: return chooseGbcSgbBorder(shell, id, 2);
+    case MenuPaletteBlackWhite: return choosePalette(shell, id, 0);
+    case MenuPaletteGray: return choosePalette(shell, id, 1);
+    case MenuPaletteBrown: return choosePalette(shell, id, 2);
+    case MenuPaletteGreen: return choosePalette(shell, id, 3);
+    case MenuAutoFrameskip: return autoFrameskipCommand(shell);
+    case MenuLayerBackground: return toggleBit(shell, id, app.screen.layerEnable, 0);
+    case MenuLayerWindow: return toggleBit(shell, id, app.screen.layerEnable, 1);
+    case MenuLayerSprites: return toggleBit(shell, id, app.screen.layerEnable, 2);
+    case MenuRealColors: return realColorsCommand(shell);
+    case MenuSoundOn: return toggleSound(shell);
+    case MenuAbout: return showAbout(shell);
+    case MenuDirectories: return openDirectoriesDialog(shell);
+    case MenuControlsFirst: case MenuControlsFirst + 1: case MenuControlsFirst + 2:
+    case MenuControlsFirst + 3:
+        shell.controlsPlayer = id - MenuControlsFirst;
+        return openControlsDialog(shell, id == MenuControlsFirst ? ControlsDialogKind::PlayerOne
+                                                                 : ControlsDialogKind::OtherPlayer);
+    case MenuSensor: return openControlsDialog(shell, ControlsDialogKind::Sensor);
+    case MenuJoystickButtons: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
     default: return;
     }
 }

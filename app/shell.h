@@ -43,6 +43,8 @@ struct Shell {
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
+    int captureIndex = 0;               // binding that takes the next captured key or button
+    QWidget* controlsDialog = nullptr;  // the open modeless controls dialog
 
     bool muted = false;  // the sound stream's global mute, as last set
 

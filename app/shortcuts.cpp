@@ -2,6 +2,7 @@
 // routine that brings the menu in line with the settings.
 #include <QMainWindow>
 
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "core/machine.h"
 #include "cart/cartridge_info.h"
@@ -83,11 +84,11 @@ void handleKeyDown(Shell& shell, int vk) {
     } else if (vk == kVkF4) {
         loadFirstState(shell);
     } else if (vk == kVkF5) {
-        flipLayer(shell, 0, 23);
+        flipLayer(shell, 0, MenuLayerBackground);
     } else if (vk == kVkF6) {
-        flipLayer(shell, 1, 24);
+        flipLayer(shell, 1, MenuLayerWindow);
     } else if (vk == kVkF7) {
-        flipLayer(shell, 2, 25);
+        flipLayer(shell, 2, MenuLayerSprites);
     } else if (vk == kVkF12) {
         takeScreenshot(app, shell.ctrlHeld);
     } else if (int set = paletteForKey(vk); set >= 0) {
@@ -104,41 +105,44 @@ void renameRecentItems(Shell& shell) {
     const Settings& s = shell.app.settings;
     for (int i = 0; i < 10; ++i)
         if (!s.recentRoms[i].empty()) {
-            renameItem(shell, 48 + i, s.recentRoms[i]);
-            showItemEnabled(shell, 48 + i, true);
+            renameItem(shell, MenuRecentFirst + i, s.recentRoms[i]);
+            showItemEnabled(shell, MenuRecentFirst + i, true);
         }
 }
 
 void applySettingsToMenu(Shell& shell) {
     Settings& s = shell.app.settings;
-    radioByValue(shell, s.unlicensedMode, {{1, 36866}, {2, 36865}, {3, 36867}}, 36864);
+    radioByValue(shell, s.unlicensedMode, {{1, MenuUnlicensedDisabled}, {2, MenuUnlicensedLiCheng}, {3, MenuUnlicensedSintax}},
+                 MenuUnlicensedAuto);
     renameRecentItems(shell);
-    if (s.gbcSgbBorder == 1) checkRadio(shell, 10240);
-    if (s.gbcSgbBorder == 2) checkRadio(shell, 10241);
-    if (s.autoFrameskip) checkItem(shell, 45, true);
-    if (s.realColors) checkItem(shell, 46, true);
-    radioByValue(shell, s.soundVolume, {{2, 49153}, {3, 49154}, {4, 49155}}, 49152);
-    if (s.reverseStereo) checkItem(shell, 36, true);
-    if (s.lowpassFilter != 0) uncheckItem(shell, 53250);
-    if (s.lowpassFilter == 1) checkRadio(shell, 53248);
-    if (s.lowpassFilter == 2) checkRadio(shell, 53249);
-    syncFilter(shell, s.borderFilter, shell.app.screen.borderScale, 32768);
-    syncFilter(shell, s.videoFilter, shell.app.screen.gameScale, 28672);
+    if (s.gbcSgbBorder == 1) checkRadio(shell, MenuGbcSgbBorder);
+    if (s.gbcSgbBorder == 2) checkRadio(shell, MenuGbcInitialSgbBorder);
+    if (s.autoFrameskip) checkItem(shell, MenuAutoFrameskip, true);
+    if (s.realColors) checkItem(shell, MenuRealColors, true);
+    radioByValue(shell, s.soundVolume, {{2, MenuVolumeFirst + 1}, {3, MenuVolumeFirst + 2}, {4, MenuVolumeFirst + 3}},
+                 MenuVolumeFirst);
+    if (s.reverseStereo) checkItem(shell, MenuReverseStereo, true);
+    if (s.lowpassFilter != 0) uncheckItem(shell, MenuLowpassNone);
+    if (s.lowpassFilter == 1) checkRadio(shell, MenuLowpassLevel1);
+    if (s.lowpassFilter == 2) checkRadio(shell, MenuLowpassLevel2);
+    syncFilter(shell, s.borderFilter, shell.app.screen.borderScale, MenuBorderFilterFirst);
+    syncFilter(shell, s.videoFilter, shell.app.screen.gameScale, MenuFilterFirst);
     recreateSurfaces(shell.app);
-    if (!s.visualRumble) uncheckItem(shell, 28);
-    if (!s.haltOnUnknownOpcode) uncheckItem(shell, 22);
-    if (!s.spriteLimit) uncheckItem(shell, 26);
-    if (!s.lcdOffClearScreen) uncheckItem(shell, 27);
-    if (s.soundOn == 0) uncheckItem(shell, 31);
-    if (s.filterUseMmx) checkItem(shell, 47, true);
-    if (s.reduceCpuUsage) checkItem(shell, 29, true);
-    if (s.oppositeDirections) checkItem(shell, 30, true);
-    if (s.speedupSkipFrames) checkItem(shell, 20, true);
-    if (s.speedupSoundOff) checkItem(shell, 21, true);
-    if (s.joystickPlayer >= 0 && s.joystickPlayer <= 3) checkRadio(shell, 57344 + s.joystickPlayer);
-    checkRadio(shell, 0xA000 + s.frameSkip);
-    radioByValue(shell, s.gbPalette, {{2, 24577}, {3, 24578}, {1, 24579}}, 24576);
-    radioByValue(shell, s.mixFrames, {{1, 45057}, {2, 45058}}, 45056);
+    if (!s.visualRumble) uncheckItem(shell, MenuVisualRumble);
+    if (!s.haltOnUnknownOpcode) uncheckItem(shell, MenuHaltOnUnknownOpcode);
+    if (!s.spriteLimit) uncheckItem(shell, MenuSpriteLimit);
+    if (!s.lcdOffClearScreen) uncheckItem(shell, MenuLcdOffClearScreen);
+    if (s.soundOn == 0) uncheckItem(shell, MenuSoundOn);
+    if (s.filterUseMmx) checkItem(shell, MenuUseMmx, true);
+    if (s.reduceCpuUsage) checkItem(shell, MenuReduceCpuUsage, true);
+    if (s.oppositeDirections) checkItem(shell, MenuOppositeDirections, true);
+    if (s.speedupSkipFrames) checkItem(shell, MenuSpeedupSkipFrames, true);
+    if (s.speedupSoundOff) checkItem(shell, MenuSpeedupSoundOff, true);
+    if (s.joystickPlayer >= 0 && s.joystickPlayer <= 3) checkRadio(shell, MenuJoystickPlayerFirst + s.joystickPlayer);
+    checkRadio(shell, MenuFrameSkipFirst + s.frameSkip);
+    radioByValue(shell, s.gbPalette, {{2, MenuPaletteBrown}, {3, MenuPaletteGreen}, {1, MenuPaletteGray}},
+                 MenuPaletteBlackWhite);
+    radioByValue(shell, s.mixFrames, {{1, MenuMixFramesFirst + 1}, {2, MenuMixFramesFirst + 2}}, MenuMixFramesFirst);
     selectPresentCallbacks(shell.app);
     if (s.videoSize < 1 || s.videoSize > 4) s.videoSize = 2;
     resizeForScreen(shell, 160, 144);

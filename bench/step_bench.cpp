@@ -38,11 +38,11 @@ void run(const char* label, bool halted, int frames) {
     run.context = &pin;
     run.stopAfterStep = [](App&, void* context) {
         auto& p = *static_cast<Pin*>(context);
-        if (p.halted) p.m->haltState = 2;
+        if (p.halted) p.m->haltState = HaltHalted;
         else if (p.m->regPC >= 0x4000) p.m->regPC = 0x0150;
         return false;
     };
-    if (halted) m->haltState = 2;
+    if (halted) m->haltState = HaltHalted;
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) runFrame(app, &run);
     const long steps = static_cast<long>(run.steps);

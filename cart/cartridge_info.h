@@ -3,31 +3,14 @@
 #pragma once
 
 #include <cstdint>
+
+#include "cart/mapper_kind.h"
 #include <string>
 
 namespace velnor {
 
 struct Machine;
 
-enum MapperKind : int32_t {
-    None = 0,
-    Mbc1 = 1,
-    Mbc2 = 2,
-    Mbc3 = 3,
-    Mbc5 = 4,
-    Camera = 5,
-    HuC3 = 6,
-    Mbc7 = 7,
-    Tama5 = 8,
-    Rockman99 = 9,
-    Mbc1Collection = 10,
-    Multicart4000 = 11,
-    Mmm01 = 12,
-    Multicart5000 = 13,
-    MulticartA100 = 14,
-    LiCheng = 15,
-    Sintax = 16,
-};
 
 // mbcFamily values.
 enum MbcFamily : int32_t {

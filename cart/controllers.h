@@ -57,9 +57,4 @@ inline void selectRamWindow(Machine& m, int bank) {
     mapRamBank(m, bank);
 }
 
-// A RAM-window write the controller does not intercept: cartridge RAM.
-inline void storeCartRam(Machine& m, uint16_t address, uint8_t value) {
-    storeAboveRom(m, address, value);
-}
-
 }  // namespace velnor

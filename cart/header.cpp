@@ -35,39 +35,39 @@ struct TypeRow {
 };
 
 constexpr TypeRow kTypeTable[] = {
-    {0x00, false, FamilyNone, false, false, None, None},
-    {0x01, false, FamilyMbc1, false, false, Mbc1, None},
-    {0x02, false, FamilyMbc1, false, false, Mbc1, None},
-    {0x03, true, FamilyMbc1, false, false, Mbc1, None},
-    {0x05, false, FamilyMbc2, false, false, Mbc2, None},
-    {0x06, true, FamilyMbc2, false, false, Mbc2, None},
-    {0x08, false, FamilyNone, false, false, None, None},
-    {0x09, true, FamilyNone, false, false, None, None},
-    {0x0B, false, FamilyMmm01, false, false, Mmm01, None},
-    {0x0C, false, FamilyMmm01, false, false, Mmm01, None},
-    {0x0D, true, FamilyMmm01, false, false, Mmm01, None},
-    {0x0F, true, FamilyMbc3, true, false, Mbc3, Mbc3},
-    {0x10, true, FamilyMbc3, true, false, Mbc3, Mbc3},
-    {0x11, false, FamilyMbc3, false, false, Mbc3, Mbc3},
-    {0x12, false, FamilyMbc3, false, false, Mbc3, Mbc3},
-    {0x13, true, FamilyMbc3, false, false, Mbc3, Mbc3},
-    {0x15, false, FamilyMbc4, false, false, None, None},
-    {0x16, false, FamilyMbc4, false, false, None, None},
-    {0x17, true, FamilyMbc4, false, false, None, None},
-    {0x19, false, FamilyMbc5, false, false, Mbc5, None},
-    {0x1A, false, FamilyMbc5, false, false, Mbc5, None},
-    {0x1B, true, FamilyMbc5, false, false, Mbc5, None},
-    {0x1C, false, FamilyMbc5, false, true, Mbc5, None},
-    {0x1D, false, FamilyMbc5, false, true, Mbc5, None},
-    {0x1E, true, FamilyMbc5, false, true, Mbc5, None},
-    {0x22, true, FamilyMbc7, false, false, Mbc7, Mbc7},
-    {0x59, false, FamilyMbc1, false, false, Mbc1, None},
-    {0xEA, false, FamilyMbc1, false, false, Mbc1, None},
-    {0xBE, false, FamilyMbc5, false, false, Mbc5, None},
-    {0xFC, true, FamilyCamera, false, false, Camera, Camera},
-    {0xFD, true, FamilyTama5, false, false, Tama5, Tama5},
-    {0xFE, true, FamilyHuC3, false, false, HuC3, HuC3},
-    {0xFF, true, FamilyHuC1, false, false, Mbc1, None},
+    {0x00, false, FamilyNone, false, false, MapperKind::None, MapperKind::None},
+    {0x01, false, FamilyMbc1, false, false, MapperKind::Mbc1, MapperKind::None},
+    {0x02, false, FamilyMbc1, false, false, MapperKind::Mbc1, MapperKind::None},
+    {0x03, true, FamilyMbc1, false, false, MapperKind::Mbc1, MapperKind::None},
+    {0x05, false, FamilyMbc2, false, false, MapperKind::Mbc2, MapperKind::None},
+    {0x06, true, FamilyMbc2, false, false, MapperKind::Mbc2, MapperKind::None},
+    {0x08, false, FamilyNone, false, false, MapperKind::None, MapperKind::None},
+    {0x09, true, FamilyNone, false, false, MapperKind::None, MapperKind::None},
+    {0x0B, false, FamilyMmm01, false, false, MapperKind::Mmm01, MapperKind::None},
+    {0x0C, false, FamilyMmm01, false, false, MapperKind::Mmm01, MapperKind::None},
+    {0x0D, true, FamilyMmm01, false, false, MapperKind::Mmm01, MapperKind::None},
+    {0x0F, true, FamilyMbc3, true, false, MapperKind::Mbc3, MapperKind::Mbc3},
+    {0x10, true, FamilyMbc3, true, false, MapperKind::Mbc3, MapperKind::Mbc3},
+    {0x11, false, FamilyMbc3, false, false, MapperKind::Mbc3, MapperKind::Mbc3},
+    {0x12, false, FamilyMbc3, false, false, MapperKind::Mbc3, MapperKind::Mbc3},
+    {0x13, true, FamilyMbc3, false, false, MapperKind::Mbc3, MapperKind::Mbc3},
+    {0x15, false, FamilyMbc4, false, false, MapperKind::None, MapperKind::None},
+    {0x16, false, FamilyMbc4, false, false, MapperKind::None, MapperKind::None},
+    {0x17, true, FamilyMbc4, false, false, MapperKind::None, MapperKind::None},
+    {0x19, false, FamilyMbc5, false, false, MapperKind::Mbc5, MapperKind::None},
+    {0x1A, false, FamilyMbc5, false, false, MapperKind::Mbc5, MapperKind::None},
+    {0x1B, true, FamilyMbc5, false, false, MapperKind::Mbc5, MapperKind::None},
+    {0x1C, false, FamilyMbc5, false, true, MapperKind::Mbc5, MapperKind::None},
+    {0x1D, false, FamilyMbc5, false, true, MapperKind::Mbc5, MapperKind::None},
+    {0x1E, true, FamilyMbc5, false, true, MapperKind::Mbc5, MapperKind::None},
+    {0x22, true, FamilyMbc7, false, false, MapperKind::Mbc7, MapperKind::Mbc7},
+    {0x59, false, FamilyMbc1, false, false, MapperKind::Mbc1, MapperKind::None},
+    {0xEA, false, FamilyMbc1, false, false, MapperKind::Mbc1, MapperKind::None},
+    {0xBE, false, FamilyMbc5, false, false, MapperKind::Mbc5, MapperKind::None},
+    {0xFC, true, FamilyCamera, false, false, MapperKind::Camera, MapperKind::Camera},
+    {0xFD, true, FamilyTama5, false, false, MapperKind::Tama5, MapperKind::Tama5},
+    {0xFE, true, FamilyHuC3, false, false, MapperKind::HuC3, MapperKind::HuC3},
+    {0xFF, true, FamilyHuC1, false, false, MapperKind::Mbc1, MapperKind::None},
 };
 
 void selectUnlicensed(Machine& machine, MapperKind kind) {
@@ -75,7 +75,7 @@ void selectUnlicensed(Machine& machine, MapperKind kind) {
     info.hasBattery = 1;
     info.mbcFamily = FamilyMbc5;
     machine.mapperWriteKind = kind;
-    if (kind == Sintax) machine.mapperReadKind = Sintax;
+    if (kind == MapperKind::Sintax) machine.mapperReadKind = MapperKind::Sintax;
     info.romSizeCode = 7;
     info.ramSizeCode = 3;
     info.cartType = 0x1B;
@@ -83,15 +83,15 @@ void selectUnlicensed(Machine& machine, MapperKind kind) {
 
 void detectUnlicensed(Machine& machine, const uint8_t signatureArea[48]) {
     switch (machine.app->settings.unlicensedMode) {
-        case 2: selectUnlicensed(machine, LiCheng); return;
-        case 3: selectUnlicensed(machine, Sintax); return;
+        case 2: selectUnlicensed(machine, MapperKind::LiCheng); return;
+        case 3: selectUnlicensed(machine, MapperKind::Sintax); return;
         case 1: return;
         default: break;
     }
     int sum = 0;
     for (int i = 0; i < 48; ++i) sum += signatureArea[i];
-    if (sum == 4876) selectUnlicensed(machine, LiCheng);
-    else if (sum == 4125 || sum == 4138) selectUnlicensed(machine, Sintax);
+    if (sum == 4876) selectUnlicensed(machine, MapperKind::LiCheng);
+    else if (sum == 4125 || sum == 4138) selectUnlicensed(machine, MapperKind::Sintax);
 }
 
 int bankCountFor(Machine& machine, int code) {
@@ -107,15 +107,15 @@ int bankCountFor(Machine& machine, int code) {
 void applyTitleRules(Machine& machine, const std::string& title, int& banks) {
     CartridgeInfo& info = *machine.cartInfo;
     if (title == "Ball          " || contains(title, "CAPMAN") || title == "LUPO +3HI") {
-        machine.mapperWriteKind = None;
+        machine.mapperWriteKind = MapperKind::None;
     } else if (title == "BUGS CC3 CRACK") {
-        machine.mapperWriteKind = None;
+        machine.mapperWriteKind = MapperKind::None;
         info.ramSizeCode = 1;
     } else if (contains(title, "PULSAR")) {
         info.mbcFamily = FamilyMbc5;
     } else if (title == "POKEMON RED" && info.romSizeCode == 6) {
         info.romSizeCode = 7;
-        machine.mapperWriteKind = MulticartA100;
+        machine.mapperWriteKind = MapperKind::MulticartA100;
     } else if (title == "SGBPACK") {
         banks = 2;
         info.romSizeCode = 0;
@@ -123,7 +123,7 @@ void applyTitleRules(Machine& machine, const std::string& title, int& banks) {
         info.cartType = 3;
         info.hasBattery = 1;
         info.mbcFamily = FamilyMbc1;
-        machine.mapperWriteKind = Mbc1;
+        machine.mapperWriteKind = MapperKind::Mbc1;
     } else if (title == "BOKUMONOGB3BWAJ" || title == "BOYGIRLD640BWAJ") {
         banks = 128;
         info.romSizeCode = 6;
@@ -135,19 +135,19 @@ void applyTitleRules(Machine& machine, const std::string& title, int& banks) {
         info.romSizeCode = 3;
         info.ramSizeCode = 0;
     } else if (title == "ROCKMAN 99") {
-        machine.mapperWriteKind = Rockman99;
+        machine.mapperWriteKind = MapperKind::Rockman99;
     } else if (title == "BOMCOL" || title == "GENCOL" || contains(title, "MOMOCOL") ||
                contains(title, "SUPERCHINESE 12")) {
-        machine.mapperWriteKind = contains(title, "MOMOCOL2") ? Mmm01 : Mbc1Collection;
+        machine.mapperWriteKind = contains(title, "MOMOCOL2") ? MapperKind::Mmm01 : MapperKind::Mbc1Collection;
     } else if (title == "MORTALKOMBATI&I") {
-        machine.mapperWriteKind = Multicart5000;
+        machine.mapperWriteKind = MapperKind::Multicart5000;
     } else if (title == "GAMEBOYCAMERA") {
         info.mbcFamily = FamilyCamera;
         banks = 64;
         info.romSizeCode = 5;
         info.ramSizeCode = 4;
-        machine.mapperWriteKind = Camera;
-        machine.mapperReadKind = Camera;
+        machine.mapperWriteKind = MapperKind::Camera;
+        machine.mapperReadKind = MapperKind::Camera;
     }
 }
 
@@ -163,8 +163,8 @@ void decodeCartridgeType(Machine& machine, uint8_t type, uint8_t romCode, uint8_
     info.cartType = type;
     info.hasClock = 0;
     info.hasRumble = 0;
-    machine.mapperWriteKind = None;
-    machine.mapperReadKind = None;
+    machine.mapperWriteKind = MapperKind::None;
+    machine.mapperReadKind = MapperKind::None;
     for (const TypeRow& row : kTypeTable) {
         if (row.type != type) continue;
         info.hasBattery = row.battery;
@@ -212,8 +212,8 @@ int readCartridgeHeader(Machine& machine, const uint8_t header[28], const uint8_
         sizeByte = 0;
     }
     if (title == "MultiCart") {
-        machine.mapperWriteKind = None;
-        machine.mapperReadKind = None;
+        machine.mapperWriteKind = MapperKind::None;
+        machine.mapperReadKind = MapperKind::None;
         info.ramSizeCode = 3;
         info.romSizeCode = 2;
     }
@@ -242,17 +242,17 @@ void applyImageSizeRules(Machine& machine, uint32_t imageSize, SizeRuleVariant v
     const std::string title = titleText(info);
     bool matched = true;
     if (title == "TETRIS" && imageSize > 0x8000 && info.romSizeCode == 0) {
-        machine.mapperWriteKind = Mbc1;
+        machine.mapperWriteKind = MapperKind::Mbc1;
         info.romSizeCode = 2;
     } else if (info.title[0] == 0 && imageSize > 0x8000 && info.romSizeCode == 0) {
-        machine.mapperWriteKind = Multicart4000;
+        machine.mapperWriteKind = MapperKind::Multicart4000;
         info.romSizeCode = 4;
     } else if (contains(title, "TUWAMONO") && imageSize == 0x80000) {
         showNarrowMessage(*machine.app, "Bad dump!");
         info.romSizeCode -= 1;
     } else if (title == "SGBPACK" && imageSize > 0x8000) {
         info.romSizeCode = 6;
-        machine.mapperWriteKind = MulticartA100;
+        machine.mapperWriteKind = MapperKind::MulticartA100;
     } else {
         matched = false;
     }

@@ -55,35 +55,31 @@ constexpr MapperReadHook kReadHooks[] = {
     readSintax,           // Sintax
 };
 
-constexpr int kKindCount = static_cast<int>(sizeof kWriteHandlers / sizeof kWriteHandlers[0]);
-static_assert(kKindCount == Sintax + 1);
-static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kKindCount);
+static_assert(sizeof kWriteHandlers / sizeof kWriteHandlers[0] == kMapperKindCount);
+static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kMapperKindCount);
+
+// A kind out of range (a damaged save state) behaves as no controller.
+int kindIndex(MapperKind kind) {
+    const int k = static_cast<int>(kind);
+    return k >= 0 && k < kMapperKindCount ? k : 0;
+}
 
 }  // namespace
 
-void storeAboveRom(Machine& m, uint16_t address, uint8_t value) {
-    if (!ioWrite(m, address, value)) m.readPage[address >> 12][address & 0xFFF] = value;
-}
-
-// A kind out of range (a damaged save state) behaves as no controller.
-// Video RAM, work RAM and the registers never reach a cartridge: only
-// 0x0000-0x7FFF and the RAM window go to the controller.
 void mapperWrite(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000 && (address < 0xA000 || address >= 0xC000)) {
-        storeAboveRom(m, address, value);
-        return;
-    }
-    int kind = m.mapperWriteKind;
-    kWriteHandlers[kind >= 0 && kind < kKindCount ? kind : None](m, address, value);
+    kWriteHandlers[kindIndex(m.mapperWriteKind)](m, address, value);
 }
 
 uint8_t mapperRead(Machine& m, uint16_t address) {
-    // CHEAT HOOK: the Game Genie lookup (cheatLookup) answers first, before
-    // any read hook, once the cheat list is in App.
-    int kind = m.mapperReadKind;
-    if (kind >= 0 && kind < kKindCount && kReadHooks[kind]) {
+    // Game Genie codes answer first, before any read hook; 16-bit reads and
+    // DMA copies do not come through here.
+    if (m.app->cheats.cheatCount != 0) {
+        uint8_t patched;
+        if (cheatLookup(m, address, patched)) return patched;
+    }
+    if (MapperReadHook hook = kReadHooks[kindIndex(m.mapperReadKind)]) {
         uint8_t value;
-        if (kReadHooks[kind](m, address, value)) return value;
+        if (hook(m, address, value)) return value;
     }
     return plainRead(m, address);
 }

@@ -1,17 +1,25 @@
-// The cartridge controller in front of the bus: every data read and write of
-// the CPU enters here and is dispatched on the machine's mapper kinds.
+// The cartridge controller: every data read of the CPU and the writes that
+// reach a cartridge enter here and are dispatched on the machine's mapper
+// kinds.
 #pragma once
 
 #include <cstdint>
 
+#include "core/machine.h"
+
 namespace velnor {
 
-struct Machine;
-
+// The controller's side of a CPU write: only 0x0000-0x7FFF and the RAM
+// window 0xA000-0xBFFF arrive here (the bus stores everything else).
 void mapperWrite(Machine& machine, uint16_t address, uint8_t value);
 uint8_t mapperRead(Machine& machine, uint16_t address);
-void storeAboveRom(Machine& machine, uint16_t address, uint8_t value);
 void updateMbc3Clock(Machine& machine);
 void clearMapperState(Machine& machine);
+
+// A RAM-window write the controller does not intercept: cartridge RAM
+// through the page table.
+inline void storeCartRam(Machine& machine, uint16_t address, uint8_t value) {
+    machine.readPage[address >> 12][address & 0xFFF] = value;
+}
 
 }  // namespace velnor

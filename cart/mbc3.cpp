@@ -40,11 +40,9 @@ bool clockMapped(const Machine& m) { return m.cartInfo->hasClock && m.rtcSelecte
 }  // namespace
 
 void writeMbc3(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
-        if (address >= 0xA000 && address < 0xC000 && m.ramEnabled && clockMapped(m))
-            writeClockRegister(m, value);
-        else
-            storeAboveRom(m, address, value);
+    if (address >= 0xA000) {
+        if (m.ramEnabled && clockMapped(m)) writeClockRegister(m, value);
+        else storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
     } else if (address < 0x4000) {

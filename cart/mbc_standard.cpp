@@ -42,8 +42,8 @@ void writeRamEnable(Machine& m, uint8_t value) { m.ramEnabled = (value & 0x0A) =
 // Plain ROM cartridges, and the 32 KiB game-select wiring of some
 // unlicensed multicarts: the second write to 0x6000 picks the game.
 void writeNone(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
-        storeAboveRom(m, address, value);
+    if (address >= 0xA000) {
+        storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
     } else if (address < 0x4000) {
@@ -63,8 +63,8 @@ void writeNone(Machine& m, uint16_t address, uint8_t value) {
 }
 
 void writeMbc1(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
-        storeAboveRom(m, address, value);
+    if (address >= 0xA000) {
+        storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
     } else if (address < 0x4000) {
@@ -93,8 +93,8 @@ void writeMbc1(Machine& m, uint16_t address, uint8_t value) {
 // The 512 bytes of RAM are the memory image at 0xA000; values are kept as
 // written, all eight bits.
 void writeMbc2(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
-        storeAboveRom(m, address, value);
+    if (address >= 0xA000) {
+        storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         if ((address & 0x100) == 0) m.ramEnabled = (value & 0x0F) == 0x0A;
     } else if (address < 0x4000) {
@@ -106,8 +106,8 @@ void writeMbc2(Machine& m, uint16_t address, uint8_t value) {
 }
 
 void writeMbc5(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
-        storeAboveRom(m, address, value);
+    if (address >= 0xA000) {
+        storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
     } else if (address < 0x3000) {
@@ -127,11 +127,11 @@ void writeMbc5(Machine& m, uint16_t address, uint8_t value) {
 }
 
 void writeCamera(Machine& m, uint16_t address, uint8_t value) {
-    if (address >= 0x8000) {
+    if (address >= 0xA000) {
         // Writes to the selected sensor registers have no effect on the
         // picture (nothing is captured) and must not reach the save RAM.
-        if (address >= 0xA000 && address < 0xC000 && m.cameraRegistersSelected) return;
-        storeAboveRom(m, address, value);
+        if (m.cameraRegistersSelected) return;
+        storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
     } else if (address < 0x4000) {

@@ -110,9 +110,9 @@ struct App {
     LinkCable link;
     SerialDevice serial;
     SoundOutput sound;
-    // Game Genie codes, in the order they were added; shared by both
-    // machines and consulted by every instruction fetch.
-    std::vector<Cheat> cheats;
+    // Game Genie codes, shared by both machines and kept over ROM loads;
+    // consulted by instruction fetches and data reads.
+    CheatTable cheats;
     // The game-select unlock of the 0xA100 multicarts, one flag shared by
     // both machines.
     int32_t a100MenuEnabled = 0;

@@ -81,16 +81,6 @@ uint8_t readHighRegister(Machine& m, uint16_t address) {
     return pageByte(m, address);
 }
 
-bool fetchCheat(const Machine& m, uint16_t address, uint8_t& value) {
-    for (const Cheat& cheat : m.app->cheats) {
-        if (cheat.address != address) continue;
-        if (cheat.compare >= 0 && cheat.compare != pageByte(m, address)) continue;
-        value = cheat.value;
-        return true;
-    }
-    return false;
-}
-
 void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
     uint16_t next = static_cast<uint16_t>(address + 1);
     m.readPage[address >> 12][address & 0xFFF] = static_cast<uint8_t>(value);

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 
+#include "cart/mappers.h"
 #include "core/app.h"
+#include "core/io_registers.h"
 #include "core/machine.h"
 
 namespace velnor {
@@ -22,7 +24,6 @@ enum InterruptBit : uint8_t {
     IntJoypad = 16,
 };
 
-bool ioWrite(Machine& machine, uint16_t address, uint8_t value);
 void storeWordDirect(Machine& machine, uint16_t address, uint16_t value);
 void copyMemory(Machine& machine, uint16_t dest, uint16_t source, int count);
 // As copyMemory, with the destination kept inside video RAM (0x8000-0x9FFF)
@@ -35,8 +36,6 @@ void hdmaStep(Machine& machine);
 
 // 0xFF00-0xFFFF: the registers whose value is computed when read.
 uint8_t readHighRegister(Machine& machine, uint16_t address);
-// The first cheat that patches `address` with the byte now mapped there.
-bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
 
 [[gnu::always_inline]] inline uint8_t pageByte(const Machine& machine, uint16_t address) {
     // Shifted as a 32-bit value: a 16-bit shift costs an extra mask.
@@ -49,15 +48,27 @@ bool fetchCheat(const Machine& machine, uint16_t address, uint8_t& value);
     return machine.romXor != 0 && (address & 0xC000) == 0x4000;
 }
 
+// A CPU write. The cartridge sees what reaches it on the hardware: the ROM
+// area (its registers) and the RAM window. Video RAM, work RAM, OAM, the
+// registers and high RAM are stored here.
+[[gnu::always_inline]] inline void storeByte(Machine& machine, uint16_t address, uint8_t value) {
+    const unsigned a = address;
+    if (a < 0x8000 || a - 0xA000 < 0x2000) {
+        mapperWrite(machine, address, value);
+        return;
+    }
+    if (a < 0xA000 || !ioWrite(machine, address, value)) machine.readPage[a >> 12][a & 0xFFF] = value;
+}
+
 inline uint8_t plainRead(Machine& machine, uint16_t address) {
     if (address < 0xFF00) return pageByte(machine, address);
     return readHighRegister(machine, address);
 }
 
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
-    if (!machine.app->cheats.empty()) {
+    if (machine.app->cheats.cheatCount != 0) {
         uint8_t patched;
-        if (fetchCheat(machine, address, patched)) return patched;
+        if (cheatLookup(machine, address, patched)) return patched;
     }
     uint8_t byte = pageByte(machine, address);
     if (romXorApplies(machine, address)) byte ^= machine.romXor;

@@ -75,13 +75,13 @@ namespace velnor::cpu {
 [[gnu::always_inline]] inline void halt(Machine& m) {
     uint8_t pending = m.memory[0xFF0F] & m.memory[0xFFFF];
     if (m.ime || m.imePending) {
-        m.haltState = 2;
+        m.haltState = HaltHalted;
         m.imePending = 0;
         m.ime = 1;
     } else if (pending) {
-        m.haltState = 3;  // the next byte runs twice
+        m.haltState = HaltRepeatNext;  // the next byte runs twice
     } else if (m.memory[0xFFFF] == 0) {
-        m.haltState = 2;  // nothing can ever wake it: halted until reset
+        m.haltState = HaltHalted;  // nothing can ever wake it: halted until reset
     }
     // Otherwise interrupts are enabled but none is pending and IME is off:
     // execution simply continues.
@@ -107,16 +107,16 @@ void executeCb(Machine& m);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
     app.step.currentOpcode = opcode;
     app.step.stepClocks = opcodeClocks[opcode];
-    if (m.haltState == 3) [[unlikely]] {
+    if (m.haltState == HaltRepeatNext) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
-        m.haltState = 0;
+        m.haltState = HaltRunning;
         m.regPC = static_cast<uint16_t>(m.regPC - 1);
     }
 
     switch (opcode) {
     case 0x00: break;
     case 0x01: m.regBC = imm16(m); break;
-    case 0x02: mapperWrite(m, m.regBC, m.regA); break;
+    case 0x02: storeByte(m, m.regBC, m.regA); break;
     case 0x03: m.regBC = static_cast<uint16_t>(m.regBC + 1); break;
     case 0x04: setReg<0>(m, inc8(m, getReg<0>(m))); break;
     case 0x05: setReg<0>(m, dec8(m, getReg<0>(m))); break;
@@ -133,7 +133,7 @@ void executeCb(Machine& m);
 
     case 0x10: stop(m); break;
     case 0x11: m.regDE = imm16(m); break;
-    case 0x12: mapperWrite(m, m.regDE, m.regA); break;
+    case 0x12: storeByte(m, m.regDE, m.regA); break;
     case 0x13: m.regDE = static_cast<uint16_t>(m.regDE + 1); break;
     case 0x14: setReg<2>(m, inc8(m, getReg<2>(m))); break;
     case 0x15: setReg<2>(m, dec8(m, getReg<2>(m))); break;
@@ -150,7 +150,7 @@ void executeCb(Machine& m);
 
     case 0x20: jumpRelative(m, !m.flagZ); break;
     case 0x21: m.regHL = imm16(m); break;
-    case 0x22: mapperWrite(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
+    case 0x22: storeByte(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
     case 0x23: m.regHL = static_cast<uint16_t>(m.regHL + 1); break;
     case 0x24: setReg<4>(m, inc8(m, getReg<4>(m))); break;
     case 0x25: setReg<4>(m, dec8(m, getReg<4>(m))); break;
@@ -167,7 +167,7 @@ void executeCb(Machine& m);
 
     case 0x30: jumpRelative(m, !m.flagC); break;
     case 0x31: m.regSP = imm16(m); break;
-    case 0x32: mapperWrite(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL - 1); break;
+    case 0x32: storeByte(m, m.regHL, m.regA); m.regHL = static_cast<uint16_t>(m.regHL - 1); break;
     case 0x33: m.regSP = static_cast<uint16_t>(m.regSP + 1); break;
     case 0x34: setReg<6>(m, inc8(m, getReg<6>(m))); break;
     case 0x35: setReg<6>(m, dec8(m, getReg<6>(m))); break;
@@ -226,15 +226,15 @@ void executeCb(Machine& m);
     case 0xDE: alu<3>(m, imm8(m)); break;
     case 0xDF: restart(m, 0x18); break;
 
-    case 0xE0: mapperWrite(m, static_cast<uint16_t>(0xFF00 + imm8(m)), m.regA); break;
+    case 0xE0: storeByte(m, static_cast<uint16_t>(0xFF00 + imm8(m)), m.regA); break;
     case 0xE1: m.regHL = pop(m); break;
-    case 0xE2: mapperWrite(m, static_cast<uint16_t>(0xFF00 + low(m.regBC)), m.regA); break;
+    case 0xE2: storeByte(m, static_cast<uint16_t>(0xFF00 + low(m.regBC)), m.regA); break;
     case 0xE5: push(m, m.regHL); break;
     case 0xE6: alu<4>(m, imm8(m)); break;
     case 0xE7: restart(m, 0x20); break;
     case 0xE8: m.regSP = spOffset(m); break;
     case 0xE9: m.regPC = m.regHL; break;
-    case 0xEA: mapperWrite(m, imm16(m), m.regA); break;
+    case 0xEA: storeByte(m, imm16(m), m.regA); break;
     case 0xEE: alu<5>(m, imm8(m)); break;
     case 0xEF: restart(m, 0x28); break;
 

@@ -40,7 +40,7 @@ template <int R>
     else if constexpr (R == 3) setLow(m.regDE, v);
     else if constexpr (R == 4) setHigh(m.regHL, v);
     else if constexpr (R == 5) setLow(m.regHL, v);
-    else if constexpr (R == 6) mapperWrite(m, m.regHL, v);
+    else if constexpr (R == 6) storeByte(m, m.regHL, v);
     else m.regA = v;
 }
 
@@ -55,9 +55,9 @@ template <int R>
 // Stack: the high byte goes to SP-1 first, then the low byte to SP-2.
 [[gnu::always_inline]] inline void push(Machine& m, uint16_t v) {
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, high(v));
+    storeByte(m, m.regSP, high(v));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, low(v));
+    storeByte(m, m.regSP, low(v));
 }
 [[gnu::always_inline]] inline uint16_t pop(Machine& m) {
     uint8_t lo = mapperRead(m, m.regSP);

@@ -1,5 +1,7 @@
-// Writes to 0x8000-0xFFFF that the cartridge controller passes on: the echo
-// copies of work RAM and the I/O registers with their side effects.
+// The bus's stores from 0xC000 up: the echo copies of work RAM and the I/O
+// registers with their side effects.
+#include "core/io_registers.h"
+
 #include "cart/cartridge_info.h"
 #include "core/bus.h"
 #include "sound/sound.h"

@@ -17,18 +17,31 @@
 
 namespace velnor {
 
-void constructMachine(Machine& m, App* app) {
-    std::memset(static_cast<void*>(&m), 0, sizeof m);
-    m.sound = SoundState{};
-    m.app = app;
+namespace {
+
+// The registers as the boot ROM leaves them. A machine is constructed with
+// N set (as F = 0xB0 would not say); every reset clears it.
+void setPowerOnRegisters(Machine& m, int32_t flagN) {
     m.regA = 0x01;
     m.regF = 0xB0;
-    m.flagC = m.flagH = m.flagZ = m.flagN = 1;
+    m.flagC = 1;
+    m.flagH = 1;
+    m.flagZ = 1;
+    m.flagN = flagN;
     m.regBC = 0x0013;
     m.regDE = 0x00D8;
     m.regHL = 0x014D;
     m.regSP = 0xFFFE;
     m.regPC = 0x0100;
+}
+
+}  // namespace
+
+void constructMachine(Machine& m, App* app) {
+    std::memset(static_cast<void*>(&m), 0, sizeof m);
+    m.sound = SoundState{};
+    m.app = app;
+    setPowerOnRegisters(m, 1);
     m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
     m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;
     m.prevButtonUp = m.prevButtonDown = m.prevButtonLeft = m.prevButtonRight = 1;
@@ -167,18 +180,8 @@ void resetMemoryMap(Machine& m) {
 }
 
 void resetCpuRegisters(Machine& m) {
-    m.regA = 0x01;
-    m.regF = 0xB0;
-    m.flagC = 1;
-    m.flagH = 1;
-    m.flagZ = 1;
-    m.flagN = 0;
-    m.regBC = 0x0013;
-    m.regDE = 0x00D8;
-    m.regHL = 0x014D;
-    m.regSP = 0xFFFE;
-    m.regPC = 0x0100;
-    m.haltState = 0;
+    setPowerOnRegisters(m, 0);
+    m.haltState = HaltRunning;
     m.ime = 0;
     m.imePending = 0;
     m.serialClock = 0;
@@ -238,7 +241,7 @@ void resetMachine(Machine& m, int fullReset) {
     clearMapperState(m);
     selectSerialDevice(app);
 
-    app.sgb.sgbMaskMode = 0;
+    app.sgb.sgbMaskMode = SgbMaskOff;
     app.speedupActive = 0;
     app.sgb.sgbMultiplayer = 0;
 

@@ -5,12 +5,20 @@
 
 #include <cstdint>
 
+#include "cart/mapper_kind.h"
 #include "sound/sound_state.h"
 
 namespace velnor {
 
 struct App;
 struct CartridgeInfo;
+
+// haltState values.
+enum HaltState : int32_t {
+    HaltRunning = 0,
+    HaltHalted = 2,       // idle steps of 4 clocks until an interrupt
+    HaltRepeatNext = 3,   // HALT with IME off and an interrupt pending: the next byte runs twice
+};
 
 enum SystemKind : int32_t {
     SystemAuto = 0,
@@ -58,7 +66,7 @@ struct Machine {
     int32_t mode3Length;
     int32_t pendingWy;
     int32_t ime;
-    int32_t haltState;  // 0 running, 2 halted, 3 HALT repeat pending
+    int32_t haltState;  // a HaltState
     int32_t doubleSpeed;
     int32_t lastStatIrqLine;
     int32_t timerPeriod;  // clocks per TIMA increment
@@ -82,7 +90,7 @@ struct Machine {
     uint16_t bgPaletteRam[32];
     uint16_t objPaletteRam[32];
     int32_t windowLineMarker;
-    int32_t mapperReadKind, mapperWriteKind;
+    MapperKind mapperReadKind, mapperWriteKind;
     uint8_t* memory;   // 64 KiB address-space image
     uint8_t* cartRam;  // 128 KiB
     uint8_t* vram;     // 16 KiB: bank 0 at 0x0000, bank 1 at 0x2000

@@ -52,7 +52,7 @@ void timerStep(Machine& m, int32_t clocks) {
 // The countdown runs on most steps of a line; only its end (the line's
 // drawing, with its many saved registers) is out of line.
 inline void delayedLineStep(Machine& m, int32_t clocks) {
-    if (m.app->sgb.sgbMaskMode != 0) return;
+    if (m.app->sgb.sgbMaskMode != SgbMaskOff) return;
     m.lineRenderDelay -= clocks;
     if (m.lineRenderDelay <= 0) delayedLineDue(m);
 }
@@ -72,7 +72,7 @@ void stepMachine(Machine& m) {
     if (app.link.linkByteWaiting) serialLinkPickup(m);
 
     int32_t unscaled, clocks;
-    if (m.haltState == 2 || m.dmaStall != 0) {
+    if (m.haltState == HaltHalted || m.dmaStall != 0) {
         unscaled = 4;
         clocks = 4 >> m.doubleSpeed;
         if (m.dmaStall != 0) {
@@ -129,11 +129,11 @@ void dispatchInterrupt(Machine& m) {
     uint8_t* mem = m.memory;
     m.imePending = 0;
     m.ime = 0;
-    m.haltState = 0;
+    m.haltState = HaltRunning;
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    mapperWrite(m, m.regSP, static_cast<uint8_t>(m.regPC));
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
     const uint8_t pending = mem[IF] & mem[IE] & 0x1F;
     for (int bit = 0; bit < 5; ++bit) {
         if (pending & (1 << bit)) {

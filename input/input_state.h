@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "input/capture.h"
+
 namespace velnor {
 
 constexpr int kJoystickButtons = 10;
@@ -31,6 +33,8 @@ struct InputState {
     int32_t savedSoundOn = 0;             // soundOn when the speedup key went down
     int32_t sensorLeftHeld = 0, sensorRightHeld = 0, sensorUpHeld = 0, sensorDownHeld = 0;
     int32_t tiltX = 2047, tiltY = 2047;   // tilt sensor readings, 1897..2197
+
+    CaptureState capture;  // the controls dialogs' devices, open only with one of them
 };
 
 // The names the controls dialogs show for scan codes 0x00..0xED ("none"

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "video/filters.h"
 #include "video/palette.h"
 #include "video/renderer.h"
+#include "video/sgb.h"
 
 namespace velnor {
 
@@ -135,6 +137,18 @@ bool startVideo(App& app, const Display& display) {
         display.addFontFile(display.context, (dir.empty() ? std::string(".") : dir) +
                                                  "/PCPaintBoldSmall.ttf");
     return true;
+}
+
+DisplayRect gamePictureRect(const App& app, DisplayRect r) {
+    if (app.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
+    if (sgbBorderShown(app)) {
+        const double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
+        r.left += static_cast<int>(std::lround(sx * 48));
+        r.right = r.left + static_cast<int>(std::lround(sx * 160));
+        r.top += static_cast<int>(std::lround(sy * 40));
+        r.bottom = r.top + static_cast<int>(std::lround(sy * 144));
+    }
+    return r;
 }
 
 bool recreateSurfaces(App& app) {

@@ -50,6 +50,11 @@ void presentBorder32(App& app);
 void blitGameScreen(App& app, const void* src);
 void drawMessage(App& app);
 
+// Where the first machine's picture goes in a window whose picture area is
+// `client`: its left half when two machines run, and inside that the
+// 160 x 144 hole at (48, 40) of the 256 x 224 border when the border shows.
+DisplayRect gamePictureRect(const App& app, DisplayRect client);
+
 void presentFrame(App& app);   // calls the selected presentFrameCallback
 void presentBorder(App& app);  // calls the selected presentBorderCallback
 

@@ -80,20 +80,19 @@ std::string takeScreenshot(App& app, bool ctrlDown) {
     return name;
 }
 
-bool writeScreenshotPng(Machine& m, const std::string& path) {
-    const ScreenState& s = m.app->screen;
-    const uint8_t* target = m.frameBufferRing[0];
-    if (!target) return false;
-    png::image<png::rgb_pixel> image(160, 144);
-    for (int y = 0; y < 144; ++y) {
-        for (int x = 0; x < 160; ++x) {
-            const int i = y * 160 + x;
+bool writePixelsPng(const ScreenState& s, const uint8_t* pixels, int width, int height,
+                    int pitchBytes, const std::string& path) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    png::image<png::rgb_pixel> image(width, height);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + static_cast<size_t>(y) * pitchBytes;
+        for (int x = 0; x < width; ++x) {
             png::rgb_pixel p;
             if (s.pixelDepth == 32) {
-                const uint32_t v = reinterpret_cast<const uint32_t*>(target)[i];
+                const uint32_t v = reinterpret_cast<const uint32_t*>(row)[x];
                 p = png::rgb_pixel((v >> 16) & 255, (v >> 8) & 255, v & 255);
             } else {
-                const uint32_t v = reinterpret_cast<const uint16_t*>(target)[i];
+                const uint32_t v = reinterpret_cast<const uint16_t*>(row)[x];
                 p = png::rgb_pixel(((v >> s.redShift) & 31) * 8, ((v >> s.greenShift) & 31) * 8,
                                    ((v >> s.blueShift) & 31) * 8);
             }
@@ -113,6 +112,11 @@ bool writeScreenshotPng(Machine& m, const std::string& path) {
         return false;
     }
     return true;
+}
+
+bool writeScreenshotPng(Machine& m, const std::string& path) {
+    const ScreenState& s = m.app->screen;
+    return writePixelsPng(s, m.frameBufferRing[0], 160, 144, 160 * (s.pixelDepth / 8), path);
 }
 
 }  // namespace velnor

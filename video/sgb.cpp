@@ -31,7 +31,7 @@ void sgbReset(App& app) {
     s.sgbPacketCount = 0;
     s.sgbCurrentBit = 0;
     s.sgbTimer = 0;
-    s.sgbMaskMode = 0;
+    s.sgbMaskMode = SgbMaskOff;
     s.sgbHandshake = 0;
     s.sgbBorderParts = 0;
     s.sgbMultiplayer = 0;

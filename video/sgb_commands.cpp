@@ -155,7 +155,7 @@ void palSet(App& app, const uint8_t* p) {
     }
     if (p[9] & 0x80) attrSet(app, p[9] & 0x3F);
     if (p[9] & 0x40) {
-        s.sgbMaskMode = 0;
+        s.sgbMaskMode = SgbMaskOff;
         // The rest of the frame being drawn is not shown.
         if (Machine* m = currentOf(app)) m->lcdWarmupFrames = 1;
     }
@@ -182,20 +182,20 @@ void maskEn(App& app, const uint8_t* p) {
     Machine* m = currentOf(app);
     if (!m) return;
     switch (s.sgbMaskMode) {
-    case 0:
+    case SgbMaskOff:
         m->lcdWarmupFrames = 1;
         break;
-    case 1:
+    case SgbMaskFreeze:
         // Frozen on the newest finished frame alone, so a mixed picture
         // does not stay blended.
-        if (app.settings.mixFrames != 0 && previous == 0 && m->frameBufferRing[0] &&
+        if (app.settings.mixFrames != 0 && previous == SgbMaskOff && m->frameBufferRing[0] &&
             m->frameBufferRing[1]) {
             std::memcpy(m->frameBufferRing[0], m->frameBufferRing[1],
                         160 * 144 * (app.screen.pixelDepth / 8));
             presentFrame(app);
         }
         break;
-    case 2:
+    case SgbMaskBlack:
         fillAllFrameBuffers(*m, 0);
         presentFrame(app);
         break;
@@ -214,7 +214,7 @@ void sgbDispatch(App& app) {
     switch (p[0] >> 3) {
     case Pal01:
         setPalettes(app, p, 0, 1);
-        if (s.sgbMaskMode == 1) s.sgbMaskMode = 0;
+        if (s.sgbMaskMode == SgbMaskFreeze) s.sgbMaskMode = SgbMaskOff;
         break;
     case Pal23: setPalettes(app, p, 2, 3); break;
     case Pal03: setPalettes(app, p, 0, 3); break;
@@ -233,7 +233,7 @@ void sgbDispatch(App& app) {
     case AttrTrn: sgbAttrTrn(app); break;
     case AttrSet:
         attrSet(app, p[1] & 0x3F);
-        if (p[1] & 0x40) s.sgbMaskMode = 0;
+        if (p[1] & 0x40) s.sgbMaskMode = SgbMaskOff;
         break;
     case MaskEn: maskEn(app, p); break;
     default: break;  // SOUND, ATRC_EN, TEST_EN, DATA_SND, DATA_TRN, JUMP and above

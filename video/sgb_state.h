@@ -9,6 +9,14 @@ namespace velnor {
 // receiver drops it and waits for the next reset pulse.
 constexpr int32_t kSgbReceiveTimeout = 66666;
 
+// sgbMaskMode values (MASK_EN): what the screen shows instead of the game.
+enum SgbMaskMode : int {
+    SgbMaskOff = 0,
+    SgbMaskFreeze = 1,  // the last picture stays
+    SgbMaskBlack = 2,
+    SgbMaskColor0 = 3,  // every pixel in colour 0
+};
+
 struct SgbState {
     int superGbActive = 0;
     uint16_t sgbColors[128] = {};  // 0-15 screen palettes, 64-127 border palettes
@@ -23,7 +31,7 @@ struct SgbState {
     int sgbBorderParts = 0;
     int sgbBorderReceived = 0;
     int sgbBorderUsesColor0 = 0;
-    int sgbMaskMode = 0;  // 0 off, 1 freeze, 2 black, 3 colour 0
+    int sgbMaskMode = 0;  // a SgbMaskMode
     int sgbPacketsEnabled = 0;
     int sgbReceiveState = 0;
     int sgbBitCount = 0;

@@ -26,7 +26,7 @@ void borderFinished(App& app) {
     SgbState& s = app.sgb;
     s.sgbBorderUsesColor0 = 0;
     renderBorder(app);
-    if (s.sgbMaskMode == 1) presentFrame(app);
+    if (s.sgbMaskMode == SgbMaskFreeze) presentFrame(app);
     s.sgbBorderReceived = 1;
     s.sgbBorderParts = 0;
 
@@ -36,7 +36,7 @@ void borderFinished(App& app) {
         return;
     s.superGbActive = 0;
     first->cgbMode = 1;
-    s.sgbMaskMode = 0;
+    s.sgbMaskMode = SgbMaskOff;
     if (!writeBatterySave(*first)) showMessage(app, MsgWritingSaveFailed);
     resetMachine(*first, 0);
     if (!readBatterySave(*first, false)) showMessage(app, MsgReadingSaveFailed);

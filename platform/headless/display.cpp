@@ -52,6 +52,24 @@ void fill(void* c, DisplaySurface* s, uint32_t pixel) {
             std::memcpy(h.pixels.data() + y * h.pitchBytes + x * b, &pixel, b);
 }
 
+// Nearest-neighbour stretch of the whole surface into dest, clipped to the
+// window.
+void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const DisplayRect& dest) {
+    fitWindowToClient(d);
+    HeadlessSurface& w = d.window;
+    const int b = bytesOf(d);
+    const int width = w.width, height = w.height;
+    if (dest.width() <= 0 || dest.height() <= 0) return;
+    for (int y = std::max(0, dest.top); y < std::min(height, dest.bottom); ++y) {
+        const int sy = static_cast<int>(int64_t{y - dest.top} * from.height / dest.height());
+        for (int x = std::max(0, dest.left); x < std::min(width, dest.right); ++x) {
+            const int sx = static_cast<int>(int64_t{x - dest.left} * from.width / dest.width());
+            std::memcpy(w.pixels.data() + y * w.pitchBytes + x * b,
+                        from.pixels.data() + sy * from.pitchBytes + sx * b, b);
+        }
+    }
+}
+
 BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     HeadlessDisplay& d = self(c);
     if (d.loseBlits > 0) {
@@ -61,6 +79,7 @@ BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     ++d.blitCount;
     d.lastDest = dest;
     if (d.keepShown) d.shown = surf(s);
+    if (d.keepWindow) stretchIntoWindow(d, surf(s), dest);
     d.recentDests.push_back(dest);
     if (d.recentDests.size() > 64) d.recentDests.erase(d.recentDests.begin());
     return BlitResult::Shown;
@@ -103,6 +122,17 @@ void drawText(void* c, DisplaySurface* s, int x, int y, const std::string& text,
 }
 
 }  // namespace
+
+void fitWindowToClient(HeadlessDisplay& d) {
+    HeadlessSurface& w = d.window;
+    const int width = std::max(0, d.client.width()), height = std::max(0, d.client.height());
+    if (w.width == width && w.height == height) return;
+    // A resized window starts black, as a resized window's picture area.
+    w.width = width;
+    w.height = height;
+    w.pitchBytes = width * bytesOf(d);
+    w.pixels.assign(static_cast<size_t>(w.pitchBytes) * height, 0);
+}
 
 std::unique_ptr<HeadlessDisplay> createHeadlessDisplay(int bits) {
     auto d = std::make_unique<HeadlessDisplay>();

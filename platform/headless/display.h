@@ -33,11 +33,18 @@ struct HeadlessDisplay {
     DisplayRect lastDest;
     HeadlessSurface shown;
     std::vector<DisplayRect> recentDests;  // the last 64 destinations, oldest first
+    // While keepWindow is set, every blit is also stretched into `window`,
+    // the picture area as big as `client`: what a window would show.
+    bool keepWindow = false;
+    HeadlessSurface window;
 };
 
 // bits 15 (555), 16 (565) or 32 (8-8-8 with red highest).
 std::unique_ptr<HeadlessDisplay> createHeadlessDisplay(int bits);
 Display headlessDisplay(HeadlessDisplay& display);
+
+// Gives `window` the size of `client` (black when it changed).
+void fitWindowToClient(HeadlessDisplay& display);
 
 // Pixel (x, y) of the last shown picture.
 uint32_t shownPixel(const HeadlessDisplay& display, int x, int y);

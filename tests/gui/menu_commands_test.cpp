@@ -16,7 +16,7 @@ TEST(Menu, StartsWithTheResourceMarksBroughtInLineWithDefaults) {
         EXPECT_TRUE(isChecked(s.shell, id)) << id;
     for (int id : {29, 30, 36, 45, 20, 21, 17, 57344, 28672})
         EXPECT_FALSE(isChecked(s.shell, id)) << id;
-    for (int id : {2, 7, 8, 12, 13, 38, 42, 43, 10240, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
+    for (int id : {2, 7, 8, 13, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
     EXPECT_EQ(itemText(s.shell, 15), "So&ft Reset\tCtrl+F");
     EXPECT_EQ(itemText(s.shell, 48), "(Your recently played ROMs will appear here!)");
     EXPECT_EQ(s.picture(), QSize(320, 288));
@@ -114,6 +114,64 @@ TEST(Menu, VideoSizeSizesThePictureArea) {
     EXPECT_EQ(s.picture(), QSize(960, 576));
 }
 
+TEST(Menu, SgbBorderItemsAndTheWindowSize) {
+    testing::TempDir roms;
+    auto rom = [&](const char* name, uint8_t cgb, uint8_t sgb) {
+        testing::HeaderFields fields;
+        fields.cgb = cgb;
+        fields.sgb = sgb;
+        std::vector<uint8_t> image = testing::makeRomImage(fields);
+        image[0x100] = 0x18;  // JR -2
+        image[0x101] = 0xFE;
+        testing::writeFile(roms.file(name), image);
+        return roms.file(name);
+    };
+    const std::string sgbGame = rom("sgb.gb", 0, 3), both = rom("both.gbc", 0x80, 3),
+                      plain = rom("plain.gb", 0, 0);
+    StartedShell s;
+    Settings& st = s.app().settings;
+    menuCommand(s.shell, 10240);
+    EXPECT_EQ(st.gbcSgbBorder, 1);
+    EXPECT_TRUE(isChecked(s.shell, 10240));
+    menuCommand(s.shell, 10241);
+    EXPECT_EQ(st.gbcSgbBorder, 2);
+    EXPECT_TRUE(isChecked(s.shell, 10241));
+    EXPECT_FALSE(isChecked(s.shell, 10240));
+    menuCommand(s.shell, 10241);  // chosen again: off
+    EXPECT_EQ(st.gbcSgbBorder, 0);
+    EXPECT_FALSE(isChecked(s.shell, 10241));
+
+    const int k = st.videoSize;
+    handleDroppedFile(s.shell, sgbGame);
+    EXPECT_EQ(s.app().sgb.superGbActive, 1);
+    EXPECT_EQ(s.picture(), QSize(256 * k, 224 * k));
+    // The game picture sits in the border's hole.
+    const DisplayRect hole = s.app().screen.screenRect;
+    EXPECT_EQ(hole.left, 48 * k);
+    EXPECT_EQ(hole.top, 40 * k);
+    EXPECT_EQ(hole.width(), 160 * k);
+    EXPECT_EQ(hole.height(), 144 * k);
+    menuCommand(s.shell, 20480);  // 1x keeps the border's shape
+    EXPECT_EQ(s.picture(), QSize(256, 224));
+    menuCommand(s.shell, 20480 + k - 1);
+
+    handleDroppedFile(s.shell, plain);
+    EXPECT_EQ(s.app().sgb.superGbActive, 0);
+    EXPECT_EQ(s.picture(), QSize(160 * k, 144 * k));
+    EXPECT_EQ(s.app().screen.screenRect.left, 0);
+
+    // A Color game with the Super GB flag: Color in the automatic kind, a
+    // border around the colour picture with "G&BC with SGB Border".
+    handleDroppedFile(s.shell, both);
+    EXPECT_EQ(s.picture(), QSize(160 * k, 144 * k));
+    menuCommand(s.shell, 10240);
+    menuCommand(s.shell, 14);  // Hard Reset
+    EXPECT_EQ(s.app().sgb.superGbActive, 1);
+    EXPECT_EQ(s.first().cgbMode, 1);
+    EXPECT_EQ(s.picture(), QSize(256 * k, 224 * k));
+    EXPECT_TRUE(s.messages().empty());
+}
+
 TEST(Menu, SoundOnAndPause) {
     StartedShell s;
     Settings& st = s.app().settings;
@@ -144,7 +202,7 @@ TEST(Menu, SoundOnAndPause) {
 
 TEST(Menu, LaterCommandsAreInertAndAboutShowsTheCredits) {
     StartedShell s;
-    for (int id : {2, 5, 12, 13, 38, 42, 43, 8193, 61441, 10240}) menuCommand(s.shell, id);
+    for (int id : {2, 5, 13, 8193, 61441}) menuCommand(s.shell, id);
     EXPECT_TRUE(s.messages().empty());
     EXPECT_TRUE(isChecked(s.shell, 8192));
     menuCommand(s.shell, 44);

@@ -222,15 +222,20 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
     StartedShell s(writeTestRom(roms, "a.gb"));
     EXPECT_EQ(s.shell.framePeriod, 16742706);  // 1e9 ns / 59.7275, truncated
     s.app().settings.autoFrameskip = true;
-    s.shell.nextFrameTime = clockNow() - 1;
+    s.app().settings.reduceCpuUsage = false;  // a pass that is not due returns at once
+    const int64_t before = clockNow();
+    s.shell.nextFrameTime = before - 1;
     int frames = s.first().totalFrames;
     mainLoopPass(s.shell);
-    EXPECT_GT(s.shell.nextFrameTime, clockNow());
+    // The next deadline is one period after the frame's start, however long
+    // the frame took on a loaded machine.
+    EXPECT_GE(s.shell.nextFrameTime, before + s.shell.framePeriod);
     EXPECT_EQ(s.first().frameCounter, 0);
     EXPECT_NE(s.title().find("velnor - a, frameskip: "), std::string::npos);
     EXPECT_EQ(s.first().totalFrames, frames + 1);
 
-    int64_t deadline = s.shell.nextFrameTime;
+    int64_t deadline = clockNow() + 60 * int64_t{s.shell.framePeriod};
+    s.shell.nextFrameTime = deadline;
     mainLoopPass(s.shell);  // not due yet: no frame
     EXPECT_EQ(s.shell.nextFrameTime, deadline);
 

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 
+#include "cart/cheats.h"
+#include "common/messages.h"
 #include "common/settings.h"
 #include "common/settings_fields.h"
+#include "common/text.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {
@@ -45,6 +48,17 @@ std::string setSetting(Options& o, const std::string& v) {
     std::string error = setSettingByName(probe, name, value);
     if (!error.empty()) return error;
     o.settings.emplace_back(name, value);
+    return {};
+}
+
+// Checked against the table the run will build, so the eleventh code is
+// refused here.
+std::string addCheatCode(Options& o, const std::string& v) {
+    CheatTable probe;
+    for (const std::string& code : o.cheats) addCheat(probe, utf8ToUtf16(code));
+    if (probe.cheatCount >= kMaxCheats) return "at most 10 codes";
+    if (!addCheat(probe, utf8ToUtf16(v))) return message(MsgCheatFormat);
+    o.cheats.push_back(v);
     return {};
 }
 
@@ -90,10 +104,15 @@ const OptionSpec kOptions[] = {
      setText<&Options::saveDir>},
     {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",
      setSetting},
+    {"--cheat", "CODE", "apply a Game Genie code (xxx-xxx-xxx or xxx-xxx); up to 10, "
+     "repeat the option for each", addCheatCode},
     {"--input", "SCRIPT", "joypad script F:BUTTONS,...: from frame F hold BUTTONS "
      "(a b start select up down left right joined by +, - for none)", setInput},
     {"--screenshot", "FILE", "after the run write the picture to FILE as PNG",
      setText<&Options::screenshotPath>},
+    {"--screenshot-window", "FILE", "after the run write what the window shows at 1x to FILE as "
+     "PNG: 256x224 with the border in Super GB mode, else 160x144",
+     setText<&Options::windowShotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
     {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
@@ -164,8 +183,8 @@ std::string usageText() {
         text += left + spec.help + "\n";
     }
     text +=
-        "\nThe picture is the 160x144 render target (videoFilter 0, videoSize 1,\n"
-        "mixFrames 0) unless --set chooses otherwise.\n"
+        "\nThe picture is the 160x144 render target (videoFilter 0, borderFilter 0,\n"
+        "videoSize 1, mixFrames 0) unless --set chooses otherwise.\n"
         "\nexit codes: 0 success, 1 run failed, 2 usage error, 3 the ROM could not be "
         "loaded\n";
     return text;

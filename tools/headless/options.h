@@ -24,10 +24,12 @@ struct Options {
     std::string saveDir;
     std::string inputScript;
     std::string screenshotPath;
+    std::string windowShotPath;  // --screenshot-window
     std::string wavPath;
     std::string saveStatePath;
     std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
+    std::vector<std::string> cheats;  // --cheat CODE, in the order given
 };
 
 struct ParseResult {

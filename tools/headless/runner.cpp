@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "cart/cheats.h"
 #include "common/messages.h"
 #include "common/settings_fields.h"
+#include "common/text.h"
 #include "core/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
@@ -40,6 +44,7 @@ int runHeadless(const Options& options) {
     // target, unmixed and unscaled, unless --set asks for more.
     session.display->keepShown = false;
     app.settings.videoFilter = 0;
+    app.settings.borderFilter = 0;
     app.settings.videoSize = 1;
     app.settings.mixFrames = 0;
     for (const auto& [name, value] : options.settings)
@@ -47,6 +52,7 @@ int runHeadless(const Options& options) {
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
+    for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
 
     applyFilterSettings(app);
     selectPresentCallbacks(app);
@@ -58,6 +64,7 @@ int runHeadless(const Options& options) {
         startSoundOutput(app, true);
     }
 
+    session.display->keepWindow = !options.windowShotPath.empty();
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
     if (!options.saveDir.empty() && !readBatterySave(machine, false))
@@ -95,6 +102,27 @@ int runHeadless(const Options& options) {
         std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
                      options.saveStatePath.c_str());
         status = ExitFailure;
+    }
+    if (!options.windowShotPath.empty()) {
+        // At 1x: the window's picture area without its videoSize.
+        const HeadlessSurface& w = session.display->window;
+        const int scale = app.settings.videoSize;
+        std::vector<uint8_t> oneX;
+        const int bytes = app.screen.pixelDepth / 8;
+        const int width = w.width / scale, height = w.height / scale;
+        oneX.resize(static_cast<size_t>(width) * height * bytes);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
+                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
+                                      static_cast<size_t>(x) * scale * bytes],
+                            bytes);
+        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
+                            options.windowShotPath)) {
+            std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                         options.windowShotPath.c_str());
+            status = ExitFailure;
+        }
     }
     if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());

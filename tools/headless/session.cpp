@@ -89,6 +89,11 @@ Session::Session() {
         machine = nullptr;
     }
     app.firstMachine = app.currentMachine = machine;
+    // The shell's record the hooks reach is this session.
+    app.host.shell = this;
+    app.host.screenSizeChanged = [](App& a, int w, int h) {
+        resizeWindow(*static_cast<Session*>(a.host.shell), w, h);
+    };
     display = createHeadlessDisplay(32);
     if (machine) startVideo(app, headlessDisplay(*display));
 }
@@ -99,10 +104,25 @@ Session::~Session() {
     sgbFreeBuffers(app);
 }
 
+void resizeWindow(Session& s, int width, int height) {
+    App& app = s.app;
+    const int scale = app.settings.videoSize;
+    s.display->client = {0, 0, width * scale, height * scale};
+    if (s.display->keepWindow) fitWindowToClient(*s.display);
+    app.screen.screenRect = gamePictureRect(app, s.display->client);
+}
+
 bool openRom(Session& s, const std::string& path, int systemKind) {
     s.machine->systemKind = systemKind;
     if (!loadRom(*s.machine, path)) return false;
     resetMachine(*s.machine, 1);
+    // As the window does after loading: the border's size in Super GB mode.
+    if (s.app.sgb.superGbActive) {
+        resizeWindow(s, 256, 224);
+        presentBorder(s.app);
+    } else {
+        resizeWindow(s, 160, 144);
+    }
     return true;
 }
 

@@ -42,6 +42,10 @@ struct Session {
     Session& operator=(const Session&) = delete;
 };
 
+// The picture area becomes width x height times videoSize, and the game
+// picture's place in it follows (the border's hole in border mode).
+void resizeWindow(Session& session, int width, int height);
+
 // Loads the ROM and resets; false when the ROM could not be loaded (the
 // message went to the session's message sink).
 bool openRom(Session& session, const std::string& path, int systemKind);

@@ -11,6 +11,7 @@
 
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
+#include "core/bus.h"
 #include "cart/rom_loader.h"
 #include "core/app.h"
 #include "core/machine.h"
@@ -62,7 +63,7 @@ struct CartFixture : ::testing::Test {
     void TearDown() override { destroyMachine(m); }
 
     void load(const RomSpec& spec) { installRom(*m, spec); }
-    void write(uint16_t address, uint8_t value) { mapperWrite(*m, address, value); }
+    void write(uint16_t address, uint8_t value) { storeByte(*m, address, value); }
     uint8_t read(uint16_t address) { return mapperRead(*m, address); }
     // The bank number tag of the bank shown at `address`.
     int bankAt(uint16_t address) { return read(address) | read(address + 1) << 8; }

@@ -23,22 +23,22 @@ struct TypeCase {
 
 TEST(CartridgeHeader, TypeTableGivesFamilyKindsAndFlags) {
     const TypeCase cases[] = {
-        {0x00, FamilyNone, None, None, 0, 0, 0},
-        {0x03, FamilyMbc1, Mbc1, None, 1, 0, 0},
-        {0x06, FamilyMbc2, Mbc2, None, 1, 0, 0},
-        {0x0D, FamilyMmm01, Mmm01, None, 1, 0, 0},
-        {0x0F, FamilyMbc3, Mbc3, Mbc3, 1, 1, 0},
-        {0x10, FamilyMbc3, Mbc3, Mbc3, 1, 1, 0},
-        {0x13, FamilyMbc3, Mbc3, Mbc3, 1, 0, 0},  // MBC3+RAM+BATTERY has no clock
-        {0x17, FamilyMbc4, None, None, 1, 0, 0},  // MBC4: family but no controller
-        {0x1C, FamilyMbc5, Mbc5, None, 0, 0, 1},
-        {0x1E, FamilyMbc5, Mbc5, None, 1, 0, 1},
-        {0x22, FamilyMbc7, Mbc7, Mbc7, 1, 0, 0},
-        {0xEA, FamilyMbc1, Mbc1, None, 0, 0, 0},
-        {0xFC, FamilyCamera, Camera, Camera, 1, 0, 0},
-        {0xFD, FamilyTama5, Tama5, Tama5, 1, 0, 0},
-        {0xFE, FamilyHuC3, HuC3, HuC3, 1, 0, 0},
-        {0xFF, FamilyHuC1, Mbc1, None, 1, 0, 0},  // HuC1 runs as MBC1
+        {0x00, FamilyNone, MapperKind::None, MapperKind::None, 0, 0, 0},
+        {0x03, FamilyMbc1, MapperKind::Mbc1, MapperKind::None, 1, 0, 0},
+        {0x06, FamilyMbc2, MapperKind::Mbc2, MapperKind::None, 1, 0, 0},
+        {0x0D, FamilyMmm01, MapperKind::Mmm01, MapperKind::None, 1, 0, 0},
+        {0x0F, FamilyMbc3, MapperKind::Mbc3, MapperKind::Mbc3, 1, 1, 0},
+        {0x10, FamilyMbc3, MapperKind::Mbc3, MapperKind::Mbc3, 1, 1, 0},
+        {0x13, FamilyMbc3, MapperKind::Mbc3, MapperKind::Mbc3, 1, 0, 0},  // MBC3+RAM+BATTERY has no clock
+        {0x17, FamilyMbc4, MapperKind::None, MapperKind::None, 1, 0, 0},  // MBC4: family but no controller
+        {0x1C, FamilyMbc5, MapperKind::Mbc5, MapperKind::None, 0, 0, 1},
+        {0x1E, FamilyMbc5, MapperKind::Mbc5, MapperKind::None, 1, 0, 1},
+        {0x22, FamilyMbc7, MapperKind::Mbc7, MapperKind::Mbc7, 1, 0, 0},
+        {0xEA, FamilyMbc1, MapperKind::Mbc1, MapperKind::None, 0, 0, 0},
+        {0xFC, FamilyCamera, MapperKind::Camera, MapperKind::Camera, 1, 0, 0},
+        {0xFD, FamilyTama5, MapperKind::Tama5, MapperKind::Tama5, 1, 0, 0},
+        {0xFE, FamilyHuC3, MapperKind::HuC3, MapperKind::HuC3, 1, 0, 0},
+        {0xFF, FamilyHuC1, MapperKind::Mbc1, MapperKind::None, 1, 0, 0},  // HuC1 runs as MBC1
     };
     for (const TypeCase& c : cases) {
         TestApp t;
@@ -63,7 +63,7 @@ TEST(CartridgeHeader, UnknownTypeIsUnidentifiedWithMessage) {
     f.type = 0x42;
     decodeHeader(*t.machine, makeRomImage(f));
     EXPECT_EQ(t.machine->cartInfo->mbcFamily, FamilyUnidentified);
-    EXPECT_EQ(t.machine->mapperWriteKind, None);
+    EXPECT_EQ(t.machine->mapperWriteKind, MapperKind::None);
     EXPECT_EQ(t.messages, std::vector<std::string>{"Unidentified ROM type!"});
 }
 
@@ -74,7 +74,7 @@ TEST(CartridgeHeader, TypeBeRaisesTheRomSizeCode) {
     f.romSize = 3;
     decodeHeader(*t.machine, makeRomImage(f));
     EXPECT_EQ(t.machine->cartInfo->romSizeCode, 4);
-    EXPECT_EQ(t.machine->mapperWriteKind, Mbc5);
+    EXPECT_EQ(t.machine->mapperWriteKind, MapperKind::Mbc5);
 }
 
 struct SizeCase {
@@ -128,23 +128,23 @@ struct TitleCase {
 
 TEST(CartridgeHeader, TitleRulesFirstMatchWins) {
     const TitleCase cases[] = {
-        {"Ball          ", 0x01, 1, None, 1, 0, 4},
-        {"XCAPMANX", 0x01, 1, None, 1, 0, 4},
-        {"BUGS CC3 CRACK", 0x01, 1, None, 1, 1, 4},
-        {"POKEMON RED", 0x13, 6, MulticartA100, 7, 0, 128},
-        {"POKEMON RED", 0x13, 5, Mbc3, 5, 0, 64},  // rule 4 needs code 6
-        {"SGBPACK", 0x01, 5, Mbc1, 0, 0, 2},
-        {"BOKUMONOGB3BWAJ", 0x01, 1, Mbc1, 6, 0, 128},
-        {"POCKET MONSTER", 0x01, 1, Mbc1, 4, 0, 32},
-        {"XSONIC5", 0x01, 1, Mbc1, 3, 0, 16},
-        {"ROCKMAN 99", 0x01, 1, Rockman99, 1, 0, 4},
-        {"MOMOCOL", 0x01, 1, Mbc1Collection, 1, 0, 4},
-        {"MOMOCOL2", 0x01, 1, Mmm01, 1, 0, 4},
-        {"SUPERCHINESE 12", 0x01, 1, Mbc1Collection, 1, 0, 4},
-        {"MORTALKOMBATI&I", 0x01, 1, Multicart5000, 1, 0, 4},
-        {"GAMEBOYCAMERA", 0x00, 0, Camera, 5, 4, 64},
-        {"GB SMART CARD", 0x01, 5, Mbc1, 0, 0, 2},
-        {"MultiCart", 0x01, 5, None, 2, 3, 64},
+        {"Ball          ", 0x01, 1, MapperKind::None, 1, 0, 4},
+        {"XCAPMANX", 0x01, 1, MapperKind::None, 1, 0, 4},
+        {"BUGS CC3 CRACK", 0x01, 1, MapperKind::None, 1, 1, 4},
+        {"POKEMON RED", 0x13, 6, MapperKind::MulticartA100, 7, 0, 128},
+        {"POKEMON RED", 0x13, 5, MapperKind::Mbc3, 5, 0, 64},  // rule 4 needs code 6
+        {"SGBPACK", 0x01, 5, MapperKind::Mbc1, 0, 0, 2},
+        {"BOKUMONOGB3BWAJ", 0x01, 1, MapperKind::Mbc1, 6, 0, 128},
+        {"POCKET MONSTER", 0x01, 1, MapperKind::Mbc1, 4, 0, 32},
+        {"XSONIC5", 0x01, 1, MapperKind::Mbc1, 3, 0, 16},
+        {"ROCKMAN 99", 0x01, 1, MapperKind::Rockman99, 1, 0, 4},
+        {"MOMOCOL", 0x01, 1, MapperKind::Mbc1Collection, 1, 0, 4},
+        {"MOMOCOL2", 0x01, 1, MapperKind::Mmm01, 1, 0, 4},
+        {"SUPERCHINESE 12", 0x01, 1, MapperKind::Mbc1Collection, 1, 0, 4},
+        {"MORTALKOMBATI&I", 0x01, 1, MapperKind::Multicart5000, 1, 0, 4},
+        {"GAMEBOYCAMERA", 0x00, 0, MapperKind::Camera, 5, 4, 64},
+        {"GB SMART CARD", 0x01, 5, MapperKind::Mbc1, 0, 0, 2},
+        {"MultiCart", 0x01, 5, MapperKind::None, 2, 3, 64},
     };
     for (const TitleCase& c : cases) {
         TestApp t;
@@ -174,7 +174,7 @@ TEST(CartridgeHeader, TitleRulesThatSetFamiliesAndFlags) {
     f.title = "GAMEBOYCAMERA";
     decodeHeader(*camera.machine, makeRomImage(f));
     EXPECT_EQ(camera.machine->cartInfo->mbcFamily, FamilyCamera);
-    EXPECT_EQ(camera.machine->mapperReadKind, Camera);
+    EXPECT_EQ(camera.machine->mapperReadKind, MapperKind::Camera);
 
     TestApp rumble;
     HeaderFields g;
@@ -225,9 +225,9 @@ TEST(CartridgeHeader, SignatureSumsSelectUnlicensedControllers) {
         MapperKind write, read;
     };
     const Case cases[] = {
-        {4876, 0, LiCheng, None}, {4125, 0, Sintax, Sintax}, {4138, 0, Sintax, Sintax},
-        {4877, 0, Mbc1, None},    {4876, 1, Mbc1, None},     {0, 2, LiCheng, None},
-        {0, 3, Sintax, Sintax},
+        {4876, 0, MapperKind::LiCheng, MapperKind::None}, {4125, 0, MapperKind::Sintax, MapperKind::Sintax}, {4138, 0, MapperKind::Sintax, MapperKind::Sintax},
+        {4877, 0, MapperKind::Mbc1, MapperKind::None},    {4876, 1, MapperKind::Mbc1, MapperKind::None},     {0, 2, MapperKind::LiCheng, MapperKind::None},
+        {0, 3, MapperKind::Sintax, MapperKind::Sintax},
     };
     for (const Case& c : cases) {
         TestApp t;
@@ -236,7 +236,7 @@ TEST(CartridgeHeader, SignatureSumsSelectUnlicensedControllers) {
         SCOPED_TRACE(::testing::Message() << "sum " << c.sum << " mode " << c.mode);
         EXPECT_EQ(t.machine->mapperWriteKind, c.write);
         EXPECT_EQ(t.machine->mapperReadKind, c.read);
-        if (c.write == LiCheng || c.write == Sintax) {
+        if (c.write == MapperKind::LiCheng || c.write == MapperKind::Sintax) {
             const CartridgeInfo& info = *t.machine->cartInfo;
             EXPECT_EQ(info.romSizeCode, 7);  // 4 MiB
             EXPECT_EQ(info.ramSizeCode, 3);  // 32 KiB
@@ -272,15 +272,15 @@ TEST(CartridgeHeader, ImageSizeRulesInBothVariants) {
     const auto plain = SizeRuleVariant::PlainFile;
     const auto archive = SizeRuleVariant::Archive;
     const ImageSizeCase cases[] = {
-        {"TETRIS", 0, 0x10000, plain, Mbc1, 2, false},
-        {"TETRIS", 0, 0x8000, plain, None, 0, false},
-        {"", 0, 0x40000, plain, Multicart4000, 3, false},   // rule 5 follows rule 2
-        {"", 0, 0x40000, archive, Multicart4000, 4, false},  // not in archives
-        {"XTUWAMONO", 5, 0x80000, plain, None, 4, true},
-        {"SGBPACK", 0, 0x10000, archive, MulticartA100, 6, false},
-        {"PLAIN", 4, 0x40000, plain, None, 3, false},
-        {"PLAIN", 4, 0x40000, archive, None, 3, false},
-        {"PLAIN", 4, 0x80000, plain, None, 4, false},
+        {"TETRIS", 0, 0x10000, plain, MapperKind::Mbc1, 2, false},
+        {"TETRIS", 0, 0x8000, plain, MapperKind::None, 0, false},
+        {"", 0, 0x40000, plain, MapperKind::Multicart4000, 3, false},   // rule 5 follows rule 2
+        {"", 0, 0x40000, archive, MapperKind::Multicart4000, 4, false},  // not in archives
+        {"XTUWAMONO", 5, 0x80000, plain, MapperKind::None, 4, true},
+        {"SGBPACK", 0, 0x10000, archive, MapperKind::MulticartA100, 6, false},
+        {"PLAIN", 4, 0x40000, plain, MapperKind::None, 3, false},
+        {"PLAIN", 4, 0x40000, archive, MapperKind::None, 3, false},
+        {"PLAIN", 4, 0x80000, plain, MapperKind::None, 4, false},
     };
     for (const ImageSizeCase& c : cases) {
         TestApp t;

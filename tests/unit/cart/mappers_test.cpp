@@ -156,8 +156,8 @@ TEST_F(CartFixture, OversizedHeaderNeverMapsOutsideBuffer) {
 
 TEST_F(CartFixture, UnknownKindBehavesAsNoController) {
     load({0x01, 2, 0, 8});
-    m->mapperWriteKind = 99;
-    m->mapperReadKind = -5;
+    m->mapperWriteKind = static_cast<MapperKind>(99);
+    m->mapperReadKind = static_cast<MapperKind>(-5);
     write(0x2000, 3);  // no controller on a banked family: unmasked bank select
     EXPECT_EQ(bankAt(0x4000), 3);
     write(0xC000, 0x77);

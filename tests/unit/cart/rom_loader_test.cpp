@@ -103,7 +103,7 @@ TEST(LoadRom, ImageEndingInsideTheSignatureAreaReadsMissingBytesAs0xFF) {
     auto image = makeRomImage(f, 0x150);
     writeFile(dir.file("tiny.gb"), image);
     ASSERT_TRUE(loadRom(*t.machine, dir.file("tiny.gb")));
-    EXPECT_EQ(t.machine->mapperWriteKind, Mbc1);
+    EXPECT_EQ(t.machine->mapperWriteKind, MapperKind::Mbc1);
 
     // An archive image of 0x1A1 bytes whose 29 signature bytes present sum
     // to 4876 - 19 * 0xFF becomes Li Cheng only if the 19 missing bytes read
@@ -114,7 +114,7 @@ TEST(LoadRom, ImageEndingInsideTheSignatureAreaReadsMissingBytesAs0xFF) {
     writeZip(dir.file("tiny.zip"), {{"tiny.gb", archived}});
     TestApp z;
     ASSERT_TRUE(loadRom(*z.machine, dir.file("tiny.zip")));
-    EXPECT_EQ(z.machine->mapperWriteKind, LiCheng);
+    EXPECT_EQ(z.machine->mapperWriteKind, MapperKind::LiCheng);
 }
 
 struct FailureCase {

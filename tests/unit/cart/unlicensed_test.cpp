@@ -76,43 +76,43 @@ const RomSpec kMbc5{0x19, 5, 0, 256, "PIRATE"};
 
 const UnlicensedCase kCases[] = {
     // Top bank 15: 20 folds down to 12.
-    {"Rockman99FoldsHighBanks", kRockman, 0, Rockman99, {{0x2000, 20}}, 0, 12, 12},
-    {"Rockman99ZeroIsOneAndOtherRegistersIgnored", kRockman, 0, Rockman99,
+    {"Rockman99FoldsHighBanks", kRockman, 0, MapperKind::Rockman99, {{0x2000, 20}}, 0, 12, 12},
+    {"Rockman99ZeroIsOneAndOtherRegistersIgnored", kRockman, 0, MapperKind::Rockman99,
      {{0x2000, 3}, {0x4000, 1}, {0x6000, 1}, {0x2000, 0x20}}, 0, 1, 1},
-    {"Mbc1CollectionFourthGame", kBomcol, 0, Mbc1Collection, {{0x4000, 3}}, 48, 49, 1},
-    {"Mbc1CollectionBankInsideGame", kBomcol, 0, Mbc1Collection, {{0x5FFF, 3}, {0x2000, 0x25}}, 48,
+    {"Mbc1CollectionFourthGame", kBomcol, 0, MapperKind::Mbc1Collection, {{0x4000, 3}}, 48, 49, 1},
+    {"Mbc1CollectionBankInsideGame", kBomcol, 0, MapperKind::Mbc1Collection, {{0x5FFF, 3}, {0x2000, 0x25}}, 48,
      53, 53},
-    {"Mbc1CollectionSelectOnlyAtTwoAddresses", kBomcol, 0, Mbc1Collection, {{0x4001, 2}}, 0, 1, 1},
-    {"Multicart4000GameAndBank", kEmptyTitle, 0, Multicart4000, {{0x4000, 4}, {0x2000, 2}}, 4, 6, 2},
+    {"Mbc1CollectionSelectOnlyAtTwoAddresses", kBomcol, 0, MapperKind::Mbc1Collection, {{0x4001, 2}}, 0, 1, 1},
+    {"Multicart4000GameAndBank", kEmptyTitle, 0, MapperKind::Multicart4000, {{0x4000, 4}, {0x2000, 2}}, 4, 6, 2},
     // The fourth write to 0x4000 is a RAM bank select.
-    {"Multicart4000LatchesThreeTimes", kEmptyTitle, 0, Multicart4000,
+    {"Multicart4000LatchesThreeTimes", kEmptyTitle, 0, MapperKind::Multicart4000,
      {{0x4000, 1}, {0x4000, 2}, {0x4000, 3}, {0x4000, 6}}, 3, 4, 1, 2},
-    {"Multicart4000OtherAddressesSelectRam", kEmptyTitle, 0, Multicart4000, {{0x5000, 7}}, 0, 1, 1,
+    {"Multicart4000OtherAddressesSelectRam", kEmptyTitle, 0, MapperKind::Multicart4000, {{0x5000, 7}}, 0, 1, 1,
      3},
-    {"Mmm01GameOnceThenRamBanks", kMomocol2, 0, Mmm01,
+    {"Mmm01GameOnceThenRamBanks", kMomocol2, 0, MapperKind::Mmm01,
      {{0x5FFF, 2}, {0x2000, 3}, {0x5FFF, 7}}, 2, 5, 3, 3},
-    {"Mmm01GameSelectKeepsBits0To3And5", kMomocol2, 0, Mmm01, {{0x5FFF, 0xFF}}, 47, 48, 1, 0},
-    {"Multicart5000SecondGameAt0x11", kMortal, 0, Multicart5000, {{0x5000, 2}}, 0x11, 0x12, 1},
-    {"Multicart5000BankAddsGameBase", kMortal, 0, Multicart5000,
+    {"Mmm01GameSelectKeepsBits0To3And5", kMomocol2, 0, MapperKind::Mmm01, {{0x5FFF, 0xFF}}, 47, 48, 1, 0},
+    {"Multicart5000SecondGameAt0x11", kMortal, 0, MapperKind::Multicart5000, {{0x5000, 2}}, 0x11, 0x12, 1},
+    {"Multicart5000BankAddsGameBase", kMortal, 0, MapperKind::Multicart5000,
      {{0x5000, 1}, {0x2000, 3}, {0x4000, 3}}, 1, 4, 4},
-    {"MulticartA100MenuPicksGame", kSgbPack, 0, MulticartA100, {{0x0000, 0xC0}, {0xA100, 1}}, 2, 3,
+    {"MulticartA100MenuPicksGame", kSgbPack, 0, MapperKind::MulticartA100, {{0x0000, 0xC0}, {0xA100, 1}}, 2, 3,
      1},
-    {"MulticartA100EndOfMenuKeepsGame", kSgbPack, 0, MulticartA100,
+    {"MulticartA100EndOfMenuKeepsGame", kSgbPack, 0, MapperKind::MulticartA100,
      {{0x0000, 0xC0}, {0xA100, 1}, {0xA100, 0xC0}, {0xA100, 7}, {0x2000, 4}}, 2, 6, 6},
-    {"MulticartA100OtherValuePicksGame0x42", kSgbPack, 0, MulticartA100,
+    {"MulticartA100OtherValuePicksGame0x42", kSgbPack, 0, MapperKind::MulticartA100,
      {{0x0000, 0xC0}, {0xA100, 7}}, 0x42, 0x43, 1},
-    {"MulticartA100LockedWithoutUnlock", kSgbPack, 0, MulticartA100,
+    {"MulticartA100LockedWithoutUnlock", kSgbPack, 0, MapperKind::MulticartA100,
      {{0x0000, 0x0A}, {0xA100, 1}}, 0, 1, 1},
-    {"LiChengIgnoresBankWritesAbove0x2100", kMbc5, 2, LiCheng, {{0x2200, 5}, {0x2FFF, 6}}, 0, 1, 1},
-    {"LiChengTakesBankWriteAt0x2100", kMbc5, 2, LiCheng, {{0x2100, 5}}, 0, 5, 5},
-    {"LiChengKeepsMbc5RamBanks", kMbc5, 2, LiCheng, {{0x4000, 2}}, 0, 1, 1, 2},
+    {"LiChengIgnoresBankWritesAbove0x2100", kMbc5, 2, MapperKind::LiCheng, {{0x2200, 5}, {0x2FFF, 6}}, 0, 1, 1},
+    {"LiChengTakesBankWriteAt0x2100", kMbc5, 2, MapperKind::LiCheng, {{0x2100, 5}}, 0, 5, 5},
+    {"LiChengKeepsMbc5RamBanks", kMbc5, 2, MapperKind::LiCheng, {{0x4000, 2}}, 0, 1, 1, 2},
     // Before a mode is chosen the mode-0 scramble applies: bit 0 moves to bit 6.
-    {"SintaxModeZeroScramble", kMbc5, 3, Sintax, {{0x2000, 1}}, 0, 0x40, 0x40},
-    {"SintaxMode5", kMbc5, 3, Sintax, {{0x5000, 0x05}, {0x2000, 0x12}}, 0, 0x21, 0x21},
+    {"SintaxModeZeroScramble", kMbc5, 3, MapperKind::Sintax, {{0x2000, 1}}, 0, 0x40, 0x40},
+    {"SintaxMode5", kMbc5, 3, MapperKind::Sintax, {{0x5000, 0x05}, {0x2000, 0x12}}, 0, 0x21, 0x21},
     // Choosing a mode writes bank 1 through the new scramble (mode 1: bit 0 to bit 7).
-    {"SintaxModeWriteSelectsBankOne", kMbc5, 3, Sintax, {{0x2000, 7}, {0x5000, 0x01}}, 0, 0x80,
+    {"SintaxModeWriteSelectsBankOne", kMbc5, 3, MapperKind::Sintax, {{0x2000, 7}, {0x5000, 0x01}}, 0, 0x80,
      0x80},
-    {"SintaxLaterModeWritesSelectRam", kMbc5, 3, Sintax, {{0x5000, 0x05}, {0x5000, 2}}, 0, 0x10,
+    {"SintaxLaterModeWritesSelectRam", kMbc5, 3, MapperKind::Sintax, {{0x5000, 0x05}, {0x5000, 2}}, 0, 0x10,
      0x10, 2},
 };
 
@@ -218,9 +218,9 @@ TEST_F(UnlicensedFixture, NoWriteMapsOutsideTheBuffers) {
     auto inside = [](const uint8_t* page, const uint8_t* base, size_t bytes) {
         return page >= base && page + 0x1000 <= base + bytes;
     };
-    for (int kind = None; kind <= Sintax; ++kind) {
+    for (int kind = 0; kind < kMapperKindCount; ++kind) {
         load({0x1B, 8, 4, 4, "OVERSIZED"});  // 8 MiB and 128 KiB claimed, 64 KiB there
-        m->mapperWriteKind = m->mapperReadKind = kind;
+        m->mapperWriteKind = m->mapperReadKind = static_cast<MapperKind>(kind);
         for (int value = 0; value < 256; ++value) {
             write(0x0000, 0xC0);  // unlocks the 0xA100 menu
             for (uint16_t reg : registers) {

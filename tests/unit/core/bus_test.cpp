@@ -96,10 +96,17 @@ TEST(Bus, FetchAppliesCheatsThenRomXor) {
     EXPECT_EQ(fetchByte(m, 0xC000), 0x33);  // XOR only in the switchable bank
     EXPECT_EQ(fetchWord(m, 0xC000), 0x0033);
 
-    t.app.cheats = {{0x4123, 0x55, 0xAA},   // compare fails
-                    {0x4123, 0x10, 0xBB},   // compare with the raw byte: first match
-                    {0x4123, -1, 0xCC},
-                    {0xC000, -1, 0x99}};
+    auto put = [&](uint16_t address, int compare, uint8_t value) {
+        Cheat& c = t.app.cheats.cheats[t.app.cheats.cheatCount++];
+        c.address = address;
+        c.hasCompare = compare >= 0;
+        c.compareValue = static_cast<uint8_t>(compare);
+        c.newValue = value;
+    };
+    put(0x4123, 0x55, 0xAA);  // compare fails
+    put(0x4123, 0x10, 0xBB);  // compare with the raw byte: first match
+    put(0x4123, -1, 0xCC);
+    put(0xC000, -1, 0x99);
     EXPECT_EQ(fetchByte(m, 0x4123), 0xBB);
     EXPECT_EQ(fetchByte(m, 0xC000), 0x99);
     EXPECT_EQ(fetchWord(m, 0x4123), 0x2F1F);  // word fetches ignore cheats

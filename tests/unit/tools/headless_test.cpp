@@ -79,6 +79,45 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
     }
 }
 
+// A ROM that loads A from 0x0150 and stops at LD B,B: a code for 0x0150
+// changes what it reads; --set unlicensedMode reaches the header decoding.
+TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    testing::HeaderFields f;
+    f.title = "CHEATS";
+    auto image = makeRomImage(f);
+    const uint8_t program[] = {0xFA, 0x50, 0x01, 0x40};  // LD A,(0x0150); LD B,B
+    std::copy(std::begin(program), std::end(program), image.begin() + 0x100);
+    image[0x150] = 0x12;
+    const std::string rom = dir.file("cheats.gb");
+    writeFile(rom, image);
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += " --cheat 000-000";
+
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string inOut, inErr;
+    };
+    const Case cases[] = {
+        {"--until-ld-bb --regs " + rom, 0, "A=12 ", ""},
+        {"--until-ld-bb --regs --cheat 991-50F " + rom, 0, "A=99 ", ""},
+        {"--until-ld-bb --regs --cheat 551-50F --cheat=991-50F " + rom, 0, "A=55 ", ""},
+        {"--cheat 00A17BC49 " + rom, 2, "", "GG cheat format: xxx-xxx-xxx or xxx-xxx"},
+        {eleven + " " + rom, 2, "", "at most 10 codes"},
+        {"--info " + rom, 0, "Cartridge type: \t0\n", ""},
+        {"--set unlicensedMode=2 --info " + rom, 0, "Cartridge type: \t1B\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult run = runHeadlessBinary(c.arguments, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+}
+
 // The demo moves its sprite with the D-pad: holding Right from frame 10
 // changes the picture, holding nothing does not.
 TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
@@ -144,6 +183,45 @@ TEST(HeadlessCommand, SaveStateSplitsARun) {
         CommandResult run = runHeadlessBinary(c.arguments + " " + demo, dir);
         EXPECT_EQ(run.status, 1) << c.arguments;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+#endif
+}
+
+// PNG width and height from the IHDR chunk; 0 x 0 when there is none.
+std::pair<int, int> pngSize(const std::vector<uint8_t>& png) {
+    if (png.size() < 24) return {0, 0};
+    auto be = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    return {be(16), be(20)};
+}
+
+// --screenshot is the game picture alone; --screenshot-window what the
+// window shows at 1x: the border's size in Super GB mode only.
+TEST(HeadlessCommand, WindowScreenshotSizes) {
+#if !defined(VELNOR_DEMO_ROM) || !defined(VELNOR_SGB_TEST_ROM)
+    GTEST_SKIP() << "test ROMs not built (sdcc missing)";
+#else
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    struct Case {
+        std::string arguments;
+        std::pair<int, int> game, window;
+    };
+    const Case cases[] = {
+        {std::string("--system sgb ") + VELNOR_DEMO_ROM, {160, 144}, {256, 224}},
+        {std::string("--set videoSize=3 ") + VELNOR_SGB_TEST_ROM, {160, 144}, {256, 224}},
+        {std::string("--system color ") + VELNOR_SGB_TEST_ROM, {160, 144}, {160, 144}},
+        {VELNOR_DEMO_ROM, {160, 144}, {160, 144}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(dir.file("game.png"));
+        std::filesystem::remove(dir.file("window.png"));
+        const std::string args = "--frames 20 --screenshot " + dir.file("game.png") +
+                                 " --screenshot-window " + dir.file("window.png") + " " + c.arguments;
+        CommandResult run = runHeadlessBinary(args, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(pngSize(testing::readFile(dir.file("game.png"))), c.game);
+        EXPECT_EQ(pngSize(testing::readFile(dir.file("window.png"))), c.window);
     }
 #endif
 }

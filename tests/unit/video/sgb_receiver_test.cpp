@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input/input_state.h"
 #include "sgb_fixture.h"
 
 using namespace velnor;
@@ -149,6 +150,24 @@ TEST(SgbReceiver, MultiplayerIdsAfterReset) {
     EXPECT_EQ(r.sgb().sgbMultiplayer, 0);
     r.write(0x30);
     EXPECT_EQ(r.read(), 0xFF);
+}
+
+TEST(SgbReceiver, EachPlayerIdReadsItsOwnPad) {
+    SgbRig r;
+    setKeyboardFocus(r.app.input, true);
+    const int keys[4] = {0x10, 0x11, 0x12, 0x13};  // Q W E R as A of players 1-4
+    for (int p = 0; p < 4; ++p) r.app.settings.playerKeys[p][0] = keys[p];
+    r.send(packet(0x11, 1, {0x03}));
+    // Ids 14, 13, 12, 15 read players 2, 3, 4, 1; only player 3 holds A.
+    setKey(r.app.input, keys[2], true);
+    for (int id : {14, 13, 12, 15}) {
+        ASSERT_EQ(r.sgb().sgbPlayerId, id);
+        r.write(0x10);
+        EXPECT_EQ(r.read() & 1, id == 13 ? 0 : 1) << id;
+        r.write(0x20);
+        r.read();
+        r.write(0x30);
+    }
 }
 
 TEST(SgbReceiver, IconEnStopsReception) {
