@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/dialogs/controls_dialog.h"
+#include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
@@ -365,6 +366,7 @@ void menuCommand(Shell& shell, int id) {
     case MenuSoundOn: return toggleSound(shell);
     case MenuAbout: return showAbout(shell);
     case MenuDirectories: return openDirectoriesDialog(shell);
+    case MenuGameGenie: return openCheatsDialog(shell);
     case MenuControlsFirst: case MenuControlsFirst + 1: case MenuControlsFirst + 2:
     case MenuControlsFirst + 3:
         shell.controlsPlayer = id - MenuControlsFirst;

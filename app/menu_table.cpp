@@ -96,7 +96,7 @@ const MenuRow kMenu501[] = {
       I(MenuHaltOnUnknownOpcode, "&Halt on Unknown Opcode", true),
       I(MenuReduceCpuUsage, "Reduce &CPU Usage"),
       S(),
-      D(MenuGameGenie, "&Game Genie..."),
+      I(MenuGameGenie, "&Game Genie..."),
     E(),
     P("&Video"),
       I(MenuVideoSizeFirst, "&1x"), I(MenuVideoSizeFirst + 1, "&2x"), I(MenuVideoSizeFirst + 2, "&3x"), I(MenuVideoSizeFirst + 3, "&4x"),

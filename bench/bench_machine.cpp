@@ -1,7 +1,7 @@
 // Throughput of the machine: stepMachine calls per second and whole frames
 // per second on a ROM (default: Blargg's cpu_instrs), presenting the
 // unscaled, unmixed render target as velnor-headless does.
-//   velnor_bench_machine [ROM] [FRAMES]
+//   velnor_bench_machine [ROM] [FRAMES] [--single-step]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     std::string rom = argc > 1 ? argv[1] : VELNOR_DEFAULT_BENCH_ROM;
     int frames = argc > 2 ? std::atoi(argv[2]) : 6000;
     velnor::headless::Session session;
+    session.app.step.singleStep = argc > 3 && std::string(argv[3]) == "--single-step";
     session.display->keepShown = false;
     session.app.settings.videoFilter = 0;
     session.app.settings.videoSize = 1;

@@ -26,6 +26,8 @@ void run(const char* label, bool halted, int frames) {
     std::copy(rom.begin(), rom.end(), m->rom);
     m->romBufferBytes = static_cast<uint32_t>(rom.size());
     app.firstMachine = app.currentMachine = m;
+    // The cost of one step, not of a run of halted steps.
+    app.step.singleStep = true;
     resetMachine(*m, 1);
 
     // Keeps the CPU halted, or inside the zero-filled ROM (NOPs), after

@@ -33,6 +33,9 @@ struct StepValues {
     // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
     // test ROMs use to say they are done; cleared by whoever watches it.
     int32_t ldBbHit = 0;
+    // Every halted step taken on its own, never in a run (velnor-headless
+    // --single-step, the benchmarks, and the tests that compare the two).
+    bool singleStep = false;
 };
 
 // The link cable between the two machines: the byte a master's transfer

@@ -1,5 +1,7 @@
 #include "core/run_frame.h"
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/step.h"
@@ -15,13 +17,17 @@ void stepUntilFrame(App& app, Machine& first, int64_t& steps) {
     int64_t n = 0;
     if constexpr (!Linked) app.currentMachine = &first;
     while (first.frameCounter <= 0) {
-        if constexpr (Linked) app.currentMachine = &first;
-        stepMachine(first);
         if constexpr (Linked) {
+            // Two machines stay on single steps: each step of one must come
+            // between two steps of the other.
+            app.currentMachine = &first;
+            stepMachine(first, 1);
             app.currentMachine = app.secondMachine;
-            stepMachine(*app.secondMachine);
+            stepMachine(*app.secondMachine, 1);
+            ++n;
+        } else {
+            n += stepMachine(first);
         }
-        ++n;
     }
     steps += n;
 }
@@ -31,12 +37,15 @@ FrameEnd stepWithLimits(App& app, Machine& first, FrameRun& run) {
     while (first.frameCounter <= 0) {
         if (run.maxSteps > 0 && run.steps >= run.maxSteps) return FrameEnd::StepCap;
         app.currentMachine = &first;
-        stepMachine(first);
         if constexpr (Linked) {
+            stepMachine(first, 1);
             app.currentMachine = app.secondMachine;
-            stepMachine(*app.secondMachine);
+            stepMachine(*app.secondMachine, 1);
+            ++run.steps;
+        } else {
+            const int64_t left = run.maxSteps > 0 ? run.maxSteps - run.steps : kNoStepLimit;
+            run.steps += stepMachine(first, static_cast<int>(std::min<int64_t>(left, kNoStepLimit)));
         }
-        ++run.steps;
         if (run.stopAfterStep && run.stopAfterStep(app, run.context)) return FrameEnd::Stopped;
     }
     return FrameEnd::Complete;

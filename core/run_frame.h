@@ -17,11 +17,12 @@ enum class FrameEnd {
 // Optional controls of a frame run. A run stopped mid-frame leaves the
 // frame counter as it is, so the next run finishes that frame.
 struct FrameRun {
-    // Tested after every step (after every pair of steps in lock-step).
+    // Tested after every call of the step (after every pair of steps in
+    // lock-step); a run of halted steps taken at once is one call.
     bool (*stopAfterStep)(App& app, void* context) = nullptr;
     void* context = nullptr;
     int64_t maxSteps = 0;  // 0: no limit
-    int64_t steps = 0;     // steps taken by this run (pairs in lock-step)
+    int64_t steps = 0;     // steps taken by this run (pairs in lock-step), halted ones included
 };
 
 // Steps the first machine until its frame counter is positive, with the

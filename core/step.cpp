@@ -1,8 +1,11 @@
 #include "core/step.h"
 
+#include <algorithm>
+
 #include "cart/mappers.h"
 #include "core/bus.h"
 #include "core/cpu_decode.h"
+#include "core/halted_steps.h"
 #include "core/lcd_modes.h"
 #include "core/serial.h"
 #include "sound/sound.h"
@@ -59,15 +62,27 @@ inline void delayedLineStep(Machine& m, int32_t clocks) {
 
 }  // namespace
 
+namespace {
+
+// Out of line: the halted steps before the next event, taken at once.
+[[gnu::noinline]] int32_t skipHaltedSteps(Machine& m, int32_t clocks, int32_t limit) {
+    const int32_t steps = std::min(haltedStepsBeforeEvent(m, clocks), limit);
+    if (steps > 0) takeHaltedSteps(m, steps, clocks);
+    return steps;
+}
+
+}  // namespace
+
 bool isDrawnFrame(const Machine& m) {
     const App& app = *m.app;
     int skip = (app.speedupActive && app.settings.speedupSkipFrames) ? 9 : app.settings.frameSkip;
     return m.totalFrames % (skip + 1) == 0;
 }
 
-void stepMachine(Machine& m) {
+int stepMachine(Machine& m, int maxSteps) {
     App& app = *m.app;
     uint8_t* mem = m.memory;
+    int steps = 1;
 
     if (app.link.linkByteWaiting) serialLinkPickup(m);
 
@@ -78,6 +93,8 @@ void stepMachine(Machine& m) {
         if (m.dmaStall != 0) {
             m.dmaStall -= clocks;
             if (m.dmaStall < 0) m.dmaStall = 0;
+        } else if (!app.step.singleStep && maxSteps > 1) {
+            steps += skipHaltedSteps(m, clocks, maxSteps - 1);
         }
     } else {
         cpu::decodeInstruction(m);
@@ -123,6 +140,7 @@ void stepMachine(Machine& m) {
         m.ime = 1;
         m.imePending = 0;
     }
+    return steps;
 }
 
 void dispatchInterrupt(Machine& m) {

@@ -7,7 +7,11 @@ namespace velnor {
 
 struct Machine;
 
-void stepMachine(Machine& machine);
+// One step; while the CPU is halted (and the App does not ask for single
+// steps) also the halted steps before the next event, taken at once. Takes
+// at most maxSteps steps and returns how many it took.
+constexpr int kNoStepLimit = 1 << 30;
+int stepMachine(Machine& machine, int maxSteps = kNoStepLimit);
 void dispatchInterrupt(Machine& machine);
 bool isDrawnFrame(const Machine& machine);
 

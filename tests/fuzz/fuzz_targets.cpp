@@ -8,6 +8,8 @@
 #include <vector>
 #include <string>
 
+#include "cart/cartridge_info.h"
+#include "cart/cheats.h"
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
 #include "app/config_file.h"
@@ -49,14 +51,58 @@ void runFrames(App& app, int frames) {
     }
 }
 
-void runLoaded(const std::string& path, uint8_t kindByte) {
+// What the input chooses beyond the image itself, from header bytes that
+// only the ROM information shows: the unlicensed mode, a controller kind
+// forced over the decoded one, size codes out of every table, and one
+// Game Genie code.
+struct CartChoice {
+    int unlicensedMode = 0;
+    int kind = -1;  // -1: as decoded
+    bool sizes = false;
+    int romSizeCode = 0;
+    int ramSizeCode = 0;
+    std::u16string cheat;
+};
+
+CartChoice chooseCart(const uint8_t* data, size_t size) {
+    CartChoice choice;
+    if (size < 0x155) return choice;
+    const uint8_t c = data[0x14E], s = data[0x14F], g = data[0x14D];
+    choice.unlicensedMode = c >> 6;
+    if (c & 0x20) choice.kind = (c & 0x1F) % kMapperKindCount;
+    if (s & 0x80) {
+        choice.sizes = true;
+        choice.romSizeCode = (s & 0x7F) - 8;  // -8 .. 119, the 0x52-0x54 codes among them
+        choice.ramSizeCode = (s & 0x0F) - 2;
+    }
+    if (g & 1) {
+        static const char16_t kHex[] = u"0123456789ABCDEF";
+        for (int i = 0; i < 9; ++i) {
+            const uint8_t byte = data[0x150 + i / 2];
+            choice.cheat += kHex[(i & 1 ? byte : byte >> 4) & 0x0F];
+            if (i == 2 || i == 5) choice.cheat += u'-';
+        }
+        if (!(g & 2)) choice.cheat.resize(7);
+    }
+    return choice;
+}
+
+void runLoaded(const std::string& path, uint8_t kindByte, const CartChoice& choice = {}) {
     App app;  // no message sink: messages are dropped
     app.settings.haltOnUnknownOpcode = true;
+    app.settings.unlicensedMode = choice.unlicensedMode;
+    if (!choice.cheat.empty()) addCheat(app.cheats, choice.cheat);
     Machine* m = createMachine(app);
     if (!m) return;
     app.firstMachine = app.currentMachine = m;
     m->systemKind = kindByte % 7;
     if (loadRom(*m, path)) {
+        if (choice.kind >= 0)
+            m->mapperWriteKind = m->mapperReadKind = static_cast<MapperKind>(choice.kind);
+        if (choice.sizes) {
+            m->cartInfo->romSizeCode = choice.romSizeCode;
+            m->cartInfo->ramSizeCode = choice.ramSizeCode;
+        }
         resetMachine(*m, 1);
         runFrames(app, 3);
     }
@@ -153,7 +199,7 @@ int fuzzSaveState(const uint8_t* data, size_t size) {
 int fuzzRomImage(const uint8_t* data, size_t size) {
     std::string path = scratchFile(".gb");
     if (!writeScratch(path, data, size)) return 0;
-    runLoaded(path, size > 0x143 ? data[0x143] : 0);
+    runLoaded(path, size > 0x143 ? data[0x143] : 0, chooseCart(data, size));
     std::remove(path.c_str());
     return 0;
 }

@@ -16,7 +16,8 @@ TEST(Menu, StartsWithTheResourceMarksBroughtInLineWithDefaults) {
         EXPECT_TRUE(isChecked(s.shell, id)) << id;
     for (int id : {29, 30, 36, 45, 20, 21, 17, 57344, 28672})
         EXPECT_FALSE(isChecked(s.shell, id)) << id;
-    for (int id : {2, 7, 8, 13, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
+    for (int id : {2, 7, 8, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
+    EXPECT_TRUE(isEnabled(s.shell, 13));
     EXPECT_EQ(itemText(s.shell, 15), "So&ft Reset\tCtrl+F");
     EXPECT_EQ(itemText(s.shell, 48), "(Your recently played ROMs will appear here!)");
     EXPECT_EQ(s.picture(), QSize(320, 288));
@@ -202,7 +203,7 @@ TEST(Menu, SoundOnAndPause) {
 
 TEST(Menu, LaterCommandsAreInertAndAboutShowsTheCredits) {
     StartedShell s;
-    for (int id : {2, 5, 13, 8193, 61441}) menuCommand(s.shell, id);
+    for (int id : {2, 5, 8193, 61441}) menuCommand(s.shell, id);
     EXPECT_TRUE(s.messages().empty());
     EXPECT_TRUE(isChecked(s.shell, 8192));
     menuCommand(s.shell, 44);

@@ -21,6 +21,7 @@ struct Options {
     bool regs = false;
     bool memoryHash = false;
     bool bench = false;
+    bool singleStep = false;
     std::string saveDir;
     std::string inputScript;
     std::string screenshotPath;

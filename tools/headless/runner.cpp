@@ -51,6 +51,7 @@ int runHeadless(const Options& options) {
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
+    app.step.singleStep = options.singleStep;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
 

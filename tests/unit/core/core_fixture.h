@@ -16,6 +16,8 @@ struct CoreMachine : TestApp {
         HeaderFields fields;
         fields.cgb = color ? 0x80 : 0x00;
         installRom(*machine, makeRomImage(fields));
+        // The tests count steps: every halted step is one call.
+        app.step.singleStep = true;
     }
     Machine& m() { return *machine; }
     uint8_t& reg(uint16_t address) { return machine->memory[address]; }

@@ -119,7 +119,8 @@ TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
 }
 
 // The demo moves its sprite with the D-pad: holding Right from frame 10
-// changes the picture, holding nothing does not.
+// changes the picture, holding nothing does not, and single steps draw
+// what the fast path draws.
 TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
 #ifndef VELNOR_DEMO_ROM
     GTEST_SKIP() << "demo ROM not built (sdcc missing)";
@@ -135,9 +136,11 @@ TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
     auto still = shot("", "still.png");
     auto idle = shot("--input 0:-", "idle.png");
     auto moved = shot("--input 10:right", "moved.png");
+    auto movedSingle = shot("--input 10:right --single-step", "single.png");
     ASSERT_FALSE(still.empty());
     EXPECT_EQ(still, idle);
     EXPECT_NE(still, moved);
+    EXPECT_EQ(moved, movedSingle);  // halted steps one by one: the same picture
 #endif
 }
 

@@ -1,0 +1,114 @@
+#include "core/halted_steps.h"
+
+#include <algorithm>
+
+#include "core/app.h"
+#include "core/machine.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05, IF = 0xFF0F,
+                   IE = 0xFFFF;
+
+constexpr int32_t kHaltedStepClocks = 4;  // unscaled: DIV, TIMA and serial
+constexpr int32_t kDivPeriod = 256;
+constexpr int32_t kLcdOffLineClocks = 456;
+// Longer skips gain nothing (a frame ends far sooner) and keep every
+// product of steps and clocks well inside 32 bits.
+constexpr int64_t kMaxSkip = 1 << 20;
+
+// The step (counted from 1) on which a countdown of `counter` clocks,
+// lowered by `perStep` each step, reaches 0 or less.
+int64_t stepOfExpiry(int64_t counter, int32_t perStep) {
+    if (counter <= perStep) return 1;
+    return (counter + perStep - 1) / perStep;
+}
+
+// A serial transfer counts down only with its own clock, or with a device
+// that drives the external clock and is ready to send.
+bool serialCounting(const Machine& m) {
+    const uint8_t control = m.memory[SC];
+    if (!(control & 0x80)) return false;
+    if (control & 0x01) return true;
+    return m.app->serial.externalDevice != 0 && m.app->serial.barcodeReady;
+}
+
+bool lineDrawingCounting(const Machine& m) {
+    return m.lineRenderDelay != 0 && m.app->sgb.sgbMaskMode == 0;
+}
+
+// Lowers a countdown that reloads with `period` each time it runs out, by
+// `total` clocks taken in steps no longer than the period: each expiry adds
+// the period once, so the counter ends in (0, period]. Returns the number
+// of expiries. The counter must be above 0.
+int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
+    if (counter > total) {
+        counter -= total;
+        return 0;
+    }
+    const int32_t past = total - counter;
+    counter = period - past % period;
+    return past / period + 1;
+}
+
+}  // namespace
+
+int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
+    const App& app = *m.app;
+    const uint8_t* mem = m.memory;
+    if (clocks <= 0 || m.imePending || app.link.linkByteWaiting || app.secondMachineActive) return 0;
+    if (m.ime == 1 && (mem[IF] & mem[IE] & 0x1F) != 0) return 0;  // dispatched on this step
+    // Counters advanced in closed form must be in their usual range.
+    if (m.divClock <= 0 || m.soundClock <= 0 || app.sound.cyclesPerSample < clocks) return 0;
+
+    int64_t first = kMaxSkip + 1;
+    auto bound = [&first](int64_t counter, int32_t perStep) {
+        first = std::min(first, stepOfExpiry(counter, perStep));
+    };
+    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) bound(app.sgb.sgbTimer, clocks);
+    if (m.timerEnabled) {
+        if (m.timerClock <= 0 || m.timerPeriod < kHaltedStepClocks) return 0;
+        // Increments short of the wrap change only TIMA; the wrap requests
+        // the interrupt.
+        const int64_t untilWrap =
+            m.timerClock + static_cast<int64_t>(255 - mem[TIMA]) * m.timerPeriod;
+        bound(untilWrap, kHaltedStepClocks);
+    }
+    if (m.lcdEnabled) {
+        bound(m.lcdClock, clocks);
+    } else {
+        if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
+        bound(app.step.frameClock, clocks);
+    }
+    if (serialCounting(m)) bound(m.serialClock, kHaltedStepClocks);
+    if (lineDrawingCounting(m)) bound(m.lineRenderDelay, clocks);
+    if (m.statIrqDelay != 0) bound(m.statIrqDelay, clocks);
+    bound(m.soundClock, clocks);
+    return static_cast<int32_t>(first - 1);
+}
+
+void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
+    App& app = *m.app;
+    uint8_t* mem = m.memory;
+    const int32_t total = steps * clocks;
+    const int32_t unscaled = steps * kHaltedStepClocks;
+
+    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) app.sgb.sgbTimer -= total;
+    mem[DIV] = static_cast<uint8_t>(mem[DIV] + advancePeriodic(m.divClock, unscaled, kDivPeriod));
+    if (m.timerEnabled)
+        mem[TIMA] = static_cast<uint8_t>(
+            mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
+    app.step.frameClock -= total;
+    // With the LCD off the STAT mode bits follow the line clock; the
+    // ordinary step after the skip sets them from where it stands.
+    if (m.lcdEnabled) m.lcdClock -= total;
+    else advancePeriodic(m.lcdOffLineClock, total, kLcdOffLineClocks);
+    if (serialCounting(m)) m.serialClock -= unscaled;
+    if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
+    if (m.statIrqDelay != 0) m.statIrqDelay -= total;
+    m.soundClock -= total;
+}
+
+}  // namespace velnor

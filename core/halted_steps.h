@@ -1,0 +1,25 @@
+// The halted fast-forward: while the CPU waits in HALT, every step spends
+// the same 4 clocks and changes nothing but counters until one of them
+// runs out. The steps before the first such step are taken at once; that
+// step itself stays an ordinary step, so every event lands on the clock
+// it would land on with single steps.
+#pragma once
+
+#include <cstdint>
+
+namespace velnor {
+
+struct Machine;
+
+// Halted steps (of `clocks` clocks after the speed shift) that can be taken
+// before the next one on which anything but a counter changes; 0 when the
+// current step must be an ordinary one.
+int32_t haltedStepsBeforeEvent(const Machine& machine, int32_t clocks);
+
+// Takes `steps` halted steps at once, as that many single steps would: the
+// counters advance by the skipped clocks and DIV and TIMA count their
+// increments. An ordinary step must follow (it sets the LCD-off STAT mode
+// bits from the line clock).
+void takeHaltedSteps(Machine& machine, int32_t steps, int32_t clocks);
+
+}  // namespace velnor

@@ -1,0 +1,437 @@
+// The halted fast-forward against single steps: the same ROM runs in two
+// sessions, one taking every halted step on its own, and after every frame
+// the whole machine, the application state the step touches, the picture
+// and every sound byte written must be the same.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "core/run_frame.h"
+#include "core/serial.h"
+#include "rom_harness.h"
+#include "support/fixtures.h"
+#include "tools/headless/session.h"
+
+namespace velnor::roms {
+namespace {
+
+// Every block the mixer flushes, in order.
+struct SoundCapture {
+    std::vector<uint8_t> bytes;
+    uint8_t block[kBlockBytes] = {};
+};
+
+void captureSound(App& app, SoundCapture& capture) {
+    AudioStream s;
+    s.context = &capture;
+    s.lock = [](void* context, int, int bytes, AudioLock& lock) {
+        auto* c = static_cast<SoundCapture*>(context);
+        if (bytes > kBlockBytes) return false;
+        lock.first = c->block;
+        lock.firstBytes = bytes;
+        return true;
+    };
+    s.unlock = [](void* context, const AudioLock& lock) {
+        auto* c = static_cast<SoundCapture*>(context);
+        c->bytes.insert(c->bytes.end(), c->block, c->block + lock.firstBytes);
+    };
+    app.host.soundStream = s;
+}
+
+// A fixed wall clock, so cartridge clocks read the same in both runs.
+int64_t fixedClock(void*) { return 1700000000; }
+
+struct SteppedRun {
+    headless::Session session;
+    SoundCapture sound;
+    explicit SteppedRun(bool singleStep) {
+        App& app = session.app;
+        app.host.messages = {};
+        app.step.singleStep = singleStep;
+        app.host.nowSeconds = fixedClock;
+        app.settings.soundOn = 1;
+        captureSound(app, sound);
+    }
+};
+
+// The pointer fields of a machine differ between two sessions; their
+// targets are compared on their own.
+struct Range {
+    const char* name;
+    size_t offset, size;
+};
+#define VELNOR_FIELD(f) Range{#f, offsetof(Machine, f), sizeof(Machine::f)}
+const Range kMachinePointers[] = {
+    VELNOR_FIELD(memory), VELNOR_FIELD(cartRam), VELNOR_FIELD(vram),
+    VELNOR_FIELD(wram),   VELNOR_FIELD(readPage), VELNOR_FIELD(rom),
+    VELNOR_FIELD(cartInfo), VELNOR_FIELD(linkPeerMemory), VELNOR_FIELD(frameBuffers),
+    VELNOR_FIELD(frameBufferRing), VELNOR_FIELD(app),
+};
+// Names for the report of a difference (the rest is named by its offset).
+const Range kMachineNames[] = {
+    VELNOR_FIELD(regA), VELNOR_FIELD(regF), VELNOR_FIELD(regBC), VELNOR_FIELD(regDE),
+    VELNOR_FIELD(regHL), VELNOR_FIELD(regSP), VELNOR_FIELD(regPC), VELNOR_FIELD(frameCounter),
+    VELNOR_FIELD(lcdJustDisabled), VELNOR_FIELD(lcdWarmupFrames), VELNOR_FIELD(lcdOffLineClock),
+    VELNOR_FIELD(serialProgress), VELNOR_FIELD(vblankPending), VELNOR_FIELD(statIrqDelay),
+    VELNOR_FIELD(lineRenderDelay), VELNOR_FIELD(totalFrames), VELNOR_FIELD(ime),
+    VELNOR_FIELD(haltState), VELNOR_FIELD(doubleSpeed), VELNOR_FIELD(lastStatIrqLine),
+    VELNOR_FIELD(divClock), VELNOR_FIELD(timerClock), VELNOR_FIELD(lcdClock),
+    VELNOR_FIELD(serialClock), VELNOR_FIELD(soundClock), VELNOR_FIELD(imePending),
+    VELNOR_FIELD(dmaStall), VELNOR_FIELD(hdmaActive), VELNOR_FIELD(windowLineMarker),
+    VELNOR_FIELD(sound),
+};
+#undef VELNOR_FIELD
+
+std::string fieldAt(size_t offset) {
+    for (const Range& r : kMachineNames)
+        if (offset >= r.offset && offset < r.offset + r.size)
+            return std::string(r.name) + " (byte " + std::to_string(offset - r.offset) + ")";
+    return "machine byte " + std::to_string(offset);
+}
+
+bool isPointerByte(size_t offset) {
+    for (const Range& r : kMachinePointers)
+        if (offset >= r.offset && offset < r.offset + r.size) return true;
+    return false;
+}
+
+// The first difference as text, or "".
+std::string compareBytes(const char* what, const void* a, const void* b, size_t size) {
+    if (std::memcmp(a, b, size) == 0) return {};
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    size_t i = 0;
+    while (x[i] == y[i]) ++i;
+    std::ostringstream out;
+    out << what << " byte " << i << ": " << int(x[i]) << " vs " << int(y[i]);
+    return out.str();
+}
+
+// Where a page of the table points: the buffer and the offset in it.
+std::string pageTarget(const Machine& m, int page) {
+    const uint8_t* p = m.readPage[page];
+    const std::pair<const char*, std::pair<const uint8_t*, size_t>> buffers[] = {
+        {"memory", {m.memory, 0x10000}}, {"cartRam", {m.cartRam, 0x20000}},
+        {"vram", {m.vram, 0x4000}},      {"wram", {m.wram, 0x8000}},
+        {"rom", {m.rom, m.romBufferBytes}},
+    };
+    for (const auto& [name, range] : buffers)
+        if (p >= range.first && p < range.first + range.second)
+            return std::string(name) + "+" + std::to_string(p - range.first);
+    return "elsewhere";
+}
+
+int ringIndex(const Machine& m, int entry) {
+    for (int k = 0; k < 4; ++k)
+        if (m.frameBufferRing[entry] == m.frameBuffers[k]) return k;
+    return -1;
+}
+
+std::string compareMachines(const Machine& a, const Machine& b) {
+    const auto* x = reinterpret_cast<const uint8_t*>(&a);
+    const auto* y = reinterpret_cast<const uint8_t*>(&b);
+    for (size_t i = 0; i < sizeof(Machine); ++i)
+        if (x[i] != y[i] && !isPointerByte(i))
+            return fieldAt(i) + ": " + std::to_string(x[i]) + " vs " + std::to_string(y[i]);
+    std::string d;
+    if (!(d = compareBytes("memory", a.memory, b.memory, 0x10000)).empty()) return d;
+    if (!(d = compareBytes("vram", a.vram, b.vram, 0x4000)).empty()) return d;
+    if (!(d = compareBytes("wram", a.wram, b.wram, 0x8000)).empty()) return d;
+    if (!(d = compareBytes("cartRam", a.cartRam, b.cartRam, 0x20000)).empty()) return d;
+    for (int page = 0; page < 16; ++page)
+        if (pageTarget(a, page) != pageTarget(b, page)) return "readPage " + std::to_string(page);
+    const size_t frameBytes = 160 * 144 * static_cast<size_t>(a.app->screen.pixelDepth / 8);
+    for (int k = 0; k < 4; ++k) {
+        if (ringIndex(a, k) != ringIndex(b, k)) return "frameBufferRing " + std::to_string(k);
+        if (!(d = compareBytes("frame buffer", a.frameBuffers[k], b.frameBuffers[k], frameBytes))
+                 .empty())
+            return d;
+    }
+    return {};
+}
+
+std::string compareSgb(const SgbState& a, const SgbState& b) {
+#define VELNOR_SAME(f)                                                  \
+    if (std::memcmp(&a.f, &b.f, sizeof a.f) != 0) return "sgb " #f;
+    VELNOR_SAME(superGbActive) VELNOR_SAME(sgbColors) VELNOR_SAME(sgbSystemPalettes)
+    VELNOR_SAME(sgbAttrMap) VELNOR_SAME(sgbAttrFiles) VELNOR_SAME(sgbPacketBuffer)
+    VELNOR_SAME(sgbTransferBuffer) VELNOR_SAME(sgbBorderImage) VELNOR_SAME(sgbBorderParts)
+    VELNOR_SAME(sgbBorderReceived) VELNOR_SAME(sgbBorderUsesColor0) VELNOR_SAME(sgbMaskMode)
+    VELNOR_SAME(sgbPacketsEnabled) VELNOR_SAME(sgbReceiveState) VELNOR_SAME(sgbBitCount)
+    VELNOR_SAME(sgbByteIndex) VELNOR_SAME(sgbPacketCount) VELNOR_SAME(sgbCurrentBit)
+    VELNOR_SAME(sgbTimer) VELNOR_SAME(sgbMultiplayer) VELNOR_SAME(sgbFourPlayers)
+    VELNOR_SAME(sgbPlayerId) VELNOR_SAME(sgbHandshake) VELNOR_SAME(sgbMultiplayerFresh)
+#undef VELNOR_SAME
+    if ((a.sgbBorderTiles == nullptr) != (b.sgbBorderTiles == nullptr)) return "sgb border tiles";
+    if (a.sgbBorderTiles && std::memcmp(a.sgbBorderTiles, b.sgbBorderTiles, 8192) != 0)
+        return "sgb border tiles";
+    if ((a.sgbBorderMap == nullptr) != (b.sgbBorderMap == nullptr)) return "sgb border map";
+    if (a.sgbBorderMap && std::memcmp(a.sgbBorderMap, b.sgbBorderMap, 2048) != 0)
+        return "sgb border map";
+    return {};
+}
+
+std::string compareApps(const App& a, const App& b) {
+#define VELNOR_SAME(f) \
+    if (a.f != b.f) return #f ": " + std::to_string(a.f) + " vs " + std::to_string(b.f);
+    VELNOR_SAME(step.currentOpcode) VELNOR_SAME(step.stepClocks)
+    VELNOR_SAME(step.stepClocksUnscaled) VELNOR_SAME(step.frameClock) VELNOR_SAME(step.ldBbHit)
+    VELNOR_SAME(sound.cyclesPerSample) VELNOR_SAME(sound.soundWritePos)
+    VELNOR_SAME(link.linkByte) VELNOR_SAME(link.linkByteWaiting)
+    VELNOR_SAME(serial.externalDevice) VELNOR_SAME(serial.barcodePosition)
+    VELNOR_SAME(serial.barcodeState) VELNOR_SAME(serial.barcodeReady)
+    VELNOR_SAME(emulationRunning)
+#undef VELNOR_SAME
+    if (a.serial.random != b.serial.random) return "serial.random";
+    return compareSgb(a.sgb, b.sgb);
+}
+
+std::string compareRuns(SteppedRun& fast, SteppedRun& single) {
+    std::string d = compareMachines(*fast.session.machine, *single.session.machine);
+    if (d.empty()) d = compareApps(fast.session.app, single.session.app);
+    const HeadlessDisplay& x = *fast.session.display;
+    const HeadlessDisplay& y = *single.session.display;
+    if (d.empty() && x.blitCount != y.blitCount) d = "blits shown";
+    if (d.empty() && x.shown.pixels != y.shown.pixels) d = "picture shown";
+    if (d.empty() && fast.sound.bytes != single.sound.bytes) d = "sound written";
+    if (d.empty() && fast.session.serialText != single.session.serialText) d = "serial text";
+    return d;
+}
+
+// Runs both to `frames` frames, comparing after every one; the first
+// difference, or "".
+std::string runSideBySide(SteppedRun& fast, SteppedRun& single, int frames) {
+    for (int frame = 1; frame <= frames; ++frame) {
+        headless::StopReason a = headless::runFrames(fast.session, frame, false);
+        headless::StopReason b = headless::runFrames(single.session, frame, false);
+        std::string d = compareRuns(fast, single);
+        if (!d.empty()) return "frame " + std::to_string(frame) + ": " + d;
+        if (a != b) return "frame " + std::to_string(frame) + ": the runs stopped apart";
+        if (a != headless::StopReason::Frames) break;
+    }
+    if (fast.sound.bytes.empty()) return "no sound was written";
+    return {};
+}
+
+// --- The public ROMs and the games ---
+
+struct RomCase {
+    std::string path;  // below the test-ROM folder, or ../games/...
+    int systemKind;    // 0 auto, 1 gb, 4 color, 5 sgb
+    int frames;
+    std::string input;
+    int externalDevice = 0;
+};
+
+void PrintTo(const RomCase& c, std::ostream* out) { *out << c.path << " system " << c.systemKind; }
+
+// Gets the games past their title screens and into play.
+const char* const kGameScript =
+    "100:start,110:-,200:a,210:-,300:start,310:-,400:a,405:right,500:left+a,600:-,"
+    "700:start,710:-,800:up+b,900:down,1000:-";
+
+std::vector<RomCase> romCases() {
+    std::vector<RomCase> cases;
+    for (const Expectation& e : loadExpectations(VELNOR_EXPECTATIONS))
+        cases.push_back({e.rom, e.systemKind, e.frames, ""});
+    for (int system : {1, 4}) cases.push_back({"acid2/dmg-acid2.gb", system, 300, ""});
+    cases.push_back({"acid2/cgb-acid2.gbc", 4, 300, ""});
+    // tobu: monochrome; tobudx: Color and Super GB packets; ucity: double speed.
+    for (const char* game : {"tobu.gb", "tobudx.gb", "ucity.gbc"})
+        for (int system : {0, 1}) cases.push_back({std::string("../games/") + game, system, 1500, kGameScript});
+    cases.push_back({"../games/tobudx.gb", 5, 1500, kGameScript});
+    cases.push_back({"../games/tobu.gb", 1, 600, kGameScript, 1});  // Barcode Boy on the port
+    return cases;
+}
+
+class FastPath : public ::testing::TestWithParam<RomCase> {};
+
+TEST_P(FastPath, MatchesSingleStepsAfterEveryFrame) {
+    const RomCase& c = GetParam();
+    const std::string dir = testRomDirectory();
+    if (dir.empty()) GTEST_SKIP() << "test ROMs not found";
+    const std::string path = dir + "/" + c.path;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not found";
+    auto fast = std::make_unique<SteppedRun>(false);
+    auto single = std::make_unique<SteppedRun>(true);
+    for (SteppedRun* r : {fast.get(), single.get()}) {
+        r->session.app.serial.externalDevice = c.externalDevice;
+        selectSerialDevice(r->session.app);
+        headless::parseInputScript(c.input, r->session.input);
+        ASSERT_TRUE(headless::openRom(r->session, path, c.systemKind));
+    }
+    EXPECT_EQ(runSideBySide(*fast, *single, c.frames), "");
+}
+
+std::string caseName(const ::testing::TestParamInfo<RomCase>& info) {
+    std::string name;
+    for (char c : info.param.path) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name + "_" + std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, FastPath, ::testing::ValuesIn(romCases()), caseName);
+
+// --- Small programs for the corners games never reach ---
+
+struct ProgramCase {
+    const char* name;
+    bool color;
+    std::vector<uint8_t> code;  // placed at 0x0150; the entry jumps there
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> handlers;
+    int frames;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<uint8_t> programImage(const ProgramCase& c) {
+    testing::HeaderFields fields;
+    fields.cgb = c.color ? 0x80 : 0x00;
+    std::vector<uint8_t> image = testing::makeRomImage(fields);
+    const uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};  // NOP; JP 0x0150
+    std::memcpy(&image[0x100], entry, sizeof entry);
+    std::copy(c.code.begin(), c.code.end(), image.begin() + 0x150);
+    for (const auto& [address, bytes] : c.handlers)
+        std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+    return image;
+}
+
+// Sound for both runs to make: channel 1 and the noise channel, all
+// routed, NR43 varied by the caller from A.
+const std::vector<uint8_t> kTriggerNoiseFromA = {
+    0xE0, 0x22,        // LDH (NR43),A
+    0x3E, 0xF1,        // LD A,0xF1
+    0xE0, 0x21,        // LDH (NR42),A
+    0x3E, 0x80,        // LD A,0x80
+    0xE0, 0x23,        // LDH (NR44),A: trigger
+};
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+const std::vector<uint8_t> kSoundOn = {
+    0x3E, 0x77, 0xE0, 0x24,  // NR50 := 0x77
+    0x3E, 0xFF, 0xE0, 0x25,  // NR51 := 0xFF
+    0x3E, 0x80, 0xE0, 0x11,  // NR11: duty 2
+    0x3E, 0xF7, 0xE0, 0x12,  // NR12: full volume, slow decay
+    0x3E, 0x00, 0xE0, 0x13,  // NR13
+    0x3E, 0x87, 0xE0, 0x14,  // NR14: trigger, x = 0x700
+};
+
+const uint8_t RETI = 0xD9;
+
+// `setup`, then `body` repeated for ever (a JR back to its start).
+std::vector<uint8_t> loop(std::initializer_list<std::vector<uint8_t>> setup,
+                          std::initializer_list<std::vector<uint8_t>> body) {
+    std::vector<uint8_t> code = join(setup), repeated = join(body);
+    code.insert(code.end(), repeated.begin(), repeated.end());
+    code.push_back(0x18);  // JR
+    code.push_back(static_cast<uint8_t>(-static_cast<int>(repeated.size() + 2)));
+    return code;
+}
+
+std::vector<ProgramCase> programCases() {
+    return {
+        // HALT with TIMA a few increments short of its wrap, at every TAC
+        // rate in turn (TIMA from DIV, so the distance to the wrap varies),
+        // with the vertical blank also waking the CPU.
+        {"HaltWithTheTimerAboutToWrap", false,
+         loop({kSoundOn,
+               {0x3E, 0x05, 0xE0, 0xFF,   // IE := vblank + timer
+                0x3E, 0xF0, 0xE0, 0x06,   // TMA := 0xF0
+                0xFB}},                   // EI
+              {{0x04,                     // INC B
+                0x78, 0xE6, 0x03, 0xF6, 0x04, 0xE0, 0x07,  // TAC := 4 | (B & 3)
+                0xF0, 0x04, 0xF6, 0xF8, 0xE0, 0x05,        // TIMA := DIV | 0xF8
+                0x76, 0x00,                                // HALT; NOP
+                0xF0, 0x04},                               // LDH A,(DIV)
+               kTriggerNoiseFromA}),
+         {{0x40, {RETI}}, {0x50, {RETI}}},
+         240},
+        // HALT while a transfer runs on the internal clock, at both speeds
+        // of the Color serial clock; each wake sends DIV, so a late wake
+        // shows in the bytes sent.
+        {"HaltWithASerialTransferRunning", true,
+         loop({{0x3E, 0x09, 0xE0, 0xFF,   // IE := vblank + serial
+                0xFB}},                   // EI
+              {{0x04,                     // INC B
+                0xF0, 0x04, 0xE0, 0x01,   // SB := DIV
+                0x78, 0xE6, 0x02, 0xF6, 0x81,  // A := 0x81 | (B & 2): internal clock, speed
+                0xE0, 0x02,               // SC := A
+                0x76, 0x00}}),            // HALT; NOP
+         {{0x40, {RETI}}, {0x58, {RETI}}},
+         240},
+        // STOP with a prepared speed switch on every wake, so halted time
+        // alternates between the two speeds; timer and vertical blank wake.
+        {"StopWithASpeedSwitch", true,
+         loop({kSoundOn,
+               {0x3E, 0x05, 0xE0, 0xFF,   // IE := vblank + timer
+                0x3E, 0x04, 0xE0, 0x07,   // TAC := 4 (1024 clocks)
+                0xFB}},                   // EI
+              {{0x3E, 0x01, 0xE0, 0x4D,   // KEY1 := 1
+                0x10, 0x00,               // STOP
+                0x76, 0x00,               // HALT; NOP
+                0xF0, 0x05},              // LDH A,(TIMA)
+               kTriggerNoiseFromA}),
+         {{0x40, {RETI}}, {0x50, {RETI}}},
+         240},
+        // The LCD switched off and on while the CPU waits for the timer:
+        // halted time with the LCD off, its frame clock and STAT mode bits.
+        {"HaltWithTheLcdSwitchedOff", false,
+         loop({kSoundOn,
+               {0x3E, 0x04, 0xE0, 0xFF,   // IE := timer
+                0x3E, 0x05, 0xE0, 0x07,   // TAC := 5 (16 clocks)
+                0xFB}},                   // EI
+              {{0x04, 0x78, 0xE6, 0x80, 0xF6, 0x11, 0xE0, 0x40,  // LCDC := 0x11 | (B & 0x80)
+                0x76, 0x00,                                      // HALT; NOP
+                0xF0, 0x41},                                     // LDH A,(STAT)
+               kTriggerNoiseFromA}),
+         {{0x50, {RETI}}},
+         300},
+    };
+}
+
+// Calls of the step and steps taken over one frame.
+std::pair<int64_t, int64_t> callsAndSteps(App& app) {
+    int64_t calls = 0;
+    FrameRun run;
+    run.context = &calls;
+    run.stopAfterStep = [](App&, void* context) {
+        ++*static_cast<int64_t*>(context);
+        return false;
+    };
+    runFrame(app, &run);
+    return {calls, run.steps};
+}
+
+class FastPathCorner : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(FastPathCorner, MatchesSingleStepsAfterEveryFrame) {
+    const ProgramCase& c = GetParam();
+    const std::vector<uint8_t> image = programImage(c);
+    auto fast = std::make_unique<SteppedRun>(false);
+    auto single = std::make_unique<SteppedRun>(true);
+    for (SteppedRun* r : {fast.get(), single.get()}) testing::installRom(*r->session.machine, image);
+    EXPECT_EQ(runSideBySide(*fast, *single, c.frames), "");
+    // The fast path was taken: halted steps came in runs.
+    auto [fastCalls, fastSteps] = callsAndSteps(fast->session.app);
+    auto [singleCalls, singleSteps] = callsAndSteps(single->session.app);
+    EXPECT_LT(fastCalls * 2, fastSteps);
+    EXPECT_EQ(singleCalls, singleSteps);
+    EXPECT_EQ(fastSteps, singleSteps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastPathCorner, ::testing::ValuesIn(programCases()),
+                         [](const ::testing::TestParamInfo<ProgramCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace velnor::roms
