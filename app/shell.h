@@ -110,6 +110,9 @@ void togglePause(Shell& shell);
 void saveFirstState(Shell& shell);
 void loadFirstState(Shell& shell);
 void chooseFirstStateSlot(Shell& shell, int slot);  // with its radio check
+// The GB2 menu and the External Device items (second_machine_menu.cpp);
+// false when id is none of them.
+bool secondMachineCommand(Shell& shell, int id);
 
 // Shortcuts and menu synchronisation (shortcuts.cpp)
 void handleKeyDown(Shell& shell, int virtualKey);

@@ -241,8 +241,11 @@ void resetMachine(Machine& m, int fullReset) {
     clearMapperState(m);
     selectSerialDevice(app);
 
-    app.sgb.sgbMaskMode = SgbMaskOff;
     app.speedupActive = 0;
+    // The Super GB state is the first machine's: resetting the second one
+    // (created beside a Super GB game but not yet linked) leaves it alone.
+    if (app.firstMachine && app.firstMachine != &m) return;
+    app.sgb.sgbMaskMode = SgbMaskOff;
     app.sgb.sgbMultiplayer = 0;
 
     if (app.sgb.superGbActive) {

@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
+#include "core/second_machine.h"
 #include "core/step.h"
 
 namespace velnor {
@@ -55,7 +56,7 @@ FrameEnd stepWithLimits(App& app, Machine& first, FrameRun& run) {
 
 FrameEnd runFrame(App& app, FrameRun* run) {
     Machine& first = *app.firstMachine;
-    const bool linked = app.secondMachineActive && app.secondMachine;
+    const bool linked = lockStepRunning(app);
     FrameEnd end = FrameEnd::Complete;
     if (run && (run->stopAfterStep || run->maxSteps > 0)) {
         end = linked ? stepWithLimits<true>(app, first, *run) : stepWithLimits<false>(app, first, *run);

@@ -27,8 +27,9 @@ struct FrameRun {
 
 // Steps the first machine until its frame counter is positive, with the
 // second machine in lock-step (one instruction each in turn, currentMachine
-// switched before each) while it is active. A frame that has already ended
-// (counter positive on entry) is not stepped into: the run only clears it.
+// switched before each) while it is active and holds a ROM. A frame that
+// has already ended (counter positive on entry) is not stepped into: the
+// run only clears it.
 FrameEnd runFrame(App& app, FrameRun* run = nullptr);
 
 }  // namespace velnor

@@ -2,6 +2,7 @@
 
 
 #include "core/bus.h"
+#include "core/second_machine.h"
 
 namespace velnor {
 
@@ -12,7 +13,9 @@ constexpr uint16_t SB = 0xFF01, SC = 0xFF02;
 // SC bit 7 starts a transfer, bit 0 chooses the internal clock.
 bool waitsForExternalClock(const uint8_t* memory) { return (memory[SC] & 0x81) == 0x80; }
 
-bool linked(const Machine& m) { return m.app->secondMachineActive && m.linkPeerMemory; }
+// A second machine without a ROM is not stepped, so it can neither take a
+// byte nor hand one over.
+bool linked(const Machine& m) { return m.linkPeerMemory && lockStepRunning(*m.app); }
 
 void finishTransfer(Machine& m, uint8_t received) {
     m.memory[SB] = received;

@@ -303,7 +303,8 @@ uint32_t outputPixel(const ScreenState& s, uint16_t colour) {
 
 uint32_t blankPixel(const Machine& m) {
     const App& app = *m.app;
-    if (app.sgb.superGbActive) return 0;
+    // Only the first machine runs in Super GB mode.
+    if (app.sgb.superGbActive && (!app.firstMachine || app.firstMachine == &m)) return 0;
     return outputPixel(app.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
 }
 

@@ -16,7 +16,6 @@ TEST(Menu, StartsWithTheResourceMarksBroughtInLineWithDefaults) {
         EXPECT_TRUE(isChecked(s.shell, id)) << id;
     for (int id : {29, 30, 36, 45, 20, 21, 17, 57344, 28672})
         EXPECT_FALSE(isChecked(s.shell, id)) << id;
-    for (int id : {2, 7, 8, 61441}) EXPECT_FALSE(isEnabled(s.shell, id)) << id;
     EXPECT_TRUE(isEnabled(s.shell, 13));
     EXPECT_EQ(itemText(s.shell, 15), "So&ft Reset\tCtrl+F");
     EXPECT_EQ(itemText(s.shell, 48), "(Your recently played ROMs will appear here!)");
@@ -201,11 +200,8 @@ TEST(Menu, SoundOnAndPause) {
     EXPECT_FALSE(isChecked(s.shell, 17));
 }
 
-TEST(Menu, LaterCommandsAreInertAndAboutShowsTheCredits) {
+TEST(Menu, AboutShowsTheCredits) {
     StartedShell s;
-    for (int id : {2, 5, 8193, 61441}) menuCommand(s.shell, id);
-    EXPECT_TRUE(s.messages().empty());
-    EXPECT_TRUE(isChecked(s.shell, 8192));
     menuCommand(s.shell, 44);
     ASSERT_EQ(s.messages().size(), 1u);
     EXPECT_NE(s.messages()[0].find("velnor"), std::string::npos);

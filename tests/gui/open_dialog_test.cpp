@@ -1,8 +1,5 @@
 #include <QApplication>
-#include <QFileDialog>
-#include <QTest>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,28 +8,6 @@
 
 namespace velnor::gui {
 namespace {
-
-// Answers the open dialog once it is up: picks `file`, or cancels when
-// empty, after noting its folder and filters.
-struct DialogAnswer {
-    std::string file;
-    QString seenDirectory;
-    QStringList seenFilters;
-    void arm() {
-        QTimer::singleShot(0, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seenDirectory = dialog->directory().absolutePath();
-            seenFilters = dialog->nameFilters();
-            if (file.empty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(QString::fromStdString(file));
-                QMetaObject::invokeMethod(dialog, "accept");
-            }
-        });
-    }
-};
 
 TEST(OpenDialog, StartsInTheRomFolderAndRemembersThePickedOne) {
     testing::TempDir start, picked;

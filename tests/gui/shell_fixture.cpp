@@ -1,7 +1,12 @@
 #include "shell_fixture.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
@@ -44,6 +49,21 @@ std::string readText(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void DialogAnswer::arm() {
+    QTimer::singleShot(0, [this] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seenDirectory = dialog->directory().absolutePath();
+        seenFilters = dialog->nameFilters();
+        if (file.empty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(QString::fromStdString(file));
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
 }
 
 }  // namespace velnor::gui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSize>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -29,5 +30,14 @@ std::string writeTestRom(const testing::TempDir& dir, const std::string& name,
                          const std::string& title = "TESTROM");
 
 std::string readText(const std::string& path);
+
+// Answers the next open dialog once it is up: picks `file`, or cancels when
+// empty, after noting its folder and filters.
+struct DialogAnswer {
+    std::string file;
+    QString seenDirectory;
+    QStringList seenFilters;
+    void arm();
+};
 
 }  // namespace velnor::gui

@@ -32,6 +32,13 @@ std::string setSystem(Options& o, const std::string& v) {
     return "unknown system kind '" + v + "'";
 }
 
+std::string setDevice(Options& o, const std::string& v) {
+    if (v == "none") o.externalDevice = 0;
+    else if (v == "barcode") o.externalDevice = 1;
+    else return "unknown device '" + v + "'";
+    return {};
+}
+
 std::string setFrames(Options& o, const std::string& v) {
     char* end = nullptr;
     long n = std::strtol(v.c_str(), &end, 10);
@@ -90,17 +97,23 @@ const OptionSpec kOptions[] = {
          return std::string();
      }},
     {"--system", "KIND", "auto|gb|pocket|gba|color|sgb|sgb2 (default auto)", setSystem},
+    {"--link", "ROM2", "run a second machine with ROM2 beside the first, in lock-step and joined "
+     "by the link cable (system kind automatic)", setText<&Options::linkRomPath>},
+    {"--device", "DEVICE", "none|barcode: what sits on the serial port when no second machine "
+     "answers (default none)", setDevice},
     {"--frames", "N", "run N frames of the first machine (default 60)", setFrames},
     {"--until-ld-bb", nullptr, "stop after the first executed LD B,B (opcode 0x40)",
      setFlag<&Options::untilLdBb>},
     {"--serial", nullptr, "write every byte a serial transfer with no device completes to "
-     "standard output", setFlag<&Options::serial>},
-    {"--regs", nullptr, "after the run print the CPU registers on one line",
-     setFlag<&Options::regs>},
+     "standard output; with --link line by line, after \"1: \" or \"2: \" for the machine "
+     "that sent it", setFlag<&Options::serial>},
+    {"--regs", nullptr, "after the run print the CPU registers on one line (with --link one "
+     "line per machine, after \"1: \" and \"2: \")", setFlag<&Options::regs>},
     {"--memory-hash", nullptr, "after the run print hashes of the address space (peeked through "
-     "the page table, no bus reads) and of video, work and cartridge RAM",
+     "the page table, no bus reads) and of video, work and cartridge RAM (per machine, as "
+     "--regs)",
      setFlag<&Options::memoryHash>},
-    {"--save-dir", "DIR", "read the battery file from DIR after the reset, write it at exit",
+    {"--save-dir", "DIR", "read the battery files from DIR after the reset, write them at exit",
      setText<&Options::saveDir>},
     {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",
      setSetting},
@@ -108,10 +121,10 @@ const OptionSpec kOptions[] = {
      "repeat the option for each", addCheatCode},
     {"--input", "SCRIPT", "joypad script F:BUTTONS,...: from frame F hold BUTTONS "
      "(a b start select up down left right joined by +, - for none)", setInput},
-    {"--screenshot", "FILE", "after the run write the picture to FILE as PNG",
+    {"--screenshot", "FILE", "after the run write the first machine's picture to FILE as PNG",
      setText<&Options::screenshotPath>},
     {"--screenshot-window", "FILE", "after the run write what the window shows at 1x to FILE as "
-     "PNG: 256x224 with the border in Super GB mode, else 160x144",
+     "PNG: 256x224 with the border in Super GB mode, 320x144 with --link, else 160x144",
      setText<&Options::windowShotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},

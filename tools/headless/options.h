@@ -11,6 +11,8 @@ enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitLoadFailed = 3 }
 
 struct Options {
     std::string romPath;
+    std::string linkRomPath;  // --link: the second machine's ROM
+    int externalDevice = 0;   // 0 none, 1 Barcode Boy
     int systemKind = 0;
     bool info = false;
     bool help = false;

@@ -20,6 +20,24 @@
 
 namespace velnor::headless {
 
+namespace {
+
+std::vector<Machine*> runningMachines(App& app) {
+    std::vector<Machine*> machines{app.firstMachine};
+    if (app.secondMachine) machines.push_back(app.secondMachine);
+    return machines;
+}
+
+// One line per machine; with two, each after "1: " or "2: ".
+void printPerMachine(const std::vector<Machine*>& machines, std::string (*line)(const Machine&)) {
+    for (size_t i = 0; i < machines.size(); ++i) {
+        if (machines.size() > 1) std::printf("%zu: ", i + 1);
+        std::printf("%s\n", line(*machines[i]).c_str());
+    }
+}
+
+}  // namespace
+
 int runHeadless(const Options& options) {
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
@@ -51,6 +69,7 @@ int runHeadless(const Options& options) {
         setSettingByName(app.settings, name, value);
     parseInputScript(options.inputScript, session.input);
     session.echoSerial = options.serial;
+    app.serial.externalDevice = options.externalDevice;  // taken up by the reset
     app.step.singleStep = options.singleStep;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
@@ -82,15 +101,23 @@ int runHeadless(const Options& options) {
         std::fputc('\n', stdout);
         return ExitOk;
     }
+    if (!options.linkRomPath.empty()) {
+        if (!openLinkedRom(session, options.linkRomPath))
+            return app.secondMachine ? ExitLoadFailed : ExitFailure;
+        if (!options.saveDir.empty() && !readBatterySave(*app.secondMachine, false))
+            showMessage(app, MsgReadingSaveFailed);
+    }
+    const std::vector<Machine*> machines = runningMachines(app);
 
     auto start = std::chrono::steady_clock::now();
     runFrames(session, options.frames, options.untilLdBb);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    flushSerialEcho(session);
 
     int status = ExitOk;
-    if (options.regs) std::printf("%s\n", registerLine(machine).c_str());
-    if (options.memoryHash) std::printf("%s\n", memoryHashLine(machine).c_str());
+    if (options.regs) printPerMachine(machines, registerLine);
+    if (options.memoryHash) printPerMachine(machines, memoryHashLine);
     if (options.bench)
         std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
                      seconds > 0 ? session.framesRun / seconds : 0.0);
@@ -129,9 +156,12 @@ int runHeadless(const Options& options) {
         std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
         status = ExitFailure;
     }
-    if (!options.saveDir.empty() && !writeBatterySave(machine)) {
-        showMessage(app, MsgWritingSaveFailed);
-        status = ExitFailure;
+    if (!options.saveDir.empty()) {
+        for (Machine* m : machines) {
+            if (writeBatterySave(*m)) continue;
+            showMessage(app, MsgWritingSaveFailed);
+            status = ExitFailure;
+        }
     }
     return status;
 }

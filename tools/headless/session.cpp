@@ -4,6 +4,7 @@
 
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
+#include "core/second_machine.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 
@@ -11,12 +12,29 @@ namespace velnor::headless {
 
 namespace {
 
+void writeEchoLine(int machineNumber, const std::string& line) {
+    std::printf("%d: ", machineNumber);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
 void collectSerial(void* context, uint8_t byte) {
     auto* session = static_cast<Session*>(context);
-    session->serialText += static_cast<char>(byte);
-    if (session->echoSerial) {
+    App& app = session->app;
+    // The byte comes from the machine being stepped.
+    const bool fromSecond = app.secondMachine && app.currentMachine == app.secondMachine;
+    (fromSecond ? session->secondSerialText : session->serialText) += static_cast<char>(byte);
+    if (!session->echoSerial) return;
+    if (!app.secondMachine) {
         std::fputc(byte, stdout);
         std::fflush(stdout);
+        return;
+    }
+    std::string& line = session->echoLines[fromSecond];
+    line += static_cast<char>(byte);
+    if (byte == '\n') {
+        writeEchoLine(fromSecond ? 2 : 1, line);
+        line.clear();
     }
 }
 
@@ -101,6 +119,7 @@ Session::Session() {
 Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
+    destroyMachine(app.secondMachine);
     sgbFreeBuffers(app);
 }
 
@@ -125,6 +144,24 @@ bool openRom(Session& s, const std::string& path, int systemKind) {
     }
     return true;
 }
+
+bool openLinkedRom(Session& s, const std::string& path) {
+    if (!startSecondMachine(s.app)) return false;
+    resizeWindow(s, 320, 144);
+    Machine& second = *s.app.secondMachine;
+    if (!loadRom(second, path)) return false;
+    resetMachine(second, 1);
+    return true;
+}
+
+void flushSerialEcho(Session& s) {
+    for (int i = 0; i < 2; ++i) {
+        if (s.echoLines[i].empty()) continue;
+        writeEchoLine(i + 1, s.echoLines[i] + "\n");
+        s.echoLines[i].clear();
+    }
+}
+
 
 StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     App& app = s.app;

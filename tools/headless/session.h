@@ -28,12 +28,18 @@ enum class StopReason { Frames, LdBb, Stopped };
 
 struct Session {
     App app;
-    Machine* machine = nullptr;
-    // Video runs on the in-memory display at 32 bits per pixel.
+    Machine* machine = nullptr;  // the first machine
+    // Video runs on the in-memory display at 32 bits per pixel; its client
+    // area follows the screen size as the window's would at 1x.
     std::unique_ptr<HeadlessDisplay> display;
-    std::vector<InputStep> input;
-    bool echoSerial = false;    // write each completed byte to standard output
-    std::string serialText;     // every byte a transfer with no device completed
+    std::vector<InputStep> input;  // for the first machine's joypad
+    // Each byte a transfer with no device completed: written to standard
+    // output as it comes with one machine; with two, line by line, each
+    // line after "1: " or "2: ".
+    bool echoSerial = false;
+    std::string serialText;        // sent by the first machine
+    std::string secondSerialText;  // sent by the second machine
+    std::string echoLines[2];      // lines not yet written
     int framesRun = 0;
 
     Session();
@@ -50,9 +56,18 @@ void resizeWindow(Session& session, int width, int height);
 // message went to the session's message sink).
 bool openRom(Session& session, const std::string& path, int systemKind);
 
+// Starts the second machine beside the first (split view, link cable),
+// loads the ROM into it and resets it; false when it could not be created
+// or the ROM could not be loaded.
+bool openLinkedRom(Session& session, const std::string& path);
+
 // Runs until `frames` frames completed, or the first LD B,B when asked,
 // or the machine stopped on an unknown opcode.
 StopReason runFrames(Session& session, int frames, bool untilLdBb);
+
+// Writes the lines of serial output still held back (two machines), each
+// ended with a newline.
+void flushSerialEcho(Session& session);
 
 // "A=.. F=.. B=.. C=.. D=.. E=.. H=.. L=.. SP=.... PC=...."
 std::string registerLine(const Machine& machine);

@@ -75,7 +75,8 @@ TEST(Serial, TwoMachinesExchangeBytes) {
     Machine* two = createMachine(t.app);
     ASSERT_NE(two, nullptr);
     t.app.secondMachine = two;
-    resetMachine(*two, 1);
+    // A machine without a ROM idles off the cable.
+    testing::installRom(*two, testing::makeRomImage(testing::HeaderFields{}));
     t.app.secondMachineActive = 1;
     one.linkPeerMemory = two->memory;
     two->linkPeerMemory = one.memory;
