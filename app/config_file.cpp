@@ -215,7 +215,9 @@ ConfigRead parseConfiguration(Settings& s, const std::string& bytes) {
     return ConfigRead::Read;
 }
 
-std::string configurationPath(const Settings& s) { return s.programDirectory + "/velnor.cfg"; }
+std::string configurationPath(const Settings& s) {
+    return (s.configDirectory.empty() ? s.programDirectory : s.configDirectory) + "/velnor.cfg";
+}
 
 bool loadConfigurationFile(Settings& s) {
     setDirectoryDefaults(s);

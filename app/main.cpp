@@ -1,42 +1,42 @@
 // velnor: the desktop program.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
-#include <cstring>
 
+#include "app/command_line.h"
 #include "app/shell.h"
-
-namespace {
-
-const char kUsage[] =
-    "Usage: velnor [ROM]\n"
-    "\n"
-    "Starts the Game Boy emulator. ROM, when given, is a cartridge image\n"
-    "(.gb, .gbc, .sgb, or a .zip archive holding one) loaded into the first\n"
-    "machine at start-up; further arguments are ignored.\n"
-    "\n"
-    "  --help   show this text and exit\n"
-    "\n"
-    "Settings are kept in velnor.cfg beside the program.\n"
-    "VELNOR_FRAME_LOG=FILE writes the start and duration of every frame (ns)\n"
-    "to FILE.\n";
-
-}  // namespace
+#include "app/window_icon.h"
 
 int main(int argc, char** argv) {
     const int64_t processStart = velnor::clockNow();
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    const velnor::CommandLine command = velnor::parseCommandLine(argc, argv);
+    switch (command.action) {
+    case velnor::CommandAction::Help:
+        std::fputs(velnor::helpText().c_str(), stdout);
+        return 0;
+    case velnor::CommandAction::Version:
+        std::fputs(velnor::versionText().c_str(), stdout);
+        return 0;
+    case velnor::CommandAction::UsageError:
+        std::fprintf(stderr, "velnor: %s\nTry 'velnor --help' for more information.\n",
+                     command.error.c_str());
+        return 2;
+    case velnor::CommandAction::Run:
+        break;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
+    QApplication::setDesktopFileName(QStringLiteral("velnor"));
+    QApplication::setWindowIcon(velnor::velnorIcon());
     velnor::StartOptions options;
     options.processStart = processStart;
-    // Qt has taken its own options out of argv; the first one left is the ROM.
-    const QStringList args = QApplication::arguments();
-    if (args.size() >= 2) options.romPath = args.at(1).toStdString();
+    // Qt has taken its own options out of argv; the first one left is the
+    // ROM ("--" before it lets a ROM name start with a dash).
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    if (!args.isEmpty() && args.first() == QLatin1String("--")) args.removeFirst();
+    if (!args.isEmpty()) options.romPath = args.first().toStdString();
     velnor::Shell shell;
     velnor::startApplication(shell, options);
     return velnor::runMainLoop(shell);

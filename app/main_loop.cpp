@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/shell.h"
+#include "platform/sdl/joystick.h"
 #include "core/machine.h"
 #include "core/run_frame.h"
 
@@ -28,6 +29,16 @@ constexpr int64_t kSpinMarginNs = 300000;
 
 void sleepNs(int64_t ns) {
     if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+// A pad plugged in while the program runs is found within half a second.
+constexpr int64_t kJoystickCheckNs = 500000000;
+
+void watchJoystick(Shell& shell) {
+    const int64_t now = clockNow();
+    if (now < shell.nextJoystickCheck) return;
+    shell.nextJoystickCheck = now + kJoystickCheckNs;
+    refreshJoystick(shell.app.input);
 }
 
 bool idle(const Shell& shell) {
@@ -64,6 +75,8 @@ void startPacing(Shell& shell) {
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shell.quit) return;
+    refreshPauseSign(shell);
+    watchJoystick(shell);
     App& app = shell.app;
     if (idle(shell)) {
         sleepMs(50);

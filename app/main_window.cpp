@@ -8,9 +8,14 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -51,6 +56,12 @@ protected:
         if (e->key() == Qt::Key_Escape && shell_.escapeClosedMenu) {
             if (e->isAutoRepeat()) return;  // still the press that closed a menu
             shell_.escapeClosedMenu = false;
+        }
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && (e->modifiers() & Qt::AltModifier)) {
+            // Alt+Enter is the window's, not the game's Start.
+            if (!e->isAutoRepeat()) toggleFullscreen(shell_);
+            return;
         }
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), true);
         handleKeyDown(shell_, virtualKeyForKeyEvent(*e));  // auto-repeat included
@@ -125,6 +136,9 @@ void createMainWindow(Shell& shell) {
 void resizeForScreen(Shell& shell, int width, int height) {
     QMainWindow* w = shell.mainWindow;
     if (!w || !shell.pictureArea) return;
+    shell.layoutWidth = width;
+    shell.layoutHeight = height;
+    if (shell.fullscreen) return recomputeScreenRect(shell);  // the screen's size stays
     const int scale = shell.app.settings.videoSize;
     const QSize want(width * scale, height * scale);
     // The menu bar's height depends on the width; a second pass makes up
@@ -143,16 +157,75 @@ void resizeForScreen(Shell& shell, int width, int height) {
 void recomputeScreenRect(Shell& shell) {
     if (!shell.pictureArea) return;
     App& app = shell.app;
-    // The display layer draws in the picture widget's own coordinates.
-    const DisplayRect r =
-        gamePictureRect(app, {0, 0, shell.pictureArea->width(), shell.pictureArea->height()});
-    app.screen.screenRect = r;
+    // The display layer draws in the picture widget's own coordinates; a
+    // window sized by hand or the full screen shows the picture at its own
+    // aspect ratio with black bars.
+    auto* widget = static_cast<DisplayWidget*>(shell.pictureArea);
+    DisplayRect r = fitPicture(widget->width(), widget->height(), shell.layoutWidth,
+                               shell.layoutHeight, shell.options.integerScaling);
+    const DisplayRect& old = widget->pictureRect;
+    if (old.left != r.left || old.top != r.top || old.right != r.right || old.bottom != r.bottom) {
+        widget->pictureRect = r;
+        if (!widget->picture.isNull()) widget->picture.fill(Qt::black);
+        widget->update();
+    }
+    app.screen.screenRect = gamePictureRect(app, r);
     if (borderMode(shell)) {
         presentBorder(shell.app);
         if (app.sgb.sgbMaskMode == SgbMaskFreeze) presentFrame(shell.app);
     }
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || app.paused) presentFrame(shell.app);
+}
+
+DisplayRect fitPicture(int areaWidth, int areaHeight, int width, int height, bool integerScaling) {
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0)
+        return {0, 0, std::max(areaWidth, 0), std::max(areaHeight, 0)};
+    double scale = std::min(static_cast<double>(areaWidth) / width, static_cast<double>(areaHeight) / height);
+    if (integerScaling && scale >= 1) scale = std::floor(scale);
+    const int w = std::min(areaWidth, static_cast<int>(std::lround(width * scale)));
+    const int h = std::min(areaHeight, static_cast<int>(std::lround(height * scale)));
+    const int left = (areaWidth - w) / 2, top = (areaHeight - h) / 2;
+    return {left, top, left + w, top + h};
+}
+
+void toggleFullscreen(Shell& shell) {
+    QMainWindow* w = shell.mainWindow;
+    if (!w || shell.destroyed) return;
+    shell.fullscreen = !shell.fullscreen;
+    checkItem(shell, MenuFullscreen, shell.fullscreen);
+    w->menuBar()->setVisible(!shell.fullscreen);
+    if (shell.fullscreen) {
+        shell.windowedPosition = w->pos();
+        w->showFullScreen();
+        // Without a window manager nobody honours the request: cover the
+        // screen by hand.
+        if (QScreen* screen = w->screen(); screen && w->geometry() != screen->geometry())
+            w->setGeometry(screen->geometry());
+    } else {
+        w->showNormal();
+        w->move(shell.windowedPosition);
+        resizeForScreen(shell, shell.layoutWidth, shell.layoutHeight);
+    }
+    recomputeScreenRect(shell);
+}
+
+void toggleIntegerScaling(Shell& shell) {
+    shell.options.integerScaling = !shell.options.integerScaling;
+    checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
+    recomputeScreenRect(shell);
+}
+
+void refreshPauseSign(Shell& shell) {
+    if (!shell.pictureArea || shell.destroyed) return;
+    const Machine* first = shell.app.firstMachine;
+    static_cast<DisplayWidget*>(shell.pictureArea)
+        ->setPauseSign(first && first->romLoaded && shell.app.paused);
+}
+
+std::string optionsPath(const Shell& shell) {
+    const Settings& s = shell.app.settings;
+    return (s.configDirectory.empty() ? s.programDirectory : s.configDirectory) + "/" + kOptionsFileName;
 }
 
 void setBareTitle(Shell& shell) { applyTitle(shell, "velnor"); }
@@ -190,6 +263,7 @@ void windowActivationChanged(Shell& shell, bool active) {
         app.speedupActive = 0;
         mute(shell);
     }
+    refreshPauseSign(shell);
 }
 
 void takeFocusBack(Shell& shell) {
@@ -229,6 +303,8 @@ void windowDestroyed(Shell& shell) {
     if (app.secondMachine && app.secondMachine->romLoaded && !writeBatterySave(*app.secondMachine))
         showMessage(app, MsgWritingSaveFailed);
     saveConfiguration(app);
+    if (!saveOptionsFile(shell.options, optionsPath(shell)))
+        std::fprintf(stderr, "velnor: %s could not be written\n", optionsPath(shell).c_str());
     shutdownApplication(shell);
     shell.quit = true;
     shell.exitCode = 0;

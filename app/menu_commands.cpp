@@ -8,6 +8,7 @@
 #include "app/dialogs/controls_dialog.h"
 #include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
+#include "app/dialogs/keys_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -308,6 +309,7 @@ void togglePause(Shell& shell) {
     }
     shell.userPaused = !shell.userPaused;
     app.paused = !app.paused;
+    refreshPauseSign(shell);
 }
 
 void menuCommand(Shell& shell, int id) {
@@ -375,6 +377,9 @@ void menuCommand(Shell& shell, int id) {
                                                                  : ControlsDialogKind::OtherPlayer);
     case MenuSensor: return openControlsDialog(shell, ControlsDialogKind::Sensor);
     case MenuJoystickButtons: return openControlsDialog(shell, ControlsDialogKind::JoystickButtons);
+    case MenuKeysHelp: return openKeysDialog(shell);
+    case MenuIntegerScaling: return toggleIntegerScaling(shell);
+    case MenuFullscreen: return toggleFullscreen(shell);
     default: return;
     }
 }

@@ -64,6 +64,8 @@ enum MenuId : int {
     MenuSpriteLimit = 26,
     MenuLcdOffClearScreen = 27,
     MenuVisualRumble = 28,
+    MenuIntegerScaling = 58,  // not in the resource: the desktop program's own
+    MenuFullscreen = 59,
     // Sound
     MenuSoundOn = 31,
     MenuChannelFirst = 32,  // 32-35: channels 1-4
@@ -84,6 +86,7 @@ enum MenuId : int {
     MenuAutofireMedium = 6147,
     // Help
     MenuAbout = 44,
+    MenuKeysHelp = 60,  // the keys and bindings list
 };
 
 }  // namespace velnor

@@ -100,6 +100,8 @@ const MenuRow kMenu501[] = {
     E(),
     P("&Video"),
       I(MenuVideoSizeFirst, "&1x"), I(MenuVideoSizeFirst + 1, "&2x"), I(MenuVideoSizeFirst + 2, "&3x"), I(MenuVideoSizeFirst + 3, "&4x"),
+      I(MenuIntegerScaling, "&Integer Scaling"),
+      I(MenuFullscreen, "&Fullscreen\tF11"),
       S(),
       P("GB &Color"),
         I(MenuPaletteBlackWhite, "&Black&&White"), I(MenuPaletteGray, "&Gray"), I(MenuPaletteBrown, "LCD alike &Brown"),
@@ -163,6 +165,8 @@ const MenuRow kMenu501[] = {
       E(),
     E(),
     P("&Help"),
+      I(MenuKeysHelp, "&Keys and Bindings..."),
+      S(),
       I(MenuAbout, "&About..."),
     E(),
 };
@@ -179,6 +183,7 @@ bool plainItemChecks(int id) {
     case MenuSoundOn: case MenuChannelFirst: case MenuChannelFirst + 1:
     case MenuChannelFirst + 2: case MenuChannelFirst + 3: case MenuReverseStereo:
     case MenuAutoFrameskip: case MenuRealColors: case MenuUseMmx:
+    case MenuIntegerScaling: case MenuFullscreen:
         return true;
     default:
         return false;

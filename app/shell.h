@@ -2,6 +2,8 @@
 // window, the menu, the pause and pacing state and the message boxes.
 #pragma once
 
+#include <QPoint>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/folders.h"
+#include "app/options_file.h"
 #include "core/app.h"
+#include "platform/display.h"
 #include "platform/qt/message_box.h"
 
 class QAction;
@@ -37,6 +42,15 @@ struct Shell {
     std::vector<QMenu*> menus;
     int openMenus = 0;  // popups open right now: no frame runs, sound muted
     bool escapeClosedMenu = false;  // the Escape that closed a popup is still held
+
+    ProgramFolders folders;  // where velnor.cfg, the options file and save data live
+    DesktopOptions options;
+    bool fullscreen = false;
+    QPoint windowedPosition;  // where the window goes back to from fullscreen
+    // The emulated screen the window was last sized for (resizeForScreen):
+    // the picture keeps this aspect ratio in a window sized by hand.
+    int layoutWidth = 160, layoutHeight = 144;
+    int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
 
     bool userPaused = false;
     bool ctrlHeld = false;
@@ -76,6 +90,14 @@ void setTitle(Shell& shell);            // "%s - %s" or "%s - %s --- %s"
 void setFrameskipTitle(Shell& shell);   // the same with ", frameskip: %i"
 void setBareTitle(Shell& shell);        // "velnor"
 void windowActivationChanged(Shell& shell, bool active);
+void toggleFullscreen(Shell& shell);
+void toggleIntegerScaling(Shell& shell);
+// The paused sign over the picture follows `paused` while a game is loaded.
+void refreshPauseSign(Shell& shell);
+std::string optionsPath(const Shell& shell);
+// The largest rectangle of the layout's aspect ratio centred in the area
+// (whole multiples only with integer scaling, when at least one fits).
+DisplayRect fitPicture(int areaWidth, int areaHeight, int width, int height, bool integerScaling);
 // After a dialog or box: the main window is active and has the keyboard.
 void takeFocusBack(Shell& shell);
 void handleDroppedFile(Shell& shell, const std::string& path);

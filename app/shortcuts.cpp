@@ -15,6 +15,7 @@ namespace velnor {
 
 namespace {
 
+constexpr int kVkF11 = 0x7A;
 constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF2 = 0x71, kVkF3 = 0x72, kVkF4 = 0x73,
               kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
               kVkF12 = 0x7B, kVkOem5 = 0xDC, kVkOemPlus = 0xBB;
@@ -89,6 +90,8 @@ void handleKeyDown(Shell& shell, int vk) {
         flipLayer(shell, 1, MenuLayerWindow);
     } else if (vk == kVkF7) {
         flipLayer(shell, 2, MenuLayerSprites);
+    } else if (vk == kVkF11) {
+        toggleFullscreen(shell);
     } else if (vk == kVkF12) {
         takeScreenshot(app, shell.ctrlHeld);
     } else if (int set = paletteForKey(vk); set >= 0) {

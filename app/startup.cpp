@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "app/recent_roms.h"
+#include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -80,10 +82,17 @@ void startApplication(Shell& shell, const StartOptions& options) {
     }
     app.currentMachine = app.firstMachine;
     // The video output makes the program directory current (screenshots
-    // land there) and loads the status font from it.
-    app.settings.programDirectory = options.programDirectory.empty()
-                                        ? QCoreApplication::applicationDirPath().toStdString()
-                                        : options.programDirectory;
+    // land there) and loads the status font from it. An installed program
+    // keeps its files in the XDG folders instead.
+    const std::string programFolder = options.programDirectory.empty()
+                                          ? QCoreApplication::applicationDirPath().toStdString()
+                                          : options.programDirectory;
+    shell.folders = chooseFolders(programFolder, folderEnvironment());
+    if (!createFolders(shell.folders))
+        std::fprintf(stderr, "velnor: cannot create %s or %s\n", shell.folders.configDirectory.c_str(),
+                     shell.folders.dataDirectory.c_str());
+    app.settings.programDirectory = shell.folders.dataDirectory;
+    app.settings.configDirectory = shell.folders.configDirectory;
     auto* picture = static_cast<DisplayWidget*>(shell.pictureArea);
     if (!startVideo(app, picture->display())) {
         showMessage(app, MsgDirectDrawInitFailed);
@@ -92,6 +101,8 @@ void startApplication(Shell& shell, const StartOptions& options) {
     startPacing(shell);
 
     loadConfigurationFile(app.settings);
+    loadOptionsFile(shell.options, optionsPath(shell));
+    checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();

@@ -10,6 +10,9 @@ struct Settings {
     // Paths are kept as the host's (UTF-8) strings; velnor.cfg stores them
     // as raw UTF-16LE.
     std::string programDirectory;
+    // Not stored: the folder of velnor.cfg; empty means programDirectory.
+    // An installed program keeps it in the XDG configuration folder.
+    std::string configDirectory;
     std::string saveDirectory;
     std::string stateDirectory;
     std::string romDirectory;

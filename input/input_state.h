@@ -27,6 +27,7 @@ struct InputState {
     // The opened joystick; null poll means none was found.
     bool (*pollJoystick)(void* context, JoystickState& state) = nullptr;
     void* joystickContext = nullptr;
+    bool joystickLayerStarted = false;  // the platform's joystick service watches for pads
 
     int32_t autofireCounters[4][4] = {};  // polls left, per player: A, B, START, SELECT
     int32_t softResetRequest = 0;         // 0 none, 1 or 2: machine that sees A+B+SELECT+START

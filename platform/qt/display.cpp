@@ -73,6 +73,7 @@ void restore(void*, DisplaySurface*) {}
 
 DisplayRect clientRect(void* c) {
     const DisplayWidget& w = self(c);
+    if (w.pictureRect.width() > 0 && w.pictureRect.height() > 0) return w.pictureRect;
     return {0, 0, w.width(), w.height()};
 }
 
@@ -130,10 +131,31 @@ Display DisplayWidget::display() {
     return d;
 }
 
+void DisplayWidget::setPauseSign(bool shown) {
+    if (shown == pauseSign_) return;
+    pauseSign_ = shown;
+    update();
+}
+
 void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) p.fillRect(rect(), Qt::black);
     else p.drawImage(0, 0, picture);
+    if (!pauseSign_) return;
+    // Two bars on a dark disc in the picture's top right corner.
+    const QRect area = pictureRect.width() > 0
+                           ? QRect(pictureRect.left, pictureRect.top, pictureRect.width(), pictureRect.height())
+                           : rect();
+    const int d = std::max(16, std::min(area.width(), area.height()) / 6);
+    const QRect disc(area.right() - d - d / 4, area.top() + d / 4, d, d);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 160));
+    p.drawEllipse(disc);
+    p.setBrush(QColor(255, 255, 255, 230));
+    const int barW = d / 6, barH = d / 2, top = disc.top() + d / 4;
+    p.drawRect(disc.left() + d / 2 - barW - barW / 2, top, barW, barH);
+    p.drawRect(disc.left() + d / 2 + barW / 2, top, barW, barH);
 }
 
 void DisplayWidget::resizeEvent(QResizeEvent*) {

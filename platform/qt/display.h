@@ -31,10 +31,19 @@ public:
     QImage picture;  // what the window shows, widget-sized
     QString fontFamily;
     int fontHeight = 8;
+    // Where the emulated screen (with its border or both machines) goes;
+    // outside it the picture stays black. Empty: the whole widget.
+    DisplayRect pictureRect;
+    // A paused sign drawn over the picture, not into it.
+    void setPauseSign(bool shown);
+    bool pauseSign() const { return pauseSign_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool pauseSign_ = false;
 };
 
 }  // namespace velnor

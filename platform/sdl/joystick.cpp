@@ -33,10 +33,7 @@ bool pollSdlJoystick(void* context, JoystickState& state) {
     return true;
 }
 
-}  // namespace
-
-bool openFirstJoystick(InputState& input) {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+bool openAny(InputState& input) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         SDL_Joystick* device = SDL_JoystickOpen(i);
         if (!device) continue;
@@ -44,16 +41,42 @@ bool openFirstJoystick(InputState& input) {
         input.joystickContext = device;
         return true;
     }
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     return false;
 }
 
-void closeJoystick(InputState& input) {
+void closeDevice(InputState& input) {
     if (!input.pollJoystick) return;
     SDL_JoystickClose(static_cast<SDL_Joystick*>(input.joystickContext));
     input.pollJoystick = nullptr;
     input.joystickContext = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+}  // namespace
+
+bool openFirstJoystick(InputState& input) {
+    if (!input.joystickLayerStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+        input.joystickLayerStarted = true;
+    }
+    return input.pollJoystick || openAny(input);
+}
+
+bool refreshJoystick(InputState& input) {
+    if (!input.joystickLayerStarted) return false;
+    SDL_JoystickUpdate();  // also notices devices coming and going
+    if (input.pollJoystick) {
+        if (SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(input.joystickContext))) return false;
+        closeDevice(input);
+        openAny(input);
+        return true;
+    }
+    return openAny(input);
+}
+
+void closeJoystick(InputState& input) {
+    closeDevice(input);
+    if (input.joystickLayerStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    input.joystickLayerStarted = false;
 }
 
 }  // namespace velnor

@@ -7,8 +7,12 @@
 namespace velnor {
 
 // Opens the first joystick and hooks it into the input state; false when there
-// is none (the program runs with the keyboard alone).
+// is none (the program runs with the keyboard alone). The joystick layer
+// stays started, so a pad connected later is found by refreshJoystick.
 bool openFirstJoystick(InputState& input);
+// Hot-plug: drops a joystick that was unplugged and opens the first one
+// when none is open. True when the opened joystick changed.
+bool refreshJoystick(InputState& input);
 void closeJoystick(InputState& input);
 
 }  // namespace velnor

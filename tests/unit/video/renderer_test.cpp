@@ -262,6 +262,22 @@ TEST(Renderer, SuperGbColoursFromAttributeMap) {
     r.app.sgb.superGbActive = 0;
 }
 
+TEST(Renderer, SuperGbSpriteColoursFollowTheCellUnder) {
+    VideoRig r;
+    r.app.sgb.superGbActive = 1;
+    for (int i = 0; i < 16; ++i) r.app.sgb.sgbColors[i] = static_cast<uint16_t>(0x100 + i);
+    r.app.sgb.sgbAttrMap[2] = 3;
+    r.app.sgb.sgbAttrMap[4] = 3;
+    r.solidTile(1, 2);
+    r.m->obp1Shades[2] = 0;  // OBP1 shows colour 2 as shade 0
+    r.sprite(0, 16, 16 + 8, 1);
+    r.sprite(1, 16, 32 + 8, 1, 0x10);
+    r.line(0);
+    EXPECT_EQ(r.pixel(16, 0), r.out(0x100 + 3 * 4 + 2));
+    EXPECT_EQ(r.pixel(32, 0), r.out(0x100));  // shade 0: palette 0
+    r.app.sgb.superGbActive = 0;
+}
+
 TEST(Renderer, BlankScreenValues) {
     VideoRig mono;
     mono.m->bgPaletteRam[0] = 0x1234;

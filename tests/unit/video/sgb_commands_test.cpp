@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/step.h"
 #include "sgb_fixture.h"
 
 using namespace velnor;
@@ -218,6 +219,43 @@ TEST(SgbCommands, MaskEnScreens) {
     r.dispatch({packet(0x17, 1, {0})});
     r.dispatch({packet(0x17, 1, {1})});
     EXPECT_EQ(r.display->blitCount, blits + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of a halted machine: the LCD sequence alone runs.
+void runFrames(SgbRig& r, int frames) {
+    r.m->haltState = 2;
+    r.m->ime = 0;
+    for (int f = 0; f < frames; ++f) {
+        while (r.m->frameCounter <= 0) stepMachine(*r.m);
+        r.m->frameCounter = 0;
+    }
+}
+
+TEST(SgbCommands, MaskStopsDrawingPresentingAndLcdOffBlanking) {
+    for (bool lcdOn : {true, false}) {
+        SgbRig r;
+        r.app.settings.lcdOffClearScreen = 1;
+        if (!lcdOn) ioWrite(*r.m, 0xFF40, 0x11);
+        runFrames(r, 2);
+        for (int mode : {1, 2, 3}) {
+            SCOPED_TRACE(::testing::Message() << "LCD " << lcdOn << " mask " << mode);
+            r.sgb().sgbMaskMode = mode;
+            fillRenderTarget(*r.m, 0x123456);
+            const int blits = r.display->blitCount;
+            runFrames(r, 3);
+            EXPECT_EQ(r.display->blitCount, blits);
+            EXPECT_EQ(r.pixel(5, 5), 0x123456u);
+        }
+        r.sgb().sgbMaskMode = 0;
+        const int blits = r.display->blitCount;
+        runFrames(r, 3);
+        EXPECT_GE(r.display->blitCount, blits + 2) << lcdOn;
+        EXPECT_NE(r.pixel(5, 5), 0x123456u) << lcdOn;
+    }
 }
 
 }  // namespace

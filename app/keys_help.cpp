@@ -1,0 +1,74 @@
+#include "app/keys_help.h"
+
+#include "common/settings.h"
+#include "input/input_state.h"
+
+namespace velnor {
+
+namespace {
+
+// Binding order of playerKeys with the dialogs' labels.
+const char* const kButtonNames[12] = {"A",          "B",          "Start",          "Select",
+                                      "Autofire A", "Autofire B", "Autofire Start", "Autofire Select",
+                                      "Up",         "Down",       "Left",           "Right"};
+// Listed in the order a player reads them: directions first.
+const int kListOrder[12] = {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7};
+
+std::string pair(const char* label, const std::string& value) {
+    std::string line = "  " + std::string(label) + ":";
+    if (line.size() < 20) line.resize(20, ' ');
+    else line += ' ';
+    return line + value + "\n";
+}
+
+std::string playerKeys(const Settings& s, int player) {
+    std::string out;
+    for (int k : kListOrder) {
+        const int code = s.playerKeys[player][k];
+        if (player > 0 && code == 0) continue;  // players 2-4 start with no keys
+        out += pair(kButtonNames[k], keyName(code));
+    }
+    return out.empty() ? "  (no keys bound)\n" : out;
+}
+
+}  // namespace
+
+std::string keysHelpText(const Settings& s) {
+    std::string out = "Player 1 keys (Controls > 1...):\n" + playerKeys(s, 0);
+    out += pair("L (GBA wide)", keyName(s.keyL));
+    out += pair("R (GBA narrow)", keyName(s.keyR));
+    out += pair("Speedup (held)", keyName(s.keySpeedup));
+    for (int p = 1; p < 4; ++p)
+        out += "Player " + std::to_string(p + 1) + " keys (Controls > " + std::to_string(p + 1) +
+               "...):\n" + playerKeys(s, p);
+    out += "Tilt sensor keys (Controls > Sensor...):\n";
+    out += pair("Up", keyName(s.keySensorUp));
+    out += pair("Down", keyName(s.keySensorDown));
+    out += pair("Left", keyName(s.keySensorLeft));
+    out += pair("Right", keyName(s.keySensorRight));
+    out += "Joystick (Controls > Use Joystick for: ";
+    out += s.joystickPlayer >= 0 && s.joystickPlayer <= 3 ? "player " + std::to_string(s.joystickPlayer + 1)
+                                                          : std::string("nobody");
+    out += "; Controls > Joystick Buttons...):\n";
+    out += pair("Stick", "directions");
+    const std::pair<const char*, int> buttons[] = {
+        {"A", s.joyButtonA},           {"B", s.joyButtonB},
+        {"Start", s.joyButtonStart},   {"Select", s.joyButtonSelect},
+        {"Autofire A", s.joyButtonAutofireA}, {"Autofire B", s.joyButtonAutofireB}};
+    for (const auto& [label, button] : buttons) out += pair(label, "button " + std::to_string(button));
+    out += "Hotkeys:\n";
+    out += pair("F2", "save state in the current slot");
+    out += pair("F3", "next state slot");
+    out += pair("F4", "load state from the current slot");
+    out += pair("F5 / F6 / F7", "background / window / sprites on or off");
+    out += pair("F11, Alt+Enter", "fullscreen on or off");
+    out += pair("F12", "screenshot (Ctrl+F12: of the second machine)");
+    out += pair("Ctrl+F", "soft reset");
+    out += pair("Ctrl+P", "pause");
+    out += pair("Ctrl+R", "hard reset");
+    out += pair("Esc", "quit");
+    out += pair("1-9, 0, \\, =", "colour sets 1-12 for monochrome games in Color mode");
+    return out;
+}
+
+}  // namespace velnor

@@ -1,0 +1,75 @@
+#include "app/options_file.h"
+
+#include <cstdio>
+
+#include "common/file_writer.h"
+
+namespace velnor {
+
+namespace {
+
+// More than any version of the file holds; the rest is not read.
+constexpr size_t kMaxBytes = 64 * 1024;
+
+struct Flag {
+    const char* name;
+    bool DesktopOptions::*field;
+};
+
+const Flag kFlags[] = {
+    {"integer-scaling", &DesktopOptions::integerScaling},
+};
+
+std::string trimmed(const std::string& s) {
+    const size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+void readLine(DesktopOptions& options, const std::string& raw) {
+    const std::string line = trimmed(raw);
+    if (line.empty() || line[0] == '#') return;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return;
+    const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    for (const Flag& f : kFlags)
+        if (name == f.name && (value == "0" || value == "1")) options.*f.field = value == "1";
+}
+
+}  // namespace
+
+std::string optionsBytes(const DesktopOptions& options) {
+    std::string out = "# velnor desktop options (velnor.cfg holds the rest)\n";
+    for (const Flag& f : kFlags) out += std::string(f.name) + "=" + (options.*f.field ? "1" : "0") + "\n";
+    return out;
+}
+
+void parseOptions(DesktopOptions& options, const std::string& bytes) {
+    const size_t end = bytes.size() < kMaxBytes ? bytes.size() : kMaxBytes;
+    size_t start = 0;
+    while (start < end) {
+        size_t nl = bytes.find('\n', start);
+        if (nl == std::string::npos || nl > end) nl = end;
+        readLine(options, bytes.substr(start, nl - start));
+        start = nl + 1;
+    }
+}
+
+void loadOptionsFile(DesktopOptions& options, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    std::string bytes;
+    char buffer[4096];
+    size_t got;
+    while (bytes.size() < kMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    parseOptions(options, bytes);
+}
+
+bool saveOptionsFile(const DesktopOptions& options, const std::string& path) {
+    const std::string bytes = optionsBytes(options);
+    return writeFileSafely(path, bytes.data(), bytes.size());
+}
+
+}  // namespace velnor

@@ -1,0 +1,25 @@
+// velnor-options.cfg: the desktop program's choices that velnor.cfg, whose
+// layout is fixed, has no place for. Lines "name=value"; lines starting
+// with '#', unknown names and unreadable values are passed over, so the
+// file can grow without breaking older copies of the program.
+#pragma once
+
+#include <string>
+
+namespace velnor {
+
+struct DesktopOptions {
+    bool integerScaling = false;  // the picture grows in whole multiples only
+};
+
+constexpr const char* kOptionsFileName = "velnor-options.cfg";
+
+std::string optionsBytes(const DesktopOptions& options);
+void parseOptions(DesktopOptions& options, const std::string& bytes);
+
+// A missing or unreadable file leaves the defaults.
+void loadOptionsFile(DesktopOptions& options, const std::string& path);
+// Through a temporary file and a rename, as velnor.cfg.
+bool saveOptionsFile(const DesktopOptions& options, const std::string& path);
+
+}  // namespace velnor
