@@ -1,11 +1,12 @@
 #include "app/config_file.h"
 
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "common/file_writer.h"
+#include "common/storable_path.h"
 #include "core/app.h"
 #include "common/messages.h"
+#include "common/settings_fields.h"
 #include "common/text.h"
 
 namespace velnor {
@@ -161,16 +162,22 @@ bool readScalar(Reader& r, Settings& s, const ScalarField& f, bool first) {
 }  // namespace
 
 std::string configurationBytes(const Settings& s) {
+    // A path the file cannot hold is written as the default it falls back
+    // to (an empty recent entry), never as a line that splits.
+    Settings defaults;
+    defaults.programDirectory = s.programDirectory;
+    setDirectoryDefaults(defaults);
+    static const std::string kNone;
     std::string out;
     out += "#ROM Directory:\n";
-    appendRaw(out, s.romDirectory);
+    appendRaw(out, storableOr(s.romDirectory, defaults.romDirectory));
     out += "\n\n#Save Directory:\n";
-    appendRaw(out, s.saveDirectory);
+    appendRaw(out, storableOr(s.saveDirectory, defaults.saveDirectory));
     out += "\n\n#Save State Directory:\n";
-    appendRaw(out, s.stateDirectory);
+    appendRaw(out, storableOr(s.stateDirectory, defaults.stateDirectory));
     out += "\n\n#Recent ROMs:\n";
     for (const std::string& rom : s.recentRoms) {
-        appendRaw(out, rom);
+        appendRaw(out, storableOr(rom, kNone));
         out += '\n';
     }
     out += '\n';
@@ -233,29 +240,15 @@ bool loadConfigurationFile(Settings& s) {
     std::fclose(file);
     if (parseConfiguration(s, bytes) == ConfigRead::OldFormat)
         std::puts("Old config file format, using defaults.");
+    repairSettings(s);
     return true;
 }
 
 bool saveConfiguration(App& app) {
-    std::string path = configurationPath(app.settings);
-    std::string temporary = path + ".tmp";
-    std::string bytes = configurationBytes(app.settings);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        if (fd >= 0) std::remove(temporary.c_str());
-        showMessage(app, MsgWritingConfigFailed);
-    }
-    return ok;
+    if (writeFileSafely(configurationPath(app.settings), configurationBytes(app.settings)))
+        return true;
+    showMessage(app, MsgWritingConfigFailed);
+    return false;
 }
 
 }  // namespace velnor

@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     case velnor::CommandAction::Run:
         break;
     }
+    // Before anything else: a signal from here on closes the program the
+    // way its window does.
+    velnor::installStopSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setDesktopFileName(QStringLiteral("velnor"));

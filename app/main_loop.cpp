@@ -72,13 +72,26 @@ void startPacing(Shell& shell) {
     shell.nextFrameTime = clockNow();
 }
 
+void serviceBatteries(Shell& shell) {
+    App& app = shell.app;
+    Machine* machines[2] = {app.firstMachine, app.secondMachine};
+    for (int i = 0; i < 2; ++i) {
+        Machine* m = machines[i];
+        if (!m) continue;
+        if (!m->batteryWriter) m->batteryWriter = &shell.batteryWriters[i];
+        serviceBatteryWriter(*m->batteryWriter, *m, clockNow());
+    }
+}
+
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (shell.closeRequested && !shell.destroyed) windowDestroyed(shell);
     if (shell.quit) return;
     refreshPauseSign(shell);
     watchJoystick(shell);
     App& app = shell.app;
     if (idle(shell)) {
+        serviceBatteries(shell);
         sleepMs(50);
         return;
     }
@@ -93,6 +106,7 @@ void mainLoopPass(Shell& shell) {
     if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
 
     runFrame(shell.app);
+    serviceBatteries(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now));

@@ -13,6 +13,7 @@
 
 #include "app/folders.h"
 #include "app/options_file.h"
+#include "cart/battery_writer.h"
 #include "core/app.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
@@ -68,9 +69,13 @@ struct Shell {
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
 
+    // The write-behind of the two machines' battery files.
+    BatteryWriter batteryWriters[2];
+
     bool quit = false;
     int exitCode = 0;
     bool destroyed = false;
+    bool closeRequested = false;  // a signal or the session end: close at the next pass
 
     Shell();
     ~Shell();
@@ -167,5 +172,20 @@ void startPacing(Shell& shell);
 // One pass of the loop: serve events, then idle, wait or run a frame.
 void mainLoopPass(Shell& shell);
 int runMainLoop(Shell& shell);
+// Between frames: the battery files of both machines written behind the
+// game once their data stops changing.
+void serviceBatteries(Shell& shell);
+
+// Signals and the session end (session_end.cpp). installStopSignals is
+// called once at program start; the handlers only wake the loop, which
+// then closes as the window would. A second signal ends at once.
+void installStopSignals();
+void watchStopSignals(Shell& shell);
+void watchSessionEnd(Shell& shell);
+// Closes open modal windows and has the next loop pass run the close.
+void requestClose(Shell& shell);
+// The desktop session ends: battery files and velnor.cfg are written at
+// once, then the close follows.
+void sessionEnding(Shell& shell);
 
 }  // namespace velnor

@@ -75,6 +75,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     createMainWindow(shell);
 
     app.firstMachine = createMachine(app);
+    if (app.firstMachine) app.firstMachine->batteryWriter = &shell.batteryWriters[0];
     if (!app.firstMachine || !sgbAllocBuffers(app)) {
         showMessage(app, MsgNotEnoughMemory);
         postQuit(shell);
@@ -116,6 +117,8 @@ void startApplication(Shell& shell, const StartOptions& options) {
 
     startSound(shell, options.headlessAudio);
 
+    watchStopSignals(shell);
+    watchSessionEnd(shell);
     shell.mainWindow->setAcceptDrops(true);
     if (!romPath.empty()) loadCommandLineRom(shell, romPath);
 

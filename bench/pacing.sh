@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# Frame pacing of the desktop program under Xvfb: runs velnor on the demo
-# ROM for SECONDS (default 20) with VELNOR_FRAME_LOG, then reports the
-# start-up time, the frame rate, the frame-interval percentiles, the time a
-# frame's own work takes and the CPU time used.
-#   --reduce-cpu   with "Reduce CPU Usage" on
-#   --sound-off    with "Sound On" off (no waiting on the sound device)
+# Frame pacing of the desktop program under Xvfb: runs velnor on a ROM (the
+# demo ROM unless --rom says otherwise) for SECONDS (default 20) with
+# VELNOR_FRAME_LOG, then reports the start-up time, the frame rate, the
+# frame-interval percentiles, the time a frame's own work takes and the CPU
+# time used.
+#   --reduce-cpu     with "Reduce CPU Usage" on
+#   --sound-off      with "Sound On" off (no waiting on the sound device)
+#   --rom FILE       run FILE instead of the demo ROM
+#   --press-b SECS   press B every SECS seconds (the demo then adds one to
+#                    its battery RAM counter: the game saves repeatedly)
 # Usage: bench/pacing.sh [BUILD] [SECONDS] [OPTIONS...]
 set -euo pipefail
 build=${1:-build} seconds=${2:-20}
 shift 2 || true
+rom=$build/demo/demo.gb press=0 config=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rom) rom=$2; shift 2 ;;
+    --press-b) press=$2; shift 2 ;;
+    --reduce-cpu|--sound-off) config+=("$1"); shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build/app/velnor" "$work/velnor"
-cp "$build/demo/demo.gb" "$work/demo.gb"
+name=$(basename "$rom"); name=${name%.*}
+cp "$rom" "$work/$name.${rom##*.}"
+export ROM_FILE="$name.${rom##*.}" ROM_NAME=$name PRESS_B=$press
 # Without a sound card, SDL's silent driver still runs the sound path.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
@@ -20,12 +35,20 @@ cat >"$work/run.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
 cd "$1"
-VELNOR_FRAME_LOG=frames.log ./velnor demo.gb >/dev/null 2>&1 &
+VELNOR_FRAME_LOG=frames.log ./velnor "$ROM_FILE" >/dev/null 2>&1 &
 pid=$!
-wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+wid=$(timeout 10 xdotool search --sync --name "^velnor - $ROM_NAME\$" | head -n1)
 xdotool windowfocus --sync "$wid" || true
 start=$(awk '{print $14+$15}' /proc/$pid/stat)
-sleep "$2"
+if [ "$PRESS_B" != 0 ]; then
+  # B is X in the default key bindings.
+  end_at=$(( $(date +%s%N) + ${2%.*} * 1000000000 ))
+  while [ "$(date +%s%N)" -lt "$end_at" ]; do
+    xdotool keydown x; sleep 0.05; xdotool keyup x; sleep "$PRESS_B"
+  done
+else
+  sleep "$2"
+fi
 end=$(awk '{print $14+$15}' /proc/$pid/stat)
 echo "cpu_ticks $((end - start)) $(getconf CLK_TCK) $2" >cpu.txt
 xdotool key Escape
@@ -34,19 +57,23 @@ INNER
 chmod +x "$work/run.sh"
 
 # A first short run writes velnor.cfg; the options are switched in it.
-if [ $# -gt 0 ]; then
-  xvfb-run -a -s "-screen 0 1024x768x24" "$work/run.sh" "$work" 1
-  for option in "$@"; do
+if [ ${#config[@]} -gt 0 ]; then
+  PRESS_B=0 xvfb-run -a -s "-screen 0 1024x768x24" "$work/run.sh" "$work" 1
+  for option in "${config[@]}"; do
     case $option in
       --reduce-cpu) sed -z -i 's/#Reduce cpu usage:\n0/#Reduce cpu usage:\n1/' "$work/velnor.cfg" ;;
       --sound-off) sed -z -i 's/#Sound on:\n1/#Sound on:\n0/' "$work/velnor.cfg" ;;
       *) echo "unknown option $option" >&2; exit 2 ;;
     esac
   done
-  echo "options: $*"
+  echo "options: ${config[*]}"
 fi
+if [ "$press" != 0 ]; then echo "B pressed every $press s"; fi
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/run.sh" "$work" "$seconds"
 read -r _ ticks hz secs <"$work/cpu.txt"
+if [ -f "$work/save/$name.sav" ]; then
+  echo "battery file: $(stat -c %s "$work/save/$name.sav") bytes, B counter $(od -An -tu2 -j4 -N2 "$work/save/$name.sav" | tr -d ' ')"
+fi
 
 log=$work/frames.log
 start=$(awk '$1 == "start" { print $2 }' "$log")

@@ -2,12 +2,17 @@
 
 #include "cart/cart_clock.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cart/battery_writer.h"
 #include "cart/cartridge_info.h"
 #include "common/file_writer.h"
 #include "core/app.h"
@@ -70,12 +75,6 @@ std::vector<int32_t*> clockFields(Machine& m) {
     return fields;
 }
 
-void ensureDirectory(const std::string& dir) {
-    if (dir.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directory(dir, ec);  // one level; failure shows at open
-}
-
 }  // namespace
 
 std::string batterySavePath(const Machine& m, bool forceSavName) {
@@ -87,40 +86,100 @@ std::string batterySavePath(const Machine& m, bool forceSavName) {
     return (std::filesystem::path(dir) / name).string();
 }
 
-std::string batteryTempPath(const std::string& savePath) { return savePath + ".tmp"; }
-
-// The new image replaces the old file only once it is complete on disk.
-bool writeBatterySave(Machine& m) {
-    if (m.cartInfo->ramSizeCode == 0) return true;
+std::vector<uint8_t> batteryFileBytes(Machine& m) {
+    if (m.cartInfo->ramSizeCode == 0) return {};
     RamImage ram = ramImage(m);
     std::vector<uint8_t> bytes(ram.data, ram.data + ram.size);
     for (int32_t* field : clockFields(m)) putInt32(bytes, *field);
-
-    if (m.app) ensureDirectory(m.app->settings.saveDirectory);
-    return writeFileSafely(batterySavePath(m, false), bytes);
+    return bytes;
 }
+
+// The new image goes to a temporary file beside the old one and takes its
+// name only once every byte is on disk, so a full disk or a crash never
+// costs the previous save.
+bool writeBatterySave(Machine& m) {
+    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
+    if (m.batteryReadFailed) return false;
+    const std::vector<uint8_t> bytes = batteryFileBytes(m);
+    // The whole folder path: a save folder that lost more than one level
+    // must not cost the run's progress.
+    if (m.app) createFolders(m.app->settings.saveDirectory);
+    if (!writeFileSafely(batterySavePath(m, false), bytes)) return false;
+    if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
+    return true;
+}
+
+namespace {
+
+enum class SaveOpen { Opened, Missing, Unreadable };
+
+// Only a file that is not there means "no save yet". One that is there
+// but cannot be opened, or is no regular file (a FIFO would block), is a
+// save that must not be replaced by a fresh game's RAM.
+SaveOpen openSave(const std::string& path, std::FILE*& file) {
+    file = nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SaveOpen::Missing : SaveOpen::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SaveOpen::Unreadable;
+    }
+    file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return SaveOpen::Unreadable;
+    }
+    return SaveOpen::Opened;
+}
+
+}  // namespace
 
 bool readBatterySave(Machine& m, bool forceSavName) {
     if (m.cartInfo->ramSizeCode == 0) return true;
-    if (m.app) ensureDirectory(m.app->settings.saveDirectory);
-    std::FILE* file = std::fopen(batterySavePath(m, forceSavName).c_str(), "rb");
-    if (!file) return true;  // no save yet: RAM and clock keep their reset contents
+    if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
+    // The forced read takes the first machine's file, which its own
+    // write-behind may be writing.
+    if (forceSavName && m.app && m.app->firstMachine && m.app->firstMachine->batteryWriter)
+        finishBatteryWrite(*m.app->firstMachine->batteryWriter);
+    if (m.app) createFolders(m.app->settings.saveDirectory);
+    std::FILE* file = nullptr;
+    switch (openSave(batterySavePath(m, forceSavName), file)) {
+    case SaveOpen::Missing:
+        // No save yet: RAM and clock keep their reset contents.
+        m.batteryReadFailed = 0;
+        if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
+        return true;
+    case SaveOpen::Unreadable:
+        m.batteryReadFailed = 1;
+        return false;
+    case SaveOpen::Opened:
+        break;
+    }
 
     RamImage ram = ramImage(m);
-    if (std::fread(ram.data, 1, ram.size, file) != ram.size) {
+    const size_t got = std::fread(ram.data, 1, ram.size, file);
+    if (got != ram.size) {
+        // A short file keeps its usual rule (later writes allowed); an I/O
+        // error leaves the file alone.
+        m.batteryReadFailed = std::ferror(file) ? 1 : 0;
         std::fclose(file);
         return false;
     }
     // A short clock part leaves the missing integers at their reset values.
     std::vector<int32_t*> fields = clockFields(m);
     std::vector<uint8_t> tail(fields.size() * 4);
-    size_t got = std::fread(tail.data(), 1, tail.size(), file);
+    const size_t tailGot = std::fread(tail.data(), 1, tail.size(), file);
+    const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= got; ++i)
+    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= tailGot; ++i)
         *fields[i] = getInt32(tail.data() + i * 4);
 
     if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
-    return true;
+    m.batteryReadFailed = readError ? 1 : 0;
+    if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
+    return !readError;
 }
 
 }  // namespace velnor

@@ -3,7 +3,9 @@
 // second) in the save directory, with no header and no checksum.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/machine.h"
 
@@ -14,18 +16,23 @@ namespace velnor {
 inline void markBatteryDirty(Machine& machine) { machine.batteryChanges += 1; }
 
 // True when nothing had to be written or the new file replaced the old
-// one in full; on false the previous file is left as it was.
+// one in full; on false the previous file is left as it was. A pending
+// background write of the machine is finished first. False without
+// writing while the machine's existing file could not be read.
 bool writeBatterySave(Machine& machine);
 
 // True when there is no file; false when the file is shorter than its RAM
-// part (the bytes that arrived stay in RAM). forceSavName makes the second
-// machine read the first machine's ".sav" name.
+// part (the bytes that arrived stay in RAM), or when it exists but cannot
+// be read (then the machine's file is not written over until a later read
+// succeeds). forceSavName makes the second machine read the first
+// machine's ".sav" name.
 bool readBatterySave(Machine& machine, bool forceSavName);
 
 // Full path of the battery file of a machine.
 std::string batterySavePath(const Machine& machine, bool forceSavName);
 
-// The file a save is written to before it is renamed over the old one.
-std::string batteryTempPath(const std::string& savePath);
+// The file's bytes as they would be written now: the RAM image, then the
+// clock parts that apply. Empty when the cartridge gets no file.
+std::vector<uint8_t> batteryFileBytes(Machine& machine);
 
 }  // namespace velnor

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cart/battery.h"
 #include "core/machine.h"
 
 namespace velnor {
@@ -17,8 +18,9 @@ void updateMbc3Clock(Machine& machine);
 void clearMapperState(Machine& machine);
 
 // A RAM-window write the controller does not intercept: cartridge RAM
-// through the page table.
+// through the page table. The battery data changes with it.
 inline void storeCartRam(Machine& machine, uint16_t address, uint8_t value) {
+    markBatteryDirty(machine);
     machine.readPage[address >> 12][address & 0xFFF] = value;
 }
 

@@ -1,6 +1,7 @@
 // MBC3: 7-bit ROM bank, four RAM banks, and on clock boards the real-time
 // clock registers 0x08-0x0C mapped at 0xA000 in place of RAM.
 #include "cart/bank_tables.h"
+#include "cart/battery.h"
 #include "cart/cart_clock.h"
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
@@ -21,6 +22,7 @@ void latchClock(Machine& m) {
 // Setting a register restarts the count from now: the time since the last
 // update is dropped.
 void writeClockRegister(Machine& m, uint8_t value) {
+    markBatteryDirty(m);  // the clock registers are part of the battery file
     m.rtcBaseTime = cartridgeNow(m);
     switch (m.rtcRegister) {
     case 0x08: m.rtcSeconds = value; break;

@@ -1,6 +1,8 @@
 #include "cart/rom_loader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <cstdio>
@@ -44,31 +46,51 @@ void readArea(std::FILE* file, uint8_t* area, size_t length, long offset) {
     if (std::fseek(file, offset, SEEK_SET) == 0) (void)std::fread(area, 1, length, file);
 }
 
-void releaseRom(Machine& machine) {
-    delete[] machine.rom;
-    machine.rom = nullptr;
-    machine.romBufferBytes = 0;
-}
+// A new image is read into its own buffer; the machine's buffer is
+// replaced only when the load succeeds.
+struct FreshRom {
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    ~FreshRom() { delete[] bytes; }
+};
 
-bool allocateRom(Machine& machine, uint64_t imageSize) {
-    releaseRom(machine);
+bool allocateRom(FreshRom& fresh, uint64_t imageSize) {
     if (imageSize > kLargestImage) return false;
     uint32_t bytes = romBufferSize(static_cast<uint32_t>(imageSize));
-    machine.rom = new (std::nothrow) uint8_t[bytes];
-    if (!machine.rom) return false;
-    machine.romBufferBytes = bytes;
+    fresh.bytes = new (std::nothrow) uint8_t[bytes];
+    if (!fresh.bytes) return false;
+    fresh.size = bytes;
     // Behind the image the buffer reads like an open bus.
-    std::memset(machine.rom, 0xFF, bytes);
+    std::memset(fresh.bytes, 0xFF, bytes);
     return true;
 }
+
+void commitRom(Machine& machine, FreshRom& fresh) {
+    delete[] machine.rom;
+    machine.rom = fresh.bytes;
+    machine.romBufferBytes = fresh.size;
+    fresh.bytes = nullptr;
+}
+
+// A failed load must leave the running game as it was: its name (and with
+// it the battery file it saves to), its image and its decoded header. The
+// loader works on the machine record and puts this copy back on failure;
+// romLoaded stays 0 then, and the shell lets the game go on.
+struct LoadScratch {
+    Machine machine;
+    CartridgeInfo info;
+    explicit LoadScratch(const Machine& m) : machine(m), info(*m.cartInfo) {}
+    bool fail(Machine& m) const {
+        m = machine;
+        *m.cartInfo = info;
+        m.romLoaded = 0;
+        return false;
+    }
+};
 
 std::string lastComponent(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void clearName(Machine& machine) {
-    std::memset(machine.romFileName, 0, sizeof machine.romFileName);
 }
 
 }  // namespace
@@ -92,55 +114,57 @@ bool loadRom(Machine& machine, const std::string& path) {
         return loadRomFromArchive(machine, path);
 
     App& app = *machine.app;
-    clearName(machine);
+    const LoadScratch before(machine);
     machine.romLoaded = 0;
 
+    // Only a regular file is read: a FIFO or a device would block or never
+    // end. The check is made on the opened file, so nothing is swapped in
+    // between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
-    bool statOk = ::stat(path.c_str(), &status) == 0;
-    if (statOk && S_ISDIR(status.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (fd >= 0) ::close(fd);
         showMessage(app, MsgCannotOpenFile);
-        return false;
+        return before.fail(machine);
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
+        ::close(fd);
         showMessage(app, MsgCannotOpenFile);
-        return false;
+        return before.fail(machine);
     }
     if (std::fseek(file, 0x134, SEEK_SET) != 0) {
         showMessage(app, MsgFseekFailed);
         std::fclose(file);
-        return false;
+        return before.fail(machine);
     }
     HeaderAreas areas;
     if (std::fread(areas.header, 1, sizeof areas.header, file) < sizeof areas.header) {
         showMessage(app, MsgReadRomInfoFailed);
         std::fclose(file);
-        return false;
+        return before.fail(machine);
     }
     readArea(file, areas.logo, sizeof areas.logo, 0x104);
     readArea(file, areas.signature, sizeof areas.signature, 0x184);
 
-    int banks = readCartridgeHeader(machine, areas.header, areas.logo, areas.signature);
+    readCartridgeHeader(machine, areas.header, areas.logo, areas.signature);
 
-    uint64_t size;
-    if (statOk && S_ISREG(status.st_mode)) {
-        size = static_cast<uint64_t>(status.st_size);
-        applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::PlainFile);
-    } else {
-        size = static_cast<uint64_t>(banks) * 16384;
-    }
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::PlainFile);
 
     std::rewind(file);
-    if (!allocateRom(machine, size)) {
-        releaseRom(machine);
+    FreshRom fresh;
+    if (!allocateRom(fresh, size)) {
         showMessage(app, MsgNotEnoughMemory);
         std::fclose(file);
-        return false;
+        return before.fail(machine);
     }
-    size_t got = std::fread(machine.rom, 1, size, file);
+    size_t got = std::fread(fresh.bytes, 1, size, file);
     if (got < size && machine.cartInfo->romSizeCode != 0)
         showMessage(app, MsgReadRomIntoMemoryFailed);
 
+    commitRom(machine, fresh);
+    std::memset(machine.romFileName, 0, sizeof machine.romFileName);
     copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
     machine.romLoaded = 1;
     std::fclose(file);
@@ -150,23 +174,27 @@ bool loadRom(Machine& machine, const std::string& path) {
 
 bool loadRomFromArchive(Machine& machine, const std::string& path) {
     App& app = *machine.app;
-    clearName(machine);
+    const LoadScratch before(machine);
     std::u16string name = utf8ToUtf16(lastComponent(path));
     name.erase(name.size() < 4 ? 0 : name.size() - 4);
-    copyToField(machine.romFileName, kRomFileNameLength + 1, name);
     machine.romLoaded = 0;
 
     // The archive is opened through the narrow path; on Linux that is the
-    // path's own bytes.
+    // path's own bytes. Only a regular file is handed to minizip.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        showMessage(app, MsgCannotOpenFile);
+        return before.fail(machine);
+    }
     unzFile zip = unzOpen(path.c_str());
     if (!zip) {
         showMessage(app, MsgCannotOpenFile);
-        return false;
+        return before.fail(machine);
     }
     if (unzGoToFirstFile(zip) != UNZ_OK) {
         unzClose(zip);
         showMessage(app, MsgFindingFileFromZipFailed);
-        return false;
+        return before.fail(machine);
     }
     unz_file_info info{};
     for (;;) {
@@ -176,7 +204,7 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
                                   nullptr, 0) != UNZ_OK) {
             unzClose(zip);
             showMessage(app, MsgBadZipFile);
-            return false;
+            return before.fail(machine);
         }
         std::string entry(entryName);
         if (entry.find(".gb") != std::string::npos || entry.find(".GB") != std::string::npos ||
@@ -185,37 +213,39 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
         if (unzGoToNextFile(zip) != UNZ_OK) {
             unzClose(zip);
             showMessage(app, MsgNoRomInZip);
-            return false;
+            return before.fail(machine);
         }
     }
     uint64_t size = info.uncompressed_size;
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         unzClose(zip);
         showMessage(app, MsgErrorOpeningRomFromZip);
-        return false;
+        return before.fail(machine);
     }
-    if (!allocateRom(machine, size)) {
-        releaseRom(machine);
+    FreshRom fresh;
+    if (!allocateRom(fresh, size)) {
         unzCloseCurrentFile(zip);
         unzClose(zip);
         showMessage(app, MsgNotEnoughMemory);
-        return false;
+        return before.fail(machine);
     }
-    int got = size == 0 ? 0 : unzReadCurrentFile(zip, machine.rom, static_cast<unsigned>(size));
+    int got = size == 0 ? 0 : unzReadCurrentFile(zip, fresh.bytes, static_cast<unsigned>(size));
     if (got < 0 || static_cast<uint64_t>(got) != size) {
         showMessage(app, MsgErrorReadingFile);
-        releaseRom(machine);
         unzCloseCurrentFile(zip);
         unzClose(zip);
-        return false;
+        return before.fail(machine);
     }
     unzCloseCurrentFile(zip);  // its checksum verdict is not used
     unzClose(zip);
 
     HeaderAreas areas;
-    fillFromImage(areas.header, sizeof areas.header, machine.rom, size, 0x134);
-    fillFromImage(areas.logo, sizeof areas.logo, machine.rom, size, 0x104);
-    fillFromImage(areas.signature, sizeof areas.signature, machine.rom, size, 0x184);
+    fillFromImage(areas.header, sizeof areas.header, fresh.bytes, size, 0x134);
+    fillFromImage(areas.logo, sizeof areas.logo, fresh.bytes, size, 0x104);
+    fillFromImage(areas.signature, sizeof areas.signature, fresh.bytes, size, 0x184);
+    commitRom(machine, fresh);
+    std::memset(machine.romFileName, 0, sizeof machine.romFileName);
+    copyToField(machine.romFileName, kRomFileNameLength + 1, name);
     readCartridgeHeader(machine, areas.header, areas.logo, areas.signature);
     applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::Archive);
     machine.romLoaded = 1;

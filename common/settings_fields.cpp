@@ -8,13 +8,17 @@ namespace velnor {
 namespace {
 
 constexpr SettingField flag(const char* name, const char* header, bool Settings::*f) {
-    return {name, FieldType::Flag, header, f, nullptr, nullptr};
+    return {name, FieldType::Flag, header, f, nullptr, nullptr, false, 0, 0, 0};
 }
 constexpr SettingField number(const char* name, const char* header, int Settings::*n) {
-    return {name, FieldType::Int, header, nullptr, n, nullptr};
+    return {name, FieldType::Int, header, nullptr, n, nullptr, false, 0, 0, 0};
+}
+constexpr SettingField ranged(const char* name, const char* header, int Settings::*n, int low,
+                              int high, int repair) {
+    return {name, FieldType::Int, header, nullptr, n, nullptr, true, low, high, repair};
 }
 constexpr SettingField path(const char* name, const char* header, std::string Settings::*p) {
-    return {name, FieldType::Path, header, nullptr, nullptr, p};
+    return {name, FieldType::Path, header, nullptr, nullptr, p, false, 0, 0, 0};
 }
 
 const SettingField kFields[] = {
@@ -25,26 +29,27 @@ const SettingField kFields[] = {
     flag("reduceCpuUsage", "#Reduce cpu usage:", &Settings::reduceCpuUsage),
     flag("speedupSkipFrames", "#On speedup skip 9 frames:", &Settings::speedupSkipFrames),
     flag("speedupSoundOff", "#On speedup sound off:", &Settings::speedupSoundOff),
-    number("gbcSgbBorder", "#GBC SGB border:", &Settings::gbcSgbBorder),
-    number("videoSize", "#Video size:", &Settings::videoSize),
-    number("mixFrames", "#Video mix frames:", &Settings::mixFrames),
-    number("gbPalette", "#Video GB color palette:", &Settings::gbPalette),
+    ranged("gbcSgbBorder", "#GBC SGB border:", &Settings::gbcSgbBorder, 0, 2, 0),
+    ranged("videoSize", "#Video size:", &Settings::videoSize, 1, 4, 2),
+    ranged("mixFrames", "#Video mix frames:", &Settings::mixFrames, 0, 2, 1),
+    ranged("gbPalette", "#Video GB color palette:", &Settings::gbPalette, 0, 3, 0),
     flag("realColors", "#Video GBC/GBA real colors:", &Settings::realColors),
     flag("autoFrameskip", "#Video auto frameskip:", &Settings::autoFrameskip),
-    number("frameSkip", "#Video frame skip:", &Settings::frameSkip),
+    ranged("frameSkip", "#Video frame skip:", &Settings::frameSkip, 0, 9, 0),
     flag("spriteLimit", "#Video sprite limit:", &Settings::spriteLimit),
     flag("lcdOffClearScreen", "#Video LCD off clear screen:", &Settings::lcdOffClearScreen),
-    number("videoFilter", "#Video filter:", &Settings::videoFilter),
-    number("borderFilter", "#Video SGB border filter:", &Settings::borderFilter),
+    ranged("videoFilter", "#Video filter:", &Settings::videoFilter, 0, 5, 0),
+    ranged("borderFilter", "#Video SGB border filter:", &Settings::borderFilter, 0, 5, 0),
     flag("filterUseMmx", "#Video filter use MMX:", &Settings::filterUseMmx),
     flag("visualRumble", "#Video visual rumble:", &Settings::visualRumble),
-    number("soundOn", "#Sound on:", &Settings::soundOn),
+    ranged("soundOn", "#Sound on:", &Settings::soundOn, -1, 1, 1),
     flag("reverseStereo", "#Sound reverse stereo:", &Settings::reverseStereo),
-    number("lowpassFilter", "#Sound lowpass filter:", &Settings::lowpassFilter),
-    number("soundVolume", "#Sound volume:", &Settings::soundVolume),
+    ranged("lowpassFilter", "#Sound lowpass filter:", &Settings::lowpassFilter, 0, 2, 0),
+    ranged("soundVolume", "#Sound volume:", &Settings::soundVolume, 1, 4, 1),
     flag("oppositeDirections", "#Controls opposite directions allowed:",
          &Settings::oppositeDirections),
-    number("joystickPlayer", "#Controls use joystick input for:", &Settings::joystickPlayer),
+    ranged("joystickPlayer", "#Controls use joystick input for:", &Settings::joystickPlayer, -1,
+           3, -1),
     number("keyL", "#L button:", &Settings::keyL),
     number("keyR", "#R button:", &Settings::keyR),
     number("keySpeedup", "#Speedup button:", &Settings::keySpeedup),
@@ -58,8 +63,8 @@ const SettingField kFields[] = {
     number("joyButtonSelect", "#Joystick SELECT button:", &Settings::joyButtonSelect),
     number("joyButtonAutofireA", "#Joystick Autofire A button:", &Settings::joyButtonAutofireA),
     number("joyButtonAutofireB", "#Joystick Autofire B button:", &Settings::joyButtonAutofireB),
-    number("autofireDelay", nullptr, &Settings::autofireDelay),
-    number("unlicensedMode", nullptr, &Settings::unlicensedMode),
+    ranged("autofireDelay", nullptr, &Settings::autofireDelay, 0, 20, 0),
+    ranged("unlicensedMode", nullptr, &Settings::unlicensedMode, 0, 3, 0),
 };
 
 bool parseInt(const std::string& text, int& out) {
@@ -73,7 +78,19 @@ bool parseInt(const std::string& text, int& out) {
     return true;
 }
 
+void repairField(Settings& settings, const SettingField& field) {
+    if (!field.ranged) return;
+    int& value = settings.*(field.number);
+    // Filter 3 does not exist; the menu synchronisation repairs it to 0 too.
+    const bool hole = field.number == &Settings::videoFilter || field.number == &Settings::borderFilter;
+    if (value < field.low || value > field.high || (hole && value == 3)) value = field.repair;
+}
+
 }  // namespace
+
+void repairSettings(Settings& settings) {
+    for (const SettingField& field : kFields) repairField(settings, field);
+}
 
 const SettingField* settingFields(size_t& count) {
     count = sizeof kFields / sizeof kFields[0];
@@ -104,6 +121,7 @@ std::string setSettingByName(Settings& settings, const std::string& name,
             int parsed = 0;
             if (!parseInt(value, parsed)) return "'" + value + "' is not a number";
             settings.*(field->number) = parsed;
+            repairField(settings, *field);
             return {};
         }
     }

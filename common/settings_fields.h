@@ -18,12 +18,21 @@ struct SettingField {
     bool Settings::*flag;
     int Settings::*number;
     std::string Settings::*path;
+    // Int fields with a range: values outside [low, high] become `repair`.
+    bool ranged;
+    int low, high, repair;
 };
 
 // Every scalar field and the directory paths; the player key table is
 // reached through playerKeys directly.
 const SettingField* settingFields(size_t& count);
 const SettingField* findSettingField(const std::string& name);
+
+// Values that become a divisor, a multiplier, an index or a loop bound
+// (frameSkip, soundVolume, videoSize, the palette, filter and player
+// choices, the autofire period) are brought back to their repair value
+// when outside their range; the others are kept as they are.
+void repairSettings(Settings& settings);
 
 // Parses value into the named field ("1"/"0"/"true"/"false" for flags,
 // decimal for ints, any text for paths). Returns an error text, or "" when

@@ -14,4 +14,8 @@ bool pathStorable(const std::string& path) {
     return true;
 }
 
+const std::string& storableOr(const std::string& path, const std::string& fallback) {
+    return pathStorable(path) ? path : fallback;
+}
+
 }  // namespace velnor

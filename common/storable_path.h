@@ -10,6 +10,8 @@ namespace velnor {
 // False when a UTF-16 unit of the path is U+0A00..U+0AFF or has the low
 // byte 0x0A.
 bool pathStorable(const std::string& path);
+// `path` when it can be stored, otherwise `fallback`.
+const std::string& storableOr(const std::string& path, const std::string& fallback);
 extern const char* const kUnstorablePathMessage;
 
 }  // namespace velnor

@@ -136,6 +136,12 @@ struct Machine {
     // Counts the writes to battery-backed data (cartridge RAM, EEPROM,
     // clock sets); the shell's write-behind saves once it stops changing.
     uint32_t batteryChanges;
+    // Set when a battery file exists but could not be read: it is not
+    // written over until a later read of this machine succeeds.
+    uint8_t batteryReadFailed;
+    // The shell's write-behind of this machine's battery file; null in
+    // headless runs and tests.
+    struct BatteryWriter* batteryWriter;
 };
 
 void constructMachine(Machine& machine, App* app);

@@ -1,7 +1,8 @@
 ; velnor demo: a titled screen with background, window and a sprite. The
 ; D-pad moves the sprite, A plays a short tune, and a boot counter kept in
 ; battery-backed cartridge RAM (MBC1+RAM+BATTERY) shows on the window, one
-; higher at every start.
+; higher at every start. B adds one to a second counter in battery RAM, so
+; a test or a benchmark can make the game save whenever it likes.
 ;
 ; Built with sdasgb / sdldgb / makebin -Z; makebin writes the cartridge
 ; header and its checksums.
@@ -36,10 +37,13 @@ tune_pos    = 0xC003   ; 0 idle, else index of the next note + 1
 tune_timer  = 0xC004   ; frames until the next note
 boots_lo    = 0xC005
 boots_hi    = 0xC006
+saves_lo    = 0xC007
+saves_hi    = 0xC008
 
 ; Cartridge RAM layout
 SRAM_MAGIC  = 0xA000   ; 'V', 'D' once the counter exists
 SRAM_BOOTS  = 0xA002   ; 16-bit boot count, little-endian
+SRAM_SAVES  = 0xA004   ; 16-bit count of B presses, little-endian
 
 TILE_BG     = 1
 TILE_WIN    = 2
@@ -82,6 +86,9 @@ start:
         ld      hl, #0x9800 + 7 * 32 + 4
         ld      de, #text_tune
         call    print
+        ld      hl, #0x9800 + 9 * 32 + 4
+        ld      de, #text_b
+        call    print
 
         ; window: a solid strip with the boot counter
         ld      hl, #0x9C00
@@ -91,9 +98,13 @@ start:
         ld      hl, #0x9C00 + 1 * 32 + 2
         ld      de, #text_boots
         call    print
+        ld      hl, #0x9C00 + 2 * 32 + 2
+        ld      de, #text_saves
+        call    print
 
         call    count_boot
         call    show_boots
+        call    show_saves
 
         ; object attribute memory: one sprite, the rest off screen
         ld      hl, #0xFE00
@@ -143,6 +154,7 @@ main_loop:
         call    move_sprite
         call    place_sprite
         call    step_tune
+        call    count_save
         jr      main_loop
 
 ; Wait for the vertical blank, then switch the LCD off.
@@ -204,6 +216,8 @@ count_new:
         xor     a
         ld      (SRAM_BOOTS), a
         ld      (SRAM_BOOTS + 1), a
+        ld      (SRAM_SAVES), a
+        ld      (SRAM_SAVES + 1), a
 count_up:
         ld      hl, #SRAM_BOOTS
         ld      a, (hl+)
@@ -216,8 +230,43 @@ count_up:
         ld      a, h
         ld      (SRAM_BOOTS + 1), a
         ld      (boots_hi), a
+        ld      a, (SRAM_SAVES)
+        ld      (saves_lo), a
+        ld      a, (SRAM_SAVES + 1)
+        ld      (saves_hi), a
         xor     a
         ld      (0x0000), a          ; disable cartridge RAM
+        ret
+
+; B newly pressed (bit 1 of c): one more in the battery RAM counter, shown
+; on the window.
+count_save:
+        bit     1, c
+        ret     z
+        ld      a, #0x0A
+        ld      (0x0000), a          ; enable cartridge RAM
+        ld      hl, #SRAM_SAVES
+        ld      a, (hl+)
+        ld      h, (hl)
+        ld      l, a
+        inc     hl
+        ld      a, l
+        ld      (SRAM_SAVES), a
+        ld      (saves_lo), a
+        ld      a, h
+        ld      (SRAM_SAVES + 1), a
+        ld      (saves_hi), a
+        xor     a
+        ld      (0x0000), a          ; disable cartridge RAM
+        ; fall through: show the new count
+
+; The B counter as four hex digits on the window, after "SAVES ".
+show_saves:
+        ld      hl, #0x9C00 + 2 * 32 + 8
+        ld      a, (saves_hi)
+        call    put_hex
+        ld      a, (saves_lo)
+        call    put_hex
         ret
 
 ; The count as four hex digits on the window, after "BOOTS ".
@@ -375,6 +424,8 @@ text_title:     .db 0x39, 0x2E, 0x30, 0x32, 0x33, 0x35, 0x00, 0x2D, 0x2E, 0x31, 
 text_move:      .db 0x2D, 0x3B, 0x34, 0x2A, 0x2D, 0x00, 0x31, 0x33, 0x39, 0x2E, 0x36, 0xFF ; D-PAD MOVES
 text_tune:      .db 0x2A, 0x00, 0x34, 0x30, 0x2A, 0x3A, 0x36, 0x00, 0x37, 0x38, 0x32, 0x2E, 0xFF ; A PLAYS TUNE
 text_boots:     .db 0x2B, 0x33, 0x33, 0x37, 0x36, 0xFF ; BOOTS
+text_saves:     .db 0x36, 0x2A, 0x39, 0x2E, 0x36, 0xFF ; SAVES
+text_b:         .db 0x2B, 0x00, 0x36, 0x2A, 0x39, 0x2E, 0x36, 0xFF ; B SAVES
 
 base_tiles:
         ; 0: blank

@@ -1,9 +1,11 @@
 #include "video/screenshot.h"
 
 #include <cstdio>
+#include <sstream>
 #include <png++/png.hpp>
 
 #include "cart/cartridge_info.h"
+#include "common/file_writer.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "common/text.h"
@@ -99,19 +101,16 @@ bool writePixelsPng(const ScreenState& s, const uint8_t* pixels, int width, int 
             image.set_pixel(x, y, p);
         }
     }
-    // A half-written file never replaces an earlier picture of that name.
-    const std::string temp = path + ".tmp";
+    // Encoded in memory first: a file is written only whole, so a full disk
+    // or a failing encoder never leaves a short or empty picture behind.
+    std::ostringstream encoded;
     try {
-        image.write(temp);
+        image.write_stream(encoded);
     } catch (const std::exception&) {
-        std::remove(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    if (!encoded) return false;
+    return writeFileSafely(path, encoded.str());
 }
 
 bool writeScreenshotPng(Machine& m, const std::string& path) {

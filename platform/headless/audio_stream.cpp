@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/file_writer.h"
 
 namespace velnor {
 
@@ -13,10 +14,8 @@ struct HeadlessStream {
     uint8_t sample[kSoundSampleBytes] = {};
     bool playing = false;
     bool muted = false;
-    std::FILE* wav = nullptr;
-    std::string wavPath;
+    OutputFile wav;  // open while a capture runs
     uint32_t wavDataBytes = 0;
-    bool wavFailed = false;
 };
 
 HeadlessStream& stream(void* context) { return *static_cast<HeadlessStream*>(context); }
@@ -48,13 +47,12 @@ void wavHeader(uint8_t header[44], uint32_t dataBytes) {
 
 // The sample holds host-order int16 values; WAV data is little-endian.
 void appendToWav(HeadlessStream& s, const void* data, int bytes) {
-    if (!s.wav || bytes <= 0) return;
+    if (!outputFileOpen(s.wav) || bytes <= 0) return;
     const auto* values = static_cast<const int16_t*>(data);
     uint8_t out[kSoundSampleBytes];
     int count = bytes / 2;
     for (int i = 0; i < count; ++i) put16(out + 2 * i, s.muted ? 0 : static_cast<uint16_t>(values[i]));
-    if (std::fwrite(out, 1, static_cast<size_t>(count) * 2, s.wav) != static_cast<size_t>(count) * 2)
-        s.wavFailed = true;
+    writeOutput(s.wav, out, static_cast<size_t>(count) * 2);
     s.wavDataBytes += static_cast<uint32_t>(count) * 2;
 }
 
@@ -82,18 +80,17 @@ void headlessUnlock(void* c, const AudioLock& lock) {
 
 void headlessSetMute(void* c, bool mute) { stream(c).muted = mute; }
 
+// The header learns its sizes at the end; a device or pipe written in
+// place keeps the header it started with.
 bool finishWav(HeadlessStream& s) {
-    if (!s.wav) return true;
+    if (!outputFileOpen(s.wav)) return true;
     uint8_t header[44];
     wavHeader(header, s.wavDataBytes);
-    bool ok = !s.wavFailed && std::fseek(s.wav, 0, SEEK_SET) == 0 &&
-              std::fwrite(header, 1, sizeof header, s.wav) == sizeof header;
-    ok = std::fclose(s.wav) == 0 && ok;
-    s.wav = nullptr;
-    std::string part = s.wavPath + ".part";
-    if (ok) ok = std::rename(part.c_str(), s.wavPath.c_str()) == 0;
-    if (!ok) std::remove(part.c_str());
-    return ok;
+    if (!writeOutputAt(s.wav, 0, header, sizeof header)) {
+        abandonOutputFile(s.wav);
+        return false;
+    }
+    return commitOutputFile(s.wav);
 }
 
 void headlessClose(void* c) {
@@ -128,16 +125,12 @@ bool openWavCapture(AudioStream& out, const std::string& path) {
     if (!out.close) openHeadlessAudioStream(out);
     if (!isHeadless(out)) return false;
     HeadlessStream& s = stream(out.context);
-    if (s.wav && !finishWav(s)) return false;
-    std::string part = path + ".part";
-    s.wav = std::fopen(part.c_str(), "wb");
-    if (!s.wav) return false;
-    s.wavPath = path;
+    if (outputFileOpen(s.wav) && !finishWav(s)) return false;
+    if (!openOutputFile(s.wav, path)) return false;
     s.wavDataBytes = 0;
-    s.wavFailed = false;
     uint8_t header[44];
     wavHeader(header, 0);
-    if (std::fwrite(header, 1, sizeof header, s.wav) != sizeof header) s.wavFailed = true;
+    writeOutput(s.wav, header, sizeof header);
     return true;
 }
 

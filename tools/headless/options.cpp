@@ -200,8 +200,10 @@ std::string usageText() {
     text +=
         "\nThe picture is the 160x144 render target (videoFilter 0, borderFilter 0,\n"
         "videoSize 1, mixFrames 0) unless --set chooses otherwise.\n"
-        "\nexit codes: 0 success, 1 run failed, 2 usage error, 3 the ROM could not be "
-        "loaded\n";
+        "\nexit codes: 0 success, 1 run failed (an output could not be written, the battery\n"
+        "file could not be read, or the machine stopped on an unknown opcode), 2 usage\n"
+        "error, 3 the ROM could not be loaded, 128+N ended by signal N (SIGINT, SIGTERM)\n"
+        "after writing its outputs and the battery file\n";
     return text;
 }
 

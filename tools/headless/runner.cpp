@@ -87,8 +87,11 @@ int runHeadless(const Options& options) {
     session.display->keepWindow = !options.windowShotPath.empty();
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
-    if (!options.saveDir.empty() && !readBatterySave(machine, false))
+    int status = ExitOk;
+    if (!options.saveDir.empty() && !readBatterySave(machine, false)) {
         showMessage(app, MsgReadingSaveFailed);
+        status = ExitFailure;
+    }
 
     if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
         std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
@@ -99,23 +102,29 @@ int runHeadless(const Options& options) {
     if (options.info) {
         std::fputs(romInfoText(machine).c_str(), stdout);
         std::fputc('\n', stdout);
-        return ExitOk;
+        return status;
     }
     if (!options.linkRomPath.empty()) {
         if (!openLinkedRom(session, options.linkRomPath))
             return app.secondMachine ? ExitLoadFailed : ExitFailure;
-        if (!options.saveDir.empty() && !readBatterySave(*app.secondMachine, false))
+        if (!options.saveDir.empty() && !readBatterySave(*app.secondMachine, false)) {
             showMessage(app, MsgReadingSaveFailed);
+            status = ExitFailure;
+        }
     }
     const std::vector<Machine*> machines = runningMachines(app);
 
+    // SIGINT and SIGTERM end the run between two frames; everything below
+    // (the battery file above all) still happens.
+    installStopSignals();
     auto start = std::chrono::steady_clock::now();
-    runFrames(session, options.frames, options.untilLdBb);
+    // The machine stopped on an unknown opcode: the run did not finish.
+    const StopReason stop = runFrames(session, options.frames, options.untilLdBb);
+    if (stop == StopReason::Stopped) status = ExitFailure;
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     flushSerialEcho(session);
 
-    int status = ExitOk;
     if (options.regs) printPerMachine(machines, registerLine);
     if (options.memoryHash) printPerMachine(machines, memoryHashLine);
     if (options.bench)
@@ -163,6 +172,7 @@ int runHeadless(const Options& options) {
             status = ExitFailure;
         }
     }
+    if (stop == StopReason::Signal) return 128 + stopSignal();
     return status;
 }
 

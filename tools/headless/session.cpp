@@ -1,8 +1,12 @@
 #include "tools/headless/session.h"
 
+#include <csignal>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "cart/rom_loader.h"
+#include "platform/audio_stream.h"
 #include "core/run_frame.h"
 #include "core/second_machine.h"
 #include "video/frame_output.h"
@@ -57,7 +61,24 @@ void applyInput(Session& s) {
     if (current) holdButtons(*s.machine, current->buttons);
 }
 
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void onStopSignal(int sig) {
+    if (gStopSignal) _exit(128 + sig);  // the second one: no more waiting
+    gStopSignal = sig;
+}
+
 }  // namespace
+
+void installStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int stopSignal() { return gStopSignal; }
 
 std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps) {
     static const char* const kNames[8] = {"a", "b", "start", "select",
@@ -117,6 +138,7 @@ Session::Session() {
 }
 
 Session::~Session() {
+    closeAudioStream(app.host.soundStream);
     shutdownVideo(app);
     destroyMachine(machine);
     destroyMachine(app.secondMachine);
@@ -169,6 +191,7 @@ StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     FrameRun run;
     if (untilLdBb) run.stopAfterStep = [](App& a, void*) { return a.step.ldBbHit != 0; };
     while (s.framesRun < frames) {
+        if (gStopSignal) return StopReason::Signal;
         applyInput(s);
         // An unknown opcode that stops the machine also ends the frame.
         if (runFrame(app, &run) == FrameEnd::Stopped) return StopReason::LdBb;

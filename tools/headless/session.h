@@ -24,7 +24,13 @@ struct InputStep {
 // for none). Returns an error text or "".
 std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps);
 
-enum class StopReason { Frames, LdBb, Stopped };
+enum class StopReason { Frames, LdBb, Stopped, Signal };
+
+// SIGINT and SIGTERM from here on ask the run to end between two frames;
+// a second one ends the process at once. stopSignal() is the first
+// signal's number, 0 while none came.
+void installStopSignals();
+int stopSignal();
 
 struct Session {
     App app;

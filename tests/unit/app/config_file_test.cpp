@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/settings_fields.h"
 #include "common/text.h"
 #include "support/fixtures.h"
 
@@ -155,7 +156,7 @@ TEST(ConfigFile, SavedFileLoadsBackAndMissingFileKeepsDefaults) {
     s.frameSkip = 7;
     s.recentRoms[0] = "/a/ü.gb";
     ASSERT_TRUE(saveConfiguration(t.app));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("velnor.cfg.tmp")));
+    EXPECT_EQ(testing::folderEntries(dir.path.string()), std::vector<std::string>{"velnor.cfg"});
 
     Settings fresh;
     fresh.programDirectory = dir.path.string();
@@ -174,6 +175,71 @@ TEST(ConfigFile, PathsWithALineFeedByteAreNotStorable) {
     EXPECT_FALSE(pathStorable("/roms/\xE0\xA8\x85.gb"));  // U+0A05 Gurmukhi
     EXPECT_FALSE(pathStorable("/roms/\xC4\x8A.gb"));      // U+010A: low byte 0x0A
     EXPECT_FALSE(pathStorable("/roms/a\nb.gb"));
+}
+
+// A program folder with a character whose UTF-16LE bytes hold 0x0A (here
+// U+040A) would write a save folder the file cannot read back: the
+// defaults fall back to folders relative to the program folder, and any
+// path that cannot be stored is written as its default.
+TEST(ConfigFile, UnstorablePathsFallBackToStorableDefaults) {
+    const std::string odd = "/games/\xD0\x8A";  // U+040A
+    Settings s = defaultsIn(odd);
+    EXPECT_EQ(s.saveDirectory, "save");
+    EXPECT_EQ(s.stateDirectory, "state");
+    EXPECT_EQ(s.romDirectory, ".");
+
+    Settings written = defaultsIn("/plain");
+    written.saveDirectory = odd + "/save";
+    written.recentRoms[0] = odd + "/x.gb";
+    written.recentRoms[1] = "/roms/y.gb";
+    written.frameSkip = 4;
+    Settings back;
+    ASSERT_EQ(parseConfiguration(back, configurationBytes(written)), ConfigRead::Read);
+    EXPECT_EQ(back.saveDirectory, "/plain/save");
+    EXPECT_EQ(back.recentRoms[0], "");
+    EXPECT_EQ(back.recentRoms[1], "/roms/y.gb");
+    EXPECT_EQ(back.frameSkip, 4);  // every later line still in its place
+}
+
+// Values that become a divisor, a multiplier or an index are brought into
+// range when velnor.cfg is read and when a setting is set by name; the
+// others keep whatever the file says.
+TEST(ConfigFile, RangedValuesAreRepairedWhereTheyAreRead) {
+    struct Case {
+        const char* name;
+        int Settings::*field;
+        int value, expected;
+    };
+    const Case cases[] = {
+        {"frameSkip", &Settings::frameSkip, -1, 0},
+        {"frameSkip", &Settings::frameSkip, 2147483647, 0},
+        {"frameSkip", &Settings::frameSkip, 9, 9},
+        {"soundVolume", &Settings::soundVolume, 2147483647, 1},
+        {"soundVolume", &Settings::soundVolume, 4, 4},
+        {"videoSize", &Settings::videoSize, 0, 2},
+        {"videoFilter", &Settings::videoFilter, 3, 0},
+        {"borderFilter", &Settings::borderFilter, -5, 0},
+        {"gbPalette", &Settings::gbPalette, 4, 0},
+        {"joystickPlayer", &Settings::joystickPlayer, 4, -1},
+        {"mixFrames", &Settings::mixFrames, 7, 1},
+        {"joyButtonB", &Settings::joyButtonB, 77, 77},  // out-of-range buttons are never held
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.value));
+        testing::TempDir dir;
+        testing::TestApp t;
+        t.app.settings = defaultsIn(dir.path.string());
+        t.app.settings.*c.field = c.value;
+        ASSERT_TRUE(saveConfiguration(t.app));
+        Settings read;
+        read.programDirectory = dir.path.string();
+        loadConfigurationFile(read);
+        EXPECT_EQ(read.*c.field, c.expected);
+
+        Settings set;
+        EXPECT_EQ(setSettingByName(set, c.name, std::to_string(c.value)), "");
+        EXPECT_EQ(set.*c.field, c.expected);
+    }
 }
 
 TEST(RecentRoms, ListRules) {

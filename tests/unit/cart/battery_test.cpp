@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +65,9 @@ TEST_P(BatteryFileSize, MatchesCartridgeKind) {
     } else {
         ASSERT_TRUE(fs::exists(savePath()));
         EXPECT_EQ(static_cast<long>(fs::file_size(savePath())), c.size);
+        EXPECT_EQ(testing::folderEntries((dir / "saves").string()),
+                  std::vector<std::string>{"game.sav"});
     }
-    EXPECT_FALSE(fs::exists(batteryTempPath(savePath().string())));
 }
 
 const SizeCase kSizeCases[] = {
@@ -184,6 +188,8 @@ TEST_F(Battery, FileShorterThanRamFailsKeepingArrivedBytes) {
     EXPECT_EQ(m->memory[0xA000], 0x5A);
     EXPECT_EQ(m->memory[0xA000 + 8190], 0x5A);
     EXPECT_EQ(m->memory[0xBFFF], 0xFF);
+    EXPECT_TRUE(writeBatterySave(*m));  // a short file may be written over
+    EXPECT_EQ(fs::file_size(savePath()), 8192u);
 }
 
 TEST_F(Battery, ShortClockPartKeepsMissingIntegers) {
@@ -206,14 +212,84 @@ TEST_F(Battery, FailedWriteLeavesOldFileIntact) {
     std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x33);
     ASSERT_TRUE(writeBatterySave(*m));
     std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x44);
-
-    // The temporary file cannot be created: a directory holds its name.
-    fs::path blocker = batteryTempPath(savePath().string());
-    fs::create_directory(blocker);
-    fs::create_directory(blocker / "keep");
-    EXPECT_FALSE(writeBatterySave(*m));
+    {
+        testing::FileSizeLimit full(4096);  // the disk fills half-way
+        EXPECT_FALSE(writeBatterySave(*m));
+    }
     EXPECT_EQ(readFile(savePath()), std::vector<uint8_t>(8192, 0x33));
-    EXPECT_TRUE(fs::is_directory(blocker / "keep"));
+    EXPECT_EQ(testing::folderEntries((dir / "saves").string()),
+              std::vector<std::string>{"game.sav"});
+    EXPECT_TRUE(writeBatterySave(*m));  // room again: the game goes on saving
+    EXPECT_EQ(readFile(savePath()), std::vector<uint8_t>(8192, 0x44));
+}
+
+// A save folder that lost several levels is created whole.
+TEST_F(Battery, MissingFolderLevelsAreCreated) {
+    load({0x03, 2, 2, 8});
+    app.settings.saveDirectory = (dir / "a" / "b" / "saves").string();
+    ASSERT_TRUE(writeBatterySave(*m));
+    EXPECT_EQ(fs::file_size(dir / "a" / "b" / "saves" / "game.sav"), 8192u);
+}
+
+TEST_F(Battery, SymlinkedSaveIsWrittenThroughToItsTarget) {
+    load({0x03, 2, 2, 8});
+    fs::create_directories(dir / "saves");
+    fs::create_directories(dir / "elsewhere");
+    writeFile(dir / "elsewhere" / "real.sav", std::vector<uint8_t>(8192, 1));
+    fs::create_symlink(dir / "elsewhere" / "real.sav", savePath());
+    std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x5C);
+    ASSERT_TRUE(writeBatterySave(*m));
+    EXPECT_TRUE(fs::is_symlink(savePath()));
+    EXPECT_EQ(readFile(dir / "elsewhere" / "real.sav"), std::vector<uint8_t>(8192, 0x5C));
+}
+
+// Only a missing file means "no save yet". A save that exists but cannot
+// be read is never replaced by the fresh game's RAM, until a read works.
+TEST_F(Battery, UnreadableSaveIsNeverOverwritten) {
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& save);
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+        {"no permission", [](const fs::path& p) {
+             writeFile(p, std::vector<uint8_t>(8192, 7));
+             ::chmod(p.c_str(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no permission" && ::geteuid() == 0) continue;  // root reads it
+        load({0x03, 2, 2, 8});
+        fs::remove_all(dir / "saves");
+        fs::create_directories(dir / "saves");
+        c.make(savePath());
+        const fs::file_type kind = fs::symlink_status(savePath()).type();
+        EXPECT_FALSE(readBatterySave(*m, false));
+        EXPECT_FALSE(writeBatterySave(*m));
+        EXPECT_EQ(fs::symlink_status(savePath()).type(), kind);
+        if (kind == fs::file_type::regular) {
+            ::chmod(savePath().c_str(), 0644);
+            EXPECT_EQ(readFile(savePath()), std::vector<uint8_t>(8192, 7));
+        }
+        // The save becomes readable: from then on it is written again.
+        fs::remove_all(savePath());
+        writeFile(savePath(), std::vector<uint8_t>(8192, 9));
+        EXPECT_TRUE(readBatterySave(*m, false));
+        EXPECT_TRUE(writeBatterySave(*m));
+    }
+}
+
+TEST_F(Battery, ReadOnlySaveIsNotReplaced) {
+    load({0x03, 2, 2, 8});
+    fs::create_directories(dir / "saves");
+    writeFile(savePath(), std::vector<uint8_t>(8192, 3));
+    ::chmod(savePath().c_str(), 0444);
+    ASSERT_TRUE(readBatterySave(*m, false));
+    m->memory[0xA000] = 4;
+    EXPECT_FALSE(writeBatterySave(*m));
+    EXPECT_EQ(readFile(savePath()), std::vector<uint8_t>(8192, 3));
 }
 
 TEST_F(Battery, UnusableSaveDirectoryFails) {

@@ -2,6 +2,8 @@
 // its message.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -124,25 +126,44 @@ struct FailureCase {
     const char* message;
 };
 
+// A failed load leaves the running game exactly as it was (name, image,
+// header), so its battery file keeps its own name; only romLoaded drops,
+// for the shell to let the game go on.
 TEST(LoadRom, PlainFileFailuresAndTheirMessages) {
     const FailureCase cases[] = {
         {"missing.gb", {}, false, "Cannot open file!"},
         {"folder.gb", {}, true, "Cannot open file!"},
+        {"fifo.gb", {}, false, "Cannot open file!"},  // refused, never read (it would block)
         {"empty.gb", std::vector<uint8_t>(), false, "Error: Read ROM info failed"},
         {"short.gb", std::vector<uint8_t>(0x140, 0), false, "Error: Read ROM info failed"},
+        {"missing.zip", {}, false, "Cannot open file!"},
+        {"fifo.zip", {}, false, "Cannot open file!"},
     };
     for (const FailureCase& c : cases) {
         TempDir dir;
         TestApp t;
-        std::string path = dir.file(c.name);
+        HeaderFields f;
+        f.title = "RUNNING";
+        f.type = 0x03;
+        f.ramSize = 2;
+        writeFile(dir.file("running.gb"), makeRomImage(f));
+        ASSERT_TRUE(loadRom(*t.machine, dir.file("running.gb")));
+        const uint8_t* image = t.machine->rom;
+        const std::string name(c.name);
+        const std::string path = dir.file(name);
         if (c.directory) std::filesystem::create_directory(path);
-        else if (std::string(c.name) != "missing.gb") writeFile(path, c.bytes);
+        else if (name.rfind("fifo", 0) == 0) ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        else if (name.rfind("missing", 0) != 0) writeFile(path, c.bytes);
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(loadRom(*t.machine, path));
         EXPECT_EQ(t.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(t.machine->romLoaded, 0);
-        EXPECT_EQ(displayName(*t.machine), "");
-        EXPECT_TRUE(t.romFilesLoaded.empty());
+        EXPECT_EQ(displayName(*t.machine), "running");
+        EXPECT_EQ(t.machine->rom, image);
+        EXPECT_EQ(t.machine->cartInfo->ramSizeCode, 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.machine->cartInfo->title), 7),
+                  "RUNNING");
+        EXPECT_EQ(t.romFilesLoaded, std::vector<std::string>{dir.file("running.gb")});
     }
 }
 

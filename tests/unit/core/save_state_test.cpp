@@ -327,12 +327,15 @@ TEST(SaveStateFiles, AFailedSaveKeepsTheSlot) {
     installRom(*t.machine, makeRomImage({}), u"Game");
     ASSERT_TRUE(saveState(*t.machine, 0));
     const std::vector<uint8_t> good = testing::readFile(dir.file("Game.st0"));
-    // A folder in the way of the temporary file: the write cannot start.
-    fs::create_directory(dir.file("Game.st0.tmp"));
+    // The disk fills half-way through the new copy.
     t.machine->regPC = 0x2222;
-    EXPECT_FALSE(saveState(*t.machine, 0));
+    {
+        testing::FileSizeLimit full(good.size() / 2);
+        EXPECT_FALSE(saveState(*t.machine, 0));
+    }
     EXPECT_EQ(t.app.screen.messageText, "Save slot 0 failed!");
     EXPECT_EQ(testing::readFile(dir.file("Game.st0")), good);
+    EXPECT_EQ(testing::folderEntries(dir.path.string()), std::vector<std::string>{"Game.st0"});
 }
 
 // A process saving one slot over and over is killed at random moments; the

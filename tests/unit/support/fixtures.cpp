@@ -1,7 +1,10 @@
 #include "support/fixtures.h"
 
+#include <sys/resource.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -71,6 +74,30 @@ void installRom(Machine& machine, const std::vector<uint8_t>& image, const char1
     std::memcpy(machine.rom, image.data(), image.size());
     machine.romLoaded = 1;
     resetMachine(machine, 1);
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    previous[0] = limit.rlim_cur;
+    previous[1] = limit.rlim_max;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{previous[0], previous[1]};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::vector<std::string> folderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TempDir::TempDir() {

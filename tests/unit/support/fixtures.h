@@ -58,6 +58,17 @@ struct TempDir {
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
+// While alive, no file of this process may grow beyond `bytes`: a write
+// past it fails as on a full disk (EFBIG), whatever the file system.
+struct FileSizeLimit {
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    uint64_t previous[2];
+};
+
+// Names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& path);
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +83,83 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
     }
+}
+
+// A run that did not end as asked exits 1, and an output that is a device
+// is written in place (and fails on /dev/full), never replaced.
+TEST(HeadlessCommand, FailedRunsAndOutputsExitOne) {
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    testing::HeaderFields f;
+    f.type = 0x03;  // MBC1 + RAM + battery, 8 KiB
+    f.ramSize = 2;
+    auto image = makeRomImage(f);
+    writeFile(dir.file("game.gb"), image);
+    image[0x100] = 0xD3;  // an opcode the CPU does not have
+    writeFile(dir.file("stops.gb"), image);
+    std::filesystem::create_directories(dir.file("saves/game.sav"));  // exists, cannot be read
+
+    const std::string game = dir.file("game.gb");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string inErr;
+    };
+    const Case cases[] = {
+        {"--frames 5 " + dir.file("stops.gb"), 1, ""},
+        {"--frames 5 --save-dir " + dir.file("saves") + " " + game, 1, "Reading save file failed!"},
+        {"--frames 5 --screenshot /dev/full " + game, 1, "could not write /dev/full"},
+        {"--frames 5 --wav /dev/full " + game, 1, "could not write /dev/full"},
+        {"--frames 5 --screenshot /dev/null --wav /dev/null " + game, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandResult run = runHeadlessBinary(c.arguments, dir);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+    for (const char* device : {"/dev/full", "/dev/null"})
+        EXPECT_TRUE(std::filesystem::is_character_file(device)) << device;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("saves/game.sav")));
+}
+
+// SIGTERM ends a long run between two frames with its outputs written:
+// the battery file holds the game's RAM and the WAV is complete.
+TEST(HeadlessCommand, SigtermEndsCleanlyWithTheBatteryWritten) {
+#ifndef VELNOR_DEMO_ROM
+    GTEST_SKIP() << "demo ROM not built (sdcc missing)";
+#else
+    const char* binary = std::getenv("VELNOR_HEADLESS");
+    if (!binary) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    const std::string command = "exec " + std::string(binary) + " --frames 100000000 --save-dir " +
+                                dir.file("saves") + " --wav " + dir.file("out.wav") + " " +
+                                VELNOR_DEMO_ROM + " 2>" + dir.file("err");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The demo counts its boot in battery RAM within its first frames.
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.file("saves")); ++i) usleep(20000);
+    usleep(300000);
+    kill(pid, SIGTERM);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+    const auto save = testing::readFile(dir.file("saves/demo.sav"));
+    ASSERT_EQ(save.size(), 8192u);
+    EXPECT_EQ(save[0], 'V');
+    EXPECT_EQ(save[2] | save[3] << 8, 1);  // the first boot
+    const auto wav = testing::readFile(dir.file("out.wav"));
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16 | static_cast<uint32_t>(wav[43]) << 24,
+              wav.size() - 44);
+    EXPECT_EQ(testing::folderEntries(dir.path.string()),
+              (std::vector<std::string>{"err", "out.wav", "saves"}));
+#endif
 }
 
 // A ROM that loads A from 0x0150 and stops at LD B,B: a code for 0x0150

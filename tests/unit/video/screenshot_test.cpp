@@ -76,3 +76,22 @@ TEST(Screenshot, KeyPicksMachineAndShowsMessage) {
     rig.app.secondMachine = nullptr;
     destroyMachine(second);
 }
+
+// On a full disk the picture is reported as not written and the earlier
+// file of that name stays whole; no empty or temporary file is left.
+TEST(Screenshot, FullDiskKeepsTheEarlierPicture) {
+    VideoRig rig;
+    TempDir dir;
+    fillRenderTarget(*rig.m, rig.out(0x7FFF));
+    const std::string path = dir.file("shot.png");
+    ASSERT_TRUE(writeScreenshotPng(*rig.m, path));
+    const std::vector<uint8_t> earlier = velnor::testing::readFile(path);
+    fillRenderTarget(*rig.m, rig.out(0x1234));
+    {
+        velnor::testing::FileSizeLimit full(earlier.size() / 2);
+        EXPECT_FALSE(writeScreenshotPng(*rig.m, path));
+    }
+    EXPECT_EQ(velnor::testing::readFile(path), earlier);
+    EXPECT_EQ(velnor::testing::folderEntries(dir.path.string()),
+              std::vector<std::string>{"shot.png"});
+}

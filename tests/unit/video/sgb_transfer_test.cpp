@@ -232,7 +232,7 @@ TEST(SgbTransfer, RestartReportsBatteryFailures) {
     RestartRig t;
     const std::string save = batterySavePath(*t.r.m, false);
     velnor::testing::writeFile(save, {1, 2, 3});  // shorter than the RAM
-    std::filesystem::create_directory(batteryTempPath(save));  // the write cannot land
+    std::filesystem::permissions(save, std::filesystem::perms::owner_read);  // never replaced
     t.sendBorder();
     ASSERT_EQ(t.messages.size(), 2u);
     EXPECT_EQ(t.messages[0], "Writing save file failed!");

@@ -1,0 +1,100 @@
+#include "cart/battery_writer.h"
+
+#include "cart/battery.h"
+#include "cart/cartridge_info.h"
+#include "common/file_writer.h"
+#include "core/app.h"
+#include "core/machine.h"
+#include "common/messages.h"
+
+namespace velnor {
+
+namespace {
+
+enum Outcome { Running = 0, Written = 1, Failed = 2 };
+
+void collect(BatteryWriter& w, int64_t now) {
+    if (!w.running) return;
+    if (w.worker.joinable()) w.worker.join();
+    w.running = false;
+    if (w.outcome.load() == Written) return;
+    // The bytes did not reach the disk: they are still owed.
+    if (!w.pending) {
+        w.pending = true;
+        w.pendingSince = now;
+    }
+    w.retryAt = now + kBatteryRetryNs;
+}
+
+}  // namespace
+
+BatteryWriter::~BatteryWriter() {
+    if (worker.joinable()) worker.join();
+}
+
+bool batteryWriteDue(BatteryWriter& w, uint32_t changes, int64_t now) {
+    if (changes != w.seenChanges) {
+        w.seenChanges = changes;
+        w.lastChangeAt = now;
+        if (!w.pending) {
+            w.pending = true;
+            w.pendingSince = now;
+        }
+    }
+    if (!w.pending || now < w.retryAt) return false;
+    return now - w.lastChangeAt >= kBatteryQuietNs || now - w.pendingSince >= kBatteryMaxDelayNs;
+}
+
+void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
+    if (w.running && w.outcome.load() != Running) {
+        const bool failed = w.outcome.load() == Failed;
+        collect(w, now);
+        if (failed && !w.failureShown) {
+            w.failureShown = true;
+            showMessage(*m.app, MsgWritingSaveFailed);
+        } else if (!failed) {
+            w.failureShown = false;
+        }
+    }
+    if (w.running || !batteryWriteDue(w, m.batteryChanges, now)) return;
+    // A file that could not be read is not replaced; the cartridge without
+    // battery data has no file.
+    if (!m.romLoaded || m.batteryReadFailed || m.cartInfo->ramSizeCode == 0) {
+        w.pending = false;
+        return;
+    }
+    std::vector<uint8_t> bytes = batteryFileBytes(m);
+    std::string path = batterySavePath(m, false);
+    std::string folder = m.app ? m.app->settings.saveDirectory : std::string();
+    w.pending = false;
+    w.outcome.store(Running);
+    w.running = true;
+    w.writesStarted += 1;
+    w.worker = std::thread([&w, bytes = std::move(bytes), path = std::move(path),
+                            folder = std::move(folder)] {
+        createFolders(folder);
+        w.outcome.store(writeFileSafely(path, bytes) ? Written : Failed);
+    });
+}
+
+void finishBatteryWrite(BatteryWriter& w) {
+    // The outcome of a write that is now overtaken by a direct one needs
+    // no retry time: the caller writes or reads at once.
+    if (!w.running) return;
+    if (w.worker.joinable()) w.worker.join();
+    w.running = false;
+    if (w.outcome.load() != Written) w.pending = true;
+}
+
+void waitForBatteryWrite(BatteryWriter& w) {
+    if (w.running && w.worker.joinable()) w.worker.join();
+}
+
+void noteBatterySaved(BatteryWriter& w, const Machine& m) {
+    w.seenChanges = m.batteryChanges;
+    w.pending = false;
+    w.retryAt = 0;
+    w.failureShown = false;
+}
+
+}  // namespace velnor

@@ -1,0 +1,90 @@
+// Progress reaches the disk without the window's close: the write-behind
+// while the game runs, and the desktop session's end.
+#include <QDialog>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/machine.h"
+#include "shell_fixture.h"
+
+namespace velnor::gui {
+namespace {
+
+std::string demoRom() {
+#ifdef VELNOR_DEMO_ROM
+    if (std::filesystem::exists(VELNOR_DEMO_ROM)) return VELNOR_DEMO_ROM;
+#endif
+    return {};
+}
+
+// Runs frames as the loop does, for `seconds` of wall time.
+void play(StartedShell& s, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end && !s.shell.quit) {
+        s.shell.nextFrameTime = clockNow();
+        mainLoopPass(s.shell);
+    }
+}
+
+// The demo's battery RAM: boot count at 2, B count at 4.
+int savedCounter(const StartedShell& s, int offset) {
+    const auto bytes = testing::readFile(s.dir.file("save/demo.sav"));
+    if (bytes.size() != 8192) return -1;
+    return bytes[offset] | bytes[offset + 1] << 8;
+}
+
+TEST(WriteBehind, TheGameSavesWhileItRuns) {
+    const std::string demo = demoRom();
+    if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
+    StartedShell s(demo);
+    windowActivationChanged(s.shell, true);
+    play(s, 1.5);
+    EXPECT_EQ(savedCounter(s, 2), 1);  // the boot counted, written without any exit
+    QTest::keyPress(s.shell.mainWindow, Qt::Key_X);  // B
+    play(s, 0.1);
+    QTest::keyRelease(s.shell.mainWindow, Qt::Key_X);
+    play(s, 1.5);
+    EXPECT_EQ(savedCounter(s, 4), 1);
+    EXPECT_EQ(s.shell.batteryWriters[0].writesStarted, 2);
+    EXPECT_TRUE(s.messages().empty());
+}
+
+// The session manager's commit-data request: batteries and velnor.cfg at
+// once, then the close as the window's own.
+TEST(SessionEnd, CommitDataWritesEverythingThenCloses) {
+    const std::string demo = demoRom();
+    if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
+    StartedShell s(demo);
+    windowActivationChanged(s.shell, true);
+    play(s, 0.2);
+    EXPECT_FALSE(std::filesystem::exists(s.cfgPath()));
+    sessionEnding(s.shell);
+    EXPECT_EQ(savedCounter(s, 2), 1);
+    EXPECT_TRUE(std::filesystem::exists(s.cfgPath()));
+    mainLoopPass(s.shell);
+    EXPECT_TRUE(s.shell.quit);
+    EXPECT_TRUE(s.shell.destroyed);
+    EXPECT_EQ(s.shell.exitCode, 0);
+}
+
+// A close asked for while a modal dialog runs its own loop ends that
+// dialog first; the close follows in the main loop.
+TEST(SessionEnd, CloseRequestEndsAnOpenModalDialog) {
+    StartedShell s;
+    QDialog dialog(s.shell.mainWindow);
+    dialog.setModal(true);
+    QTimer::singleShot(50, [&] { requestClose(s.shell); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    mainLoopPass(s.shell);
+    EXPECT_TRUE(s.shell.quit);
+    EXPECT_TRUE(std::filesystem::exists(s.cfgPath()));
+}
+
+}  // namespace
+}  // namespace velnor::gui
