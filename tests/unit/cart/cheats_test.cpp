@@ -125,7 +125,7 @@ TEST_F(CheatReads, FirstAddedWinsAndCompareUsesTheMappedByte) {
     EXPECT_EQ(fetchWord(*m, 0x4000), 0x0003);
 }
 
-TEST_F(CheatReads, PatchesAnyAddressAndOutliveALoad) {
+TEST_F(CheatReads, PatchAnyAddressOnBothMachinesAndOutliveALoad) {
     add(u"AB0-003");  // 0xC000 := 0xAB
     write(0xC000, 0x12);
     EXPECT_EQ(read(0xC000), 0xAB);
@@ -133,6 +133,12 @@ TEST_F(CheatReads, PatchesAnyAddressAndOutliveALoad) {
     load({0x19, 2, 0, 8});
     EXPECT_EQ(app.cheats.cheatCount, 1);
     EXPECT_EQ(read(0xC000), 0xAB);
+
+    Machine* second = createMachine(app);  // one table for both machines
+    ASSERT_NE(second, nullptr);
+    installRom(*second, {0x01, 2, 0, 8});
+    EXPECT_EQ(mapperRead(*second, 0xC000), 0xAB);
+    destroyMachine(second);
 }
 
 }  // namespace
