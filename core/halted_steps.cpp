@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/machine.h"
+#include "sound/sound.h"
 
 namespace velnor {
 
@@ -13,6 +14,7 @@ constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05, IF = 0xFF0F,
                    IE = 0xFFFF;
 
 constexpr int32_t kHaltedStepClocks = 4;  // unscaled: DIV, TIMA and serial
+constexpr int kHaltedStepShift = 2;       // log2 of kHaltedStepClocks
 constexpr int32_t kDivPeriod = 256;
 constexpr int32_t kLcdOffLineClocks = 456;
 // Longer skips gain nothing (a frame ends far sooner) and keep every
@@ -20,10 +22,11 @@ constexpr int32_t kLcdOffLineClocks = 456;
 constexpr int64_t kMaxSkip = 1 << 20;
 
 // The step (counted from 1) on which a countdown of `counter` clocks,
-// lowered by `perStep` each step, reaches 0 or less.
-int64_t stepOfExpiry(int64_t counter, int32_t perStep) {
-    if (counter <= perStep) return 1;
-    return (counter + perStep - 1) / perStep;
+// lowered by 1 << `shift` clocks each step, reaches 0 or less. A halted
+// step is 4 clocks, or 2 for the LCD and sound in double speed.
+int64_t stepOfExpiry(int64_t counter, int shift) {
+    if (counter <= (int64_t{1} << shift)) return 1;
+    return (counter + (int64_t{1} << shift) - 1) >> shift;
 }
 
 // A serial transfer counts down only with its own clock, or with a device
@@ -58,34 +61,34 @@ int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
 int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
     const App& app = *m.app;
     const uint8_t* mem = m.memory;
-    if (clocks <= 0 || m.imePending || app.link.linkByteWaiting || app.secondMachineActive) return 0;
+    if ((clocks != 4 && clocks != 2) || m.imePending || app.link.linkByteWaiting || app.secondMachineActive) return 0;
     if (m.ime == 1 && (mem[IF] & mem[IE] & 0x1F) != 0) return 0;  // dispatched on this step
     // Counters advanced in closed form must be in their usual range.
     if (m.divClock <= 0 || m.soundClock <= 0 || app.sound.cyclesPerSample < clocks) return 0;
 
+    const int shift = clocks == 4 ? 2 : 1;
     int64_t first = kMaxSkip + 1;
-    auto bound = [&first](int64_t counter, int32_t perStep) {
-        first = std::min(first, stepOfExpiry(counter, perStep));
+    auto bound = [&first](int64_t counter, int perStepShift) {
+        first = std::min(first, stepOfExpiry(counter, perStepShift));
     };
-    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) bound(app.sgb.sgbTimer, clocks);
+    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) bound(app.sgb.sgbTimer, shift);
     if (m.timerEnabled) {
         if (m.timerClock <= 0 || m.timerPeriod < kHaltedStepClocks) return 0;
         // Increments short of the wrap change only TIMA; the wrap requests
         // the interrupt.
         const int64_t untilWrap =
             m.timerClock + static_cast<int64_t>(255 - mem[TIMA]) * m.timerPeriod;
-        bound(untilWrap, kHaltedStepClocks);
+        bound(untilWrap, kHaltedStepShift);
     }
     if (m.lcdEnabled) {
-        bound(m.lcdClock, clocks);
+        bound(m.lcdClock, shift);
     } else {
         if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
-        bound(app.step.frameClock, clocks);
+        bound(app.step.frameClock, shift);
     }
-    if (serialCounting(m)) bound(m.serialClock, kHaltedStepClocks);
-    if (lineDrawingCounting(m)) bound(m.lineRenderDelay, clocks);
-    if (m.statIrqDelay != 0) bound(m.statIrqDelay, clocks);
-    bound(m.soundClock, clocks);
+    if (serialCounting(m)) bound(m.serialClock, kHaltedStepShift);
+    if (lineDrawingCounting(m)) bound(m.lineRenderDelay, shift);
+    if (m.statIrqDelay != 0) bound(m.statIrqDelay, shift);
     return static_cast<int32_t>(first - 1);
 }
 
@@ -108,7 +111,8 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     if (serialCounting(m)) m.serialClock -= unscaled;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;
-    m.soundClock -= total;
+    const int32_t samples = advancePeriodic(m.soundClock, total, app.sound.cyclesPerSample);
+    if (samples != 0) soundSampleSteps(m, samples);
 }
 
 }  // namespace velnor

@@ -17,8 +17,8 @@ struct Machine;
 int32_t haltedStepsBeforeEvent(const Machine& machine, int32_t clocks);
 
 // Takes `steps` halted steps at once, as that many single steps would: the
-// counters advance by the skipped clocks and DIV and TIMA count their
-// increments. An ordinary step must follow (it sets the LCD-off STAT mode
+// counters advance by the skipped clocks, DIV and TIMA count their
+// increments and the sound samples due meanwhile are made. An ordinary step must follow (it sets the LCD-off STAT mode
 // bits from the line clock).
 void takeHaltedSteps(Machine& machine, int32_t steps, int32_t clocks);
 

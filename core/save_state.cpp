@@ -1,5 +1,6 @@
 #include "core/save_state.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "cart/rom_window.h"
 #include "common/file_writer.h"
@@ -430,8 +432,44 @@ bool validShades(const uint8_t shades[4]) {
 // Values that become an index, a shift or a loop bound and that no running
 // machine can hold. Banks are not among them: the page windows are
 // re-pointed inside the buffers whatever the bank number.
+// The sound generators count in samples: a length counts on into negative
+// values while its channel plays with the length off, and must not reach
+// the end of the int range within minutes; envelope and sweep countdowns
+// restart from a period of at most 7 units.
+constexpr int32_t kLengthLow = INT32_MIN + (1 << 24);
+constexpr int32_t kCountdownHigh = 8192;
+
+template <class Channel>
+bool channelPlausible(const Channel& c) {
+    return allInRange({
+        {c.length, kLengthLow, INT32_MAX},
+        {c.volume, 0, 15},
+        {c.envelopeCountdown, 0, kCountdownHigh},
+        {c.envelopePeriod, 0, kCountdownHigh},
+    });
+}
+
+bool soundPlausible(const SoundState& s) {
+    return channelPlausible(s.square1) && channelPlausible(s.square2) &&
+           channelPlausible(s.noise) &&
+           allInRange({
+               {s.channelSamplePos, 0, kSamplesPerBlock - 1},
+               {s.so1Volume, 0, 7},
+               {s.so2Volume, 0, 7},
+               {s.square1.sweepShift, 0, 7},
+               {s.square1.sweepCountdown, 0, kCountdownHigh},
+               {s.square1.sweepPeriod, 0, kCountdownHigh},
+               {s.square2.sweepShift, 0, 7},
+               {s.square2.sweepCountdown, 0, kCountdownHigh},
+               {s.square2.sweepPeriod, 0, kCountdownHigh},
+               {s.wave.length, kLengthLow, INT32_MAX},
+               {s.noise.accumulator, 0, 0x1FFFFF},
+               {s.noise.step, 0, 0x2000000},
+           });
+}
+
 bool machinePlausible(const Machine& m) {
-    const SoundState& s = m.sound;
+    if (!soundPlausible(m.sound)) return false;
     if (!validTimerPeriod(m.timerPeriod)) return false;
     if (!validShades(m.bgpShades) || !validShades(m.obp0Shades) || !validShades(m.obp1Shades))
         return false;
@@ -448,11 +486,6 @@ bool machinePlausible(const Machine& m) {
         {m.wramBank, 0, 7},
         {m.vramBank, 0, 1},
         {m.windowLineMarker, -1, 154},
-        {s.channelSamplePos, 0, kSamplesPerBlock - 1},
-        {s.square1.sweepShift, 0, 7},
-        {s.square2.sweepShift, 0, 7},
-        {s.noise.accumulator, 0, 0x1FFFFF},
-        {s.noise.step, 0, 0x2000000},
     });
 }
 
@@ -532,6 +565,8 @@ void commit(Machine& m, Scratch& s, bool withSuperGb) {
     app.input.tiltX = s.tiltX;
     app.input.tiltY = s.tiltY;
     recomputeAfterLoad(m);
+    // The loaded RAM and clock replace what the battery file would get.
+    if (m.cartInfo->hasBattery) markBatteryDirty(m);
     if (!withSuperGb) return;
 
     const bool wasSuperGb = app.sgb.superGbActive != 0;

@@ -116,7 +116,11 @@ int stepMachine(Machine& m, int maxSteps) {
         lcdOffStep(m);
     }
 
-    if (mem[0xFF02] & 0x80) serialStep(m);
+    // A transfer waiting for an external clock with no device to give it
+    // does not count; it is left out here, as it waits in so many games.
+    const uint8_t serialControl = mem[0xFF02];
+    if ((serialControl & 0x80) && ((serialControl & 1) || app.serial.externalDevice != 0))
+        serialStep(m);
 
     if (m.lineRenderDelay != 0) delayedLineStep(m, clocks);
 

@@ -108,17 +108,34 @@ void stepWave(Machine& m) {
     if (c.on) stepLength(m, c, 4);
 }
 
+namespace {
+
+// `clocks` clocks of the shift register at once. Within `width` - 1 clocks
+// of a register `width` bits wide, bits 0 and 1 still hold bits of the
+// starting value, so a chunk of feedback bits is one xor, and they enter
+// the top in order. Bits above the top (a 7-bit trigger loads 0x7FFF, and
+// the width can change without a trigger) shift down and merge with the
+// feedback exactly as clock by clock.
+int clockShiftRegister(int lfsr, int narrow, int clocks) {
+    const int width = narrow ? 7 : 15;
+    while (clocks > 0) {
+        const int k = clocks < width - 1 ? clocks : width - 1;
+        const int feedback = (lfsr ^ (lfsr >> 1)) & ((1 << k) - 1);
+        lfsr = (lfsr >> k) | (feedback << (width - k));
+        clocks -= k;
+    }
+    return lfsr;
+}
+
+}  // namespace
+
 // The accumulator wraps at 0x200000; each wrap clocks the shift register.
 void stepNoise(Machine& m) {
     NoiseChannel& c = m.sound.noise;
     int8_t sample = 0;
     if (c.shiftClock < 13 && c.on && !(c.length == 0 && c.lengthEnabled)) {
         c.accumulator += c.step;
-        while (c.accumulator > 0x1FFFFF) {
-            int feedback = (c.lfsr ^ (c.lfsr >> 1)) & 1;
-            c.lfsr = (feedback << (c.narrow ? 6 : 14)) | (c.lfsr >> 1);
-            c.accumulator -= 0x200000;
-        }
+        if (c.accumulator > 0x1FFFFF) c.lfsr = clockShiftRegister(c.lfsr, c.narrow, c.accumulator >> 21);
         c.accumulator &= 0x1FFFFF;
         sample = static_cast<int8_t>((c.lfsr & 1 ? 1 : -1) * c.volume);
     }

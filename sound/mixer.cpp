@@ -17,7 +17,10 @@ namespace {
 // History newest first (h[0]); it keeps the unfiltered values.
 int lowpass(int16_t h[5], int value, int level) {
     if (level != 1 && level != 2) return value;
-    std::memmove(h + 1, h, 4 * sizeof h[0]);
+    h[4] = h[3];
+    h[3] = h[2];
+    h[2] = h[1];
+    h[1] = h[0];
     h[0] = static_cast<int16_t>(value);
     if (level == 2) return (h[4] + h[3] + 2 * h[2] + h[1] + h[0]) / 6;
     return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
@@ -25,8 +28,10 @@ int lowpass(int16_t h[5], int value, int level) {
 
 // `routing` holds one bit per channel (channel 1 in bit 0); the sum takes
 // each sample times its 0/1 bit, which costs less than a branch per channel.
-int16_t mixSide(const int samples[4], int routing, int masterVolume, int16_t history[5],
-                const Settings& settings) {
+// Inline: it runs twice for every output sample.
+[[gnu::always_inline]] inline int16_t mixSide(const int samples[4], int routing,
+                                              int masterVolume, int16_t history[5],
+                                              const Settings& settings) {
     int sum = samples[0] * (routing & 1) + samples[1] * (routing >> 1 & 1) +
               samples[2] * (routing >> 2 & 1) + samples[3] * (routing >> 3 & 1);
     int value = sum * masterVolume * 60;
@@ -53,9 +58,9 @@ void mixSample(Machine& m) {
     s.outputBlock[s.outputPos++] = right;
 }
 
-void soundSampleStep(Machine& m) {
-    App& app = *m.app;
-    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+namespace {
+
+void makeSample(Machine& m) {
     SoundState& s = m.sound;
     if (!s.soundMasterOn) {
         // The generators stand still; the output is silence, not the last level.
@@ -74,6 +79,20 @@ void soundSampleStep(Machine& m) {
         s.outputPos = 0;
         flushSoundBlock(m);
     }
+}
+
+}  // namespace
+
+void soundSampleStep(Machine& m) {
+    const App& app = *m.app;
+    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    makeSample(m);
+}
+
+void soundSampleSteps(Machine& m, int32_t count) {
+    const App& app = *m.app;
+    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    for (int32_t i = 0; i < count; ++i) makeSample(m);
 }
 
 // Waiting for the play position to leave the block about to be written is

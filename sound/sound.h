@@ -29,6 +29,9 @@ void stepNoise(Machine& machine);
 
 // Called every cyclesPerSample clocks; only the first machine is heard.
 void soundSampleStep(Machine& machine);
+// `count` sample steps in a row, for the samples due inside a run of halted
+// steps (nothing else changes between them).
+void soundSampleSteps(Machine& machine, int32_t count);
 void mixSample(Machine& machine);
 void flushSoundBlock(Machine& machine);
 

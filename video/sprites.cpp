@@ -12,15 +12,17 @@ void drawSprites(Machine& m) {
     const bool tall = (m.memory[0xFF40] & 0x04) != 0;
     const bool limit = m.app->settings.spriteLimit;
     const int ly = m.memory[0xFF44];
+    const unsigned height = tall ? 16 : 8;
     for (int i = 0; i < 40; ++i) {
         const int y = oam[i * 4], x = oam[i * 4 + 1];
-        // Hidden sprites are skipped before the limit counts them.
-        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+        // Most sprites are not on the line: that test comes first. Hidden
+        // sprites (x 0 or above 167, y 0 or above 159) are skipped before
+        // the limit counts them.
         const int row = ly - y + 16;
-        if (row >= 0 && row < (tall ? 16 : 8)) {
-            drawSpriteRow(m, i, row);
-            ++m.lineSpriteCount;
-        }
+        if (static_cast<unsigned>(row) >= height) continue;
+        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+        drawSpriteRow(m, i, row);
+        ++m.lineSpriteCount;
         if (limit && m.lineSpriteCount >= 10) break;
     }
 }
@@ -49,11 +51,14 @@ void drawSpriteRow(Machine& m, int sprite, int row) {
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
     const bool sgb = !cgb && app.sgb.superGbActive;
     const int ly = m.memory[0xFF44];
+    // Shade 0 is transparent: a row without other shades draws nothing.
+    const int opaque = lo | hi;
+    if (opaque == 0) return;
 
     for (int i = 0; i < 8; ++i) {
         const int bit = 7 - i;
+        if (!((opaque >> bit) & 1)) continue;
         const int n = ((lo >> bit) & 1) | (((hi >> bit) & 1) << 1);
-        if (n == 0) continue;
         const int x = spriteX - 8 + ((attr & 0x20) ? 7 - i : i);
         if (x < 0 || x > 159) continue;
         const int owner = s.lineOwner[x];

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "cart/cartridge_info.h"
@@ -12,6 +15,7 @@
 #include "app/config_file.h"
 #include "core/app.h"
 #include "core/machine.h"
+#include "core/save_state.h"
 #include "core/step.h"
 
 namespace velnor::fuzz {
@@ -33,6 +37,18 @@ bool writeScratch(const std::string& path, const uint8_t* data, size_t size) {
     if (!f) return false;
     bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// A few frames; a frame always ends (LCD on or off), and an unknown opcode
+// stops the machine. A hanging input is cut off after a step limit per
+// frame.
+void runFrames(App& app, int frames) {
+    for (int frame = 0; frame < frames && app.emulationRunning; ++frame) {
+        FrameRun run;
+        run.maxSteps = 200000;
+        run.stopAfterStep = [](App& a, void*) { return !a.emulationRunning; };
+        runFrame(app, &run);
+    }
 }
 
 // What the input chooses beyond the image itself, from header bytes that
@@ -88,20 +104,97 @@ void runLoaded(const std::string& path, uint8_t kindByte, const CartChoice& choi
             m->cartInfo->ramSizeCode = choice.ramSizeCode;
         }
         resetMachine(*m, 1);
-        // A few frames; a frame always ends (LCD on or off), and an unknown
-        // opcode stops the machine.
-        // A hanging input is cut off after a step limit per frame.
-        for (int frame = 0; frame < 3 && app.emulationRunning; ++frame) {
-            FrameRun run;
-            run.maxSteps = 200000;
-            run.stopAfterStep = [](App& a, void*) { return !a.emulationRunning; };
-            runFrame(app, &run);
-        }
+        runFrames(app, 3);
     }
     destroyMachine(m);
 }
 
+// Cartridges whose states have different sections.
+struct StateCartridge {
+    uint8_t type, ramSize, cgb;
+    bool superGb;
+};
+constexpr StateCartridge kStateCartridges[] = {
+    {0x00, 0, 0x00, false}, {0x1B, 3, 0x00, false}, {0x10, 3, 0x80, false},
+    {0x1B, 4, 0x80, false}, {0xFE, 0, 0x00, false}, {0x22, 0, 0x00, false},
+    {0xFD, 0, 0x00, false}, {0x00, 0, 0x00, true},  {0xFD, 0, 0x00, true},
+    {0x10, 3, 0x00, true},
+};
+
+// A 64 KiB image that fills four RAM banks with a count, for ever.
+std::vector<uint8_t> stateCartridgeImage(const StateCartridge& c) {
+    std::vector<uint8_t> image(0x10000, 0);
+    const uint8_t entry[] = {0xC3, 0x50, 0x01};
+    std::copy(std::begin(entry), std::end(entry), image.begin() + 0x100);
+    const char title[] = "FUZZSTATE";
+    std::copy(title, title + 9, image.begin() + 0x134);
+    image[0x143] = c.cgb;
+    image[0x146] = c.superGb ? 0x03 : 0x00;
+    image[0x147] = c.type;
+    image[0x148] = 1;
+    image[0x149] = c.ramSize;
+    image[0x14B] = 0x33;
+    const uint8_t program[] = {0x3E, 0x0A, 0xEA, 0x00, 0x00, 0x21, 0x00, 0xA0, 0x0E, 0x00, 0x06,
+                               0x00, 0x78, 0xE6, 0x03, 0xEA, 0x00, 0x40, 0x79, 0x77, 0x0C, 0x23,
+                               0x7C, 0xFE, 0xC0, 0x20, 0x05, 0x21, 0x00, 0xA0, 0x04, 0x00, 0x18,
+                               0xEA};
+    std::copy(std::begin(program), std::end(program), image.begin() + 0x150);
+    unsigned sum = 0;
+    for (int a = 0x134; a <= 0x14C; ++a) sum += image[a];
+    image[0x14D] = static_cast<uint8_t>(-(sum + 25));
+    return image;
+}
+
+std::vector<uint8_t> editedState(Machine& m, uint8_t form, const uint8_t* data, size_t size) {
+    std::vector<uint8_t> state = encodeState(m);
+    size_t pos = 0;
+    if ((form & 2) && size >= 2) {
+        size_t cut = (size_t{data[0]} | size_t{data[1]} << 8) % (state.size() + 1);
+        state.resize(state.size() - cut);
+        pos = 2;
+    }
+    for (; pos + 4 <= size && !state.empty(); pos += 4) {
+        size_t offset = (size_t{data[pos]} | size_t{data[pos + 1]} << 8 |
+                         size_t{data[pos + 2]} << 16) % state.size();
+        state[offset] = data[pos + 3];
+    }
+    return state;
+}
+
 }  // namespace
+
+int fuzzSaveState(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    static const size_t kinds = sizeof kStateCartridges / sizeof kStateCartridges[0];
+    const StateCartridge& cart = kStateCartridges[data[0] % kinds];
+    std::string path = scratchFile(".gb");
+    std::vector<uint8_t> image = stateCartridgeImage(cart);
+    if (!writeScratch(path, image.data(), image.size())) return 0;
+
+    App app;
+    app.settings.haltOnUnknownOpcode = true;
+    app.host.nowSeconds = [](void*) -> int64_t { return 1700000000; };
+    Machine* m = createMachine(app);
+    if (m) {
+        app.firstMachine = app.currentMachine = m;
+        m->systemKind = cart.superGb ? SystemSgb : SystemAuto;
+        if (loadRom(*m, path)) {
+            resetMachine(*m, 1);
+            runFrames(app, 1);
+            const uint8_t form = data[1];
+            if (form & 1) {
+                std::vector<uint8_t> state = editedState(*m, form, data + 2, size - 2);
+                decodeState(*m, state.data(), state.size());
+            } else {
+                decodeState(*m, data + 2, size - 2);
+            }
+            runFrames(app, 3);
+        }
+    }
+    destroyMachine(m);
+    std::remove(path.c_str());
+    return 0;
+}
 
 int fuzzRomImage(const uint8_t* data, size_t size) {
     std::string path = scratchFile(".gb");

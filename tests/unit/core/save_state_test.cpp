@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cart/cartridge_info.h"
 #include "core/save_state.h"
@@ -333,6 +338,46 @@ TEST(SaveStateFiles, AFailedSaveKeepsTheSlot) {
     EXPECT_EQ(testing::folderEntries(dir.path.string()), std::vector<std::string>{"Game.st0"});
 }
 
+// A process saving one slot over and over is killed at random moments; the
+// slot always holds one whole state (its program counter and the work-RAM
+// byte written with it agree).
+TEST(SaveStateFiles, AKilledSaveLeavesACompleteState) {
+    TempDir dir;
+    TestApp t;
+    t.app.settings.stateDirectory = dir.path.string();
+    HeaderFields f;
+    f.type = 0x1B, f.ramSize = 4;  // 128 KiB of RAM: a state of 164 KiB
+    installRom(*t.machine, makeRomImage(f), u"Kill");
+    const std::string slot = stateFilePath(*t.machine, 0);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (uint32_t i = round * 100000u;; ++i) {
+                t.machine->regPC = static_cast<uint16_t>(0x4000 + (i & 0xFFF));
+                t.machine->memory[0xC000] = static_cast<uint8_t>(i);
+                std::memset(t.machine->cartRam, static_cast<int>(i), 0x20000);
+                saveState(*t.machine, 0);
+            }
+        }
+        // Let it save at least once (after the first round the slot exists).
+        for (int wait = 0; wait < 400 && !fs::exists(slot); ++wait) usleep(5000);
+        usleep(1000 + random() % 40000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        TestApp reader;
+        installRom(*reader.machine, makeRomImage(f), u"Kill");
+        ASSERT_TRUE(readStateFile(*reader.machine, slot)) << "round " << round;
+        const Machine& m = *reader.machine;
+        EXPECT_EQ((m.regPC - 0x4000) & 0xFF, m.memory[0xC000]) << round;
+        EXPECT_EQ(m.cartRam[0x1FFFF], m.memory[0xC000]) << round;
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 // Everything a load may touch, byte for byte.
@@ -441,7 +486,13 @@ TEST(SaveStateLoad, DamagedFilesLeaveTheMachineAsItWas) {
         intAt("video RAM bank 2", 81, 2),
         intAt("video RAM bank -1", 81, -1),
         intAt("sample position past the block", 105, kSamplesPerBlock),
+        intAt("left volume 8", 101 + 4 * 4, 8),
+        intAt("square volume 16", 101 + 4 * (6 + 8), 16),
+        intAt("square length at the end of its range", 101 + 4 * (6 + 1), INT_MIN),
+        intAt("envelope countdown negative", 101 + 4 * (6 + 13 + 9), -1),
         intAt("sweep shift of 40", 101 + 4 * (6 + 7), 40),
+        intAt("wave length at the end of its range", 101 + 4 * (6 + 26 + 2), INT_MIN + 5),
+        intAt("noise volume -1", 101 + 4 * (6 + 26 + 7 + 8), -1),
         intAt("noise accumulator past its wrap", 101 + 4 * (6 + 13 + 13 + 7 + 5), 0x200000),
         intAt("window line 155", 345, 155),
         byteAt("background shade 4", 349, 4),
@@ -501,7 +552,9 @@ TEST(SaveStateLoad, BanksBeyondTheImageStayInsideTheBuffers) {
     putInt(target.state, 69, 0x7FFFFFFF);  // romBank
     putInt(target.state, 73, -3);          // ramBank
     Machine& m = *target.t.machine;
+    const uint32_t changes = m.batteryChanges;
     ASSERT_TRUE(decodeState(m, target.state.data(), target.state.size()));
+    EXPECT_GT(m.batteryChanges, changes);  // the loaded RAM is the battery's now
     for (int page = 4; page < 8; ++page) {
         EXPECT_GE(m.readPage[page], m.rom);
         EXPECT_LE(m.readPage[page] + 0x1000, m.rom + m.romBufferBytes);

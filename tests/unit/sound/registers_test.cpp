@@ -169,6 +169,33 @@ TEST_F(SoundRegisters, NoiseShiftRegisterWidths) {
     EXPECT_EQ(sound().noise.lfsr, 0x4000);
 }
 
+// Fast noise clocks the shift register many times per sample; the result
+// must be the clock-by-clock rule's, in both widths, from the trigger
+// values, and after a width change without a trigger (stray high bits in
+// 7-bit mode).
+TEST_F(SoundRegisters, NoiseManyClocksPerSampleFollowTheOneByOneRule) {
+    auto reference = [](int lfsr, int narrow, int clocks) {
+        for (; clocks > 0; --clocks)
+            lfsr = (((lfsr ^ (lfsr >> 1)) & 1) << (narrow ? 6 : 14)) | (lfsr >> 1);
+        return lfsr;
+    };
+    write(0xFF21, 0xF0);
+    for (uint8_t nr43 : {0x00, 0x08, 0x01, 0x09, 0x17, 0x1F, 0x30, 0x3C}) {
+        write(0xFF22, nr43);
+        write(0xFF23, 0x80);
+        NoiseChannel& c = sound().noise;
+        for (int i = 0; i < 3000; ++i) {
+            // Halfway, the other width without a trigger.
+            if (i == 1500) write(0xFF22, static_cast<uint8_t>(nr43 ^ 0x08));
+            const int clocks = (c.accumulator + c.step) >> 21;
+            const int expected = reference(c.lfsr, c.narrow, clocks);
+            stepNoise(*m);
+            ASSERT_EQ(c.lfsr, expected) << "NR43 " << int(nr43) << " sample " << i;
+            ASSERT_EQ(sound().channelSamples[3][0], (c.lfsr & 1 ? 1 : -1) * c.volume);
+        }
+    }
+}
+
 TEST_F(SoundRegisters, MasterOffStopsChannelsButWritesStillTakeEffect) {
     write(0xFF14, 0x80);
     write(0xFF19, 0x80);

@@ -227,6 +227,52 @@ TEST(HeadlessCommand, InputScriptDrivesTheJoypad) {
 #endif
 }
 
+// A run split by a save state ends where one long run ends: same picture,
+// registers and memory. The second half holds from its own frame 0 the
+// buttons the first was holding.
+TEST(HeadlessCommand, SaveStateSplitsARun) {
+#ifndef VELNOR_DEMO_ROM
+    GTEST_SKIP() << "demo ROM not built (sdcc missing)";
+#else
+    const std::string demo = VELNOR_DEMO_ROM;
+    if (!std::getenv("VELNOR_HEADLESS")) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    const std::string state = dir.file("demo.state");
+    const std::string report = " --regs --memory-hash --screenshot ";
+    CommandResult first = runHeadlessBinary(
+        "--frames 300 --input 10:right+a --save-state " + state + " " + demo, dir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    CommandResult second = runHeadlessBinary("--load-state " + state +
+                                                 " --frames 300 --input 0:right+a" + report +
+                                                 dir.file("split.png") + " " + demo,
+                                             dir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    CommandResult whole = runHeadlessBinary(
+        "--frames 600 --input 10:right+a" + report + dir.file("whole.png") + " " + demo, dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(second.out, whole.out);
+    EXPECT_EQ(testing::readFile(dir.file("split.png")), testing::readFile(dir.file("whole.png")));
+
+    std::vector<uint8_t> damaged = testing::readFile(state);
+    damaged.resize(damaged.size() / 2);
+    writeFile(dir.file("half.state"), damaged);
+    struct Case {
+        std::string arguments;
+        const char* inErr;
+    };
+    const Case failures[] = {
+        {"--load-state " + dir.file("missing.state"), "loading the state"},
+        {"--load-state " + dir.file("half.state"), "loading the state"},
+        {"--frames 1 --save-state " + dir.file("no/such/folder/x.state"), "saving the state"},
+    };
+    for (const Case& c : failures) {
+        CommandResult run = runHeadlessBinary(c.arguments + " " + demo, dir);
+        EXPECT_EQ(run.status, 1) << c.arguments;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+#endif
+}
+
 // PNG width and height from the IHDR chunk; 0 x 0 when there is none.
 std::pair<int, int> pngSize(const std::vector<uint8_t>& png) {
     if (png.size() < 24) return {0, 0};
