@@ -154,6 +154,39 @@ TEST(Renderer, ColorGameLcdcBit0PutsSpritesInFront) {
     EXPECT_EQ(r.pixel(8, 1), r.out(0x001F));
 }
 
+// The line's pixels go through the colour table as they are drawn: tiles
+// (whole and cut by the fine scroll), sprites and a blank line give the
+// table's pixel of their colour at both depths.
+TEST(Renderer, PixelsAtBothDepths) {
+    for (int bits : {16, 32}) {
+        SCOPED_TRACE(bits);
+        VideoRig r(bits, SystemColor, true);
+        r.solidTile(1, 3);
+        r.solidTile(2, 1);
+        for (int i = 0; i < 32; ++i) r.vram(0)[0x1800 + i] = static_cast<uint8_t>(1 + (i & 1));
+        r.vram(1)[0x1800 + 1] = 5;  // the second tile in palette 5
+        r.m->bgPaletteRam[0 * 4 + 3] = 0x03E0;
+        r.m->bgPaletteRam[5 * 4 + 1] = 0x001F;
+        r.m->objPaletteRam[2 * 4 + 3] = 0x7C00;
+        r.reg(0xFF43) = 3;  // the first tile cut to five pixels
+        r.sprite(0, 16, 8 + 40, 1, 2);
+        r.line(0);
+        EXPECT_EQ(r.pixel(0, 0), r.out(0x03E0));
+        EXPECT_EQ(r.pixel(4, 0), r.out(0x03E0));
+        EXPECT_EQ(r.pixel(5, 0), r.out(0x001F));
+        EXPECT_EQ(r.pixel(12, 0), r.out(0x001F));
+        EXPECT_EQ(r.pixel(13, 0), r.out(0x03E0));
+        EXPECT_EQ(r.pixel(40, 0), r.out(0x7C00));
+        EXPECT_EQ(r.pixel(47, 0), r.out(0x7C00));
+        EXPECT_EQ(r.pixel(159, 0), r.out(0x03E0));
+        // A monochrome machine with LCDC bit 0 clear fills the line.
+        VideoRig mono(bits);
+        mono.setLcdc(0x92);
+        mono.line(1);
+        for (int x : {0, 80, 159}) EXPECT_EQ(mono.pixel(x, 1), mono.shade(0));
+    }
+}
+
 TEST(Renderer, SpriteLimitAndHiddenSprites) {
     for (bool limit : {true, false}) {
         VideoRig r;
