@@ -45,15 +45,17 @@ bool lineDrawingCounting(const Machine& m) {
 // Lowers a countdown that reloads with `period` each time it runs out, by
 // `total` clocks taken in steps no longer than the period: each expiry adds
 // the period once, so the counter ends in (0, period]. Returns the number
-// of expiries. The counter must be above 0.
+// of expiries. The counter must be above 0. A run holds few expiries of
+// any counter, so they are counted off rather than divided out.
 int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
-    if (counter > total) {
-        counter -= total;
-        return 0;
+    int32_t left = counter - total;
+    int32_t expiries = 0;
+    while (left <= 0) {
+        left += period;
+        ++expiries;
     }
-    const int32_t past = total - counter;
-    counter = period - past % period;
-    return past / period + 1;
+    counter = left;
+    return expiries;
 }
 
 }  // namespace

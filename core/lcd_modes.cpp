@@ -93,7 +93,9 @@ void endHblank(Machine& m) {
     m.lcdClock += kMode2Clocks;
     const uint8_t stat = mem[STAT];
     if ((stat & 0x44) == 0x44) m.statIrqDelay = 36;
-    else if ((stat & 0x60) == 0x20) requestInterrupt(m, IntStat);
+    // The STAT sources are ORed on the hardware: the mode 2 source asks
+    // on every line, whether or not the LY=LYC source is enabled too.
+    else if (stat & 0x20) requestInterrupt(m, IntStat);
 }
 
 void vblankWork(Machine& m) {

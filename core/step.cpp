@@ -156,7 +156,11 @@ void dispatchInterrupt(Machine& m) {
     storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
     storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
+    // The push itself may have written IE (SP at 0x0000 or 0x0001) or IF
+    // (SP at 0xFF10) and left no requested bit: the CPU then jumps to
+    // 0x0000, the vector of no interrupt, with IF unchanged.
     const uint8_t pending = mem[IF] & mem[IE] & 0x1F;
+    m.regPC = 0x0000;
     for (int bit = 0; bit < 5; ++bit) {
         if (pending & (1 << bit)) {
             mem[IF] &= static_cast<uint8_t>(~(1 << bit));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cart/rom_loader.h"
 #include "core/run_frame.h"
 #include "app/config_file.h"
+#include "app/options_file.h"
 #include "core/app.h"
 #include "core/machine.h"
 #include "core/save_state.h"
@@ -217,6 +219,16 @@ int fuzzConfiguration(const uint8_t* data, size_t size) {
     parseConfiguration(settings, std::string(reinterpret_cast<const char*>(data), size));
     Settings again;
     parseConfiguration(again, configurationBytes(settings));
+    return 0;
+}
+
+int fuzzOptions(const uint8_t* data, size_t size) {
+    DesktopOptions options;
+    parseOptions(options, std::string(reinterpret_cast<const char*>(data), size));
+    DesktopOptions again;
+    again.integerScaling = !options.integerScaling;
+    parseOptions(again, optionsBytes(options));
+    if (again.integerScaling != options.integerScaling) std::abort();  // the file must read back
     return 0;
 }
 

@@ -12,6 +12,9 @@ int fuzzRomImage(const uint8_t* data, size_t size);
 int fuzzZipArchive(const uint8_t* data, size_t size);
 // Bytes as velnor.cfg: read by position, written back and read again.
 int fuzzConfiguration(const uint8_t* data, size_t size);
+// Bytes as velnor-options.cfg: read, written back and read again to the
+// same options.
+int fuzzOptions(const uint8_t* data, size_t size);
 // A save state loaded into a running machine, then a few frames. Byte 0
 // picks the cartridge (and Super GB mode); byte 1 the form of the rest:
 // even, the state file itself; odd, edits (3-byte offset, value) of the

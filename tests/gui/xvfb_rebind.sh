@@ -12,15 +12,27 @@ loudest() {
     awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
 }
 
+# The first window whose name matches; a search that races a window Qt is
+# creating or destroying fails with BadWindow, so it is tried again.
+find_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "no window named $1" >&2
+  return 1
+}
+
 session() {
   cd "$WORK"
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
-  wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+  wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
   sleep 0.5
   xdotool key alt+c; sleep 0.4; xdotool key 1
-  did=$(timeout 10 xdotool search --sync --name '^velnor - Controls:$' | head -n1)
+  did=$(find_window '^velnor - Controls:$')
   sleep 0.5
   # The A box has the focus; a key held across a 100 ms tick is taken.
   xdotool keydown k; sleep 0.4; xdotool keyup k; sleep 0.2
@@ -37,7 +49,7 @@ session() {
   c=$(stat -c %s audio.raw)
   xdotool key Escape
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$pid"
+  wait "$pid" || { echo "velnor exited with status $?" >&2; return 1; }
   echo "$a $b $c" >offsets
 }
 

@@ -284,6 +284,7 @@ struct ProgramCase {
     std::vector<uint8_t> code;  // placed at 0x0150; the entry jumps there
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> handlers;
     int frames;
+    bool superGb = false;  // a Super GB header (the machine chooses Super GB mode)
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -291,6 +292,10 @@ void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 std::vector<uint8_t> programImage(const ProgramCase& c) {
     testing::HeaderFields fields;
     fields.cgb = c.color ? 0x80 : 0x00;
+    if (c.superGb) {
+        fields.sgb = 0x03;
+        fields.oldLicensee = 0x33;
+    }
     std::vector<uint8_t> image = testing::makeRomImage(fields);
     const uint8_t entry[] = {0x00, 0xC3, 0x50, 0x01};  // NOP; JP 0x0150
     std::memcpy(&image[0x100], entry, sizeof entry);
@@ -395,6 +400,22 @@ std::vector<ProgramCase> programCases() {
                kTriggerNoiseFromA}),
          {{0x50, {RETI}}},
          300},
+        // HALT in Super GB mode with the packet receiver's timer running:
+        // each wake starts a packet (reset pulse, one bit) and waits for
+        // the timer at a rate from 4096 to 262144 clocks, so the receiver
+        // times out (and its timer repeats) inside some waits only.
+        {"HaltWithTheSuperGbReceiverTimerRunning", false,
+         loop({{0x3E, 0x04, 0xE0, 0xFF,   // IE := timer
+                0xFB}},                   // EI
+              {{0x04,                     // INC B
+                0x78, 0xE6, 0x03, 0xF6, 0x04, 0xE0, 0x07,  // TAC := 4 | (B & 3)
+                0x3E, 0x00, 0xE0, 0x00,   // P1 := 0x00: reset pulse
+                0x3E, 0x30, 0xE0, 0x00,   // P1 := 0x30
+                0x3E, 0x20, 0xE0, 0x00,   // P1 := 0x20: a 0 bit
+                0x3E, 0x30, 0xE0, 0x00,   // P1 := 0x30
+                0x76, 0x00}}),            // HALT; NOP
+         {{0x50, {RETI}}},
+         300, true},
     };
 }
 
@@ -418,7 +439,10 @@ TEST_P(FastPathCorner, MatchesSingleStepsAfterEveryFrame) {
     const std::vector<uint8_t> image = programImage(c);
     auto fast = std::make_unique<SteppedRun>(false);
     auto single = std::make_unique<SteppedRun>(true);
-    for (SteppedRun* r : {fast.get(), single.get()}) testing::installRom(*r->session.machine, image);
+    for (SteppedRun* r : {fast.get(), single.get()}) {
+        testing::installRom(*r->session.machine, image);
+        ASSERT_EQ(r->session.app.sgb.superGbActive, c.superGb ? 1 : 0);
+    }
     EXPECT_EQ(runSideBySide(*fast, *single, c.frames), "");
     // The fast path was taken: halted steps came in runs.
     auto [fastCalls, fastSteps] = callsAndSteps(fast->session.app);

@@ -10,12 +10,13 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: velnor_fuzz_replay rom|zip|config|state CORPUS_DIR\n");
+        std::fprintf(stderr, "usage: velnor_fuzz_replay rom|zip|config|options|state CORPUS_DIR\n");
         return 2;
     }
     std::string target = argv[1];
     auto entry = target == "zip"      ? velnor::fuzz::fuzzZipArchive
                  : target == "config" ? velnor::fuzz::fuzzConfiguration
+                 : target == "options" ? velnor::fuzz::fuzzOptions
                  : target == "state"  ? velnor::fuzz::fuzzSaveState
                                       : velnor::fuzz::fuzzRomImage;
     int count = 0;

@@ -230,7 +230,7 @@ TEST(Step, StatSourcesWithinALine) {
         {0x08, 3, false, 1},  // mode 0 at once
         {0x40, 0, true, 9},   // coincidence 36 clocks into the line
         {0x60, 0, true, 9},   // coincidence wins over mode 2
-        {0x60, 0, false, -1},
+        {0x60, 0, false, 1},  // the sources are ORed: mode 2 asks whatever LYC says
         {0x10, 0, false, -1},
     };
     for (const Case& c : cases) {
