@@ -8,10 +8,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
 #include "core/machine.h"
 #include "shell_fixture.h"
 
@@ -134,6 +137,29 @@ TEST(MenuLook, EscapeClosingAMenuHandsTheKeyboardToTheGame) {
 
     QTest::keyClick(w, Qt::Key_Escape);  // a new press still ends the program
     EXPECT_TRUE(s.shell.quit);
+}
+
+TEST(MenuLook, AClosedMessageBoxGivesTheKeyboardBack) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "boxed.gb"));
+    QMainWindow* w = s.shell.mainWindow;
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    s.shell.boxes.testMode = false;  // a real box, closed from a timer
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        box->accept();
+    });
+    showMessage(s.app(), MsgNotAGbRom);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeWindow(), w);
+    ASSERT_EQ(QApplication::focusWidget(), w);
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(s.app().input.keys[0xCB] & 0x80, 0x80);
 }
 
 TEST(MenuLook, TurningAutoFrameskipOffDropsItFromTheTitle) {

@@ -119,25 +119,35 @@ TEST_F(WriteBehind, WritesOnceTheGameStopsWriting) {
     EXPECT_TRUE(messages.empty());
 }
 
-// A failing disk shows the message once, not at every attempt, retries
-// later, and saves again once there is room.
+// A failing disk shows the message once, not at every attempt, keeps the
+// previous file, retries later, and saves again once there is room; the
+// game goes on meanwhile.
 TEST_F(WriteBehind, FailureShownOnceAndRetried) {
     write(0xA000, 0x01);
+    serviceBatteryWriter(writer, *m, 0);
+    settle(kBatteryQuietNs);
+    ASSERT_EQ(saved().size(), 8192u);
+    EXPECT_EQ(saved()[0], 0x01);
+    const int64_t t0 = 2 * kBatteryQuietNs;
+    write(0xA000, 0x02);
     {
         testing::FileSizeLimit full(4096);
-        serviceBatteryWriter(writer, *m, 0);
-        settle(kBatteryQuietNs);
+        serviceBatteryWriter(writer, *m, t0);
+        settle(t0 + kBatteryQuietNs);
         EXPECT_EQ(messages, std::vector<std::string>{"Writing save file failed!"});
-        settle(kBatteryQuietNs + 100 * kMs);  // before the retry time: no attempt
-        EXPECT_EQ(writer.writesStarted, 1);
-        settle(kBatteryQuietNs + kBatteryRetryNs);
+        settle(t0 + kBatteryQuietNs + 100 * kMs);  // before the retry time: no attempt
         EXPECT_EQ(writer.writesStarted, 2);
+        settle(t0 + kBatteryQuietNs + kBatteryRetryNs);
+        EXPECT_EQ(writer.writesStarted, 3);
         EXPECT_EQ(messages.size(), 1u);
+        ASSERT_EQ(saved().size(), 8192u);  // the previous file, whole
+        EXPECT_EQ(saved()[0], 0x01);
     }
-    EXPECT_FALSE(fs::exists(dir.file("saves/game.sav")));
-    settle(kBatteryQuietNs + 2 * kBatteryRetryNs);
-    EXPECT_EQ(writer.writesStarted, 3);
-    EXPECT_EQ(saved()[0], 0x01);
+    settle(t0 + kBatteryQuietNs + 2 * kBatteryRetryNs);
+    EXPECT_EQ(writer.writesStarted, 4);
+    ASSERT_EQ(saved().size(), 8192u);
+    EXPECT_EQ(saved()[0], 0x02);
+    EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(testing::folderEntries(dir.file("saves")), std::vector<std::string>{"game.sav"});
 }
 

@@ -208,6 +208,30 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
              return true;
          },
          [](Machine& m) { EXPECT_EQ(m.rtcDays, 300); }},
+        // The same program on the special controllers: on HuC3 it writes
+        // RAM, on MBC7 it drives the EEPROM lines at 0xA080, on TAMA5 it
+        // selects and writes registers through 0xA000/0xA001.
+        {"HuC3 cartridge",
+         [](RoundTripRun& r) {
+             r.session.app.host.nowSeconds = fixedClock;
+             installRom(r.m(), ramWriterImage(0xFE, 3), u"HUC3");
+             r.m().huc3Clock = 0x012345;
+             return true;
+         },
+         [](Machine& m) { EXPECT_EQ(m.huc3Mode, 0x0A); }},
+        {"MBC7 cartridge",
+         [](RoundTripRun& r) {
+             installRom(r.m(), ramWriterImage(0x22, 0), u"MBC7");
+             return true;
+         },
+         [](Machine& m) { EXPECT_EQ(m.cartInfo->mbcFamily, FamilyMbc7); }},
+        {"TAMA5 cartridge",
+         [](RoundTripRun& r) {
+             r.session.app.host.nowSeconds = fixedClock;
+             installRom(r.m(), ramWriterImage(0xFD, 0), u"TAMA5");
+             return true;
+         },
+         [](Machine& m) { EXPECT_NE(m.tama5WriteCount + m.tama5Register, 0); }},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
