@@ -27,7 +27,7 @@ void stepUntilFrame(App& app, Machine& first, int64_t& steps) {
             stepMachine(*app.secondMachine, 1);
             ++n;
         } else {
-            n += stepMachine(first);
+            n += stepMachineUntilFrame(first);
         }
     }
     steps += n;

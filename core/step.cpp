@@ -79,7 +79,11 @@ bool isDrawnFrame(const Machine& m) {
     return m.totalFrames % (skip + 1) == 0;
 }
 
-int stepMachine(Machine& m, int maxSteps) {
+namespace {
+
+// The step itself, inlined into both entry points: the loop of a whole
+// frame then keeps the machine's pointers in registers from step to step.
+[[gnu::always_inline]] inline int stepOnce(Machine& m, int maxSteps) {
     App& app = *m.app;
     uint8_t* mem = m.memory;
     int steps = 1;
@@ -144,6 +148,16 @@ int stepMachine(Machine& m, int maxSteps) {
         m.ime = 1;
         m.imePending = 0;
     }
+    return steps;
+}
+
+}  // namespace
+
+int stepMachine(Machine& m, int maxSteps) { return stepOnce(m, maxSteps); }
+
+int64_t stepMachineUntilFrame(Machine& m) {
+    int64_t steps = 0;
+    while (m.frameCounter <= 0) steps += stepOnce(m, kNoStepLimit);
     return steps;
 }
 

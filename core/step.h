@@ -3,6 +3,8 @@
 // interrupts.
 #pragma once
 
+#include <cstdint>
+
 namespace velnor {
 
 struct Machine;
@@ -12,6 +14,9 @@ struct Machine;
 // at most maxSteps steps and returns how many it took.
 constexpr int kNoStepLimit = 1 << 30;
 int stepMachine(Machine& machine, int maxSteps = kNoStepLimit);
+// Steps until the machine's frame counter turns positive (the end of a
+// frame); returns the steps taken. The same steps as stepMachine in a loop.
+int64_t stepMachineUntilFrame(Machine& machine);
 void dispatchInterrupt(Machine& machine);
 bool isDrawnFrame(const Machine& machine);
 

@@ -6,6 +6,8 @@
 # velnor.cfg).
 # Usage: kill_test.sh VELNOR DEMO.GB
 set -euo pipefail
+# shellcheck source=xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
 
 # Inside the X server: one run in $WORK, ended by signal $1 after the keys.
 session() {
@@ -13,7 +15,7 @@ session() {
   local sig=$1 presses=$2 wait=$3
   ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
-  wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+  wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
   sleep 0.3
   for _ in $(seq "$presses"); do  # B: one more save each

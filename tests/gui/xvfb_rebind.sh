@@ -12,17 +12,8 @@ loudest() {
     awk 'BEGIN { m = 0 } { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m }'
 }
 
-# The first window whose name matches; a search that races a window Qt is
-# creating or destroying fails with BadWindow, so it is tried again.
-find_window() {
-  for _ in $(seq 100); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  echo "no window named $1" >&2
-  return 1
-}
+# shellcheck source=xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
 
 session() {
   cd "$WORK"

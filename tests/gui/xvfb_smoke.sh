@@ -5,13 +5,15 @@
 # velnor.cfg and the battery save (the demo's boot counter).
 # Usage: xvfb_smoke.sh VELNOR DEMO.GB PNG_PROBE
 set -euo pipefail
+# shellcheck source=xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
 
 # Inside the X server: one run of the program in $WORK.
 session() {
   cd "$WORK"
   ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
-  wid=$(timeout 10 xdotool search --sync --name '^velnor - demo$' | head -n1)
+  wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
   sleep 0.5
   if [ "${1:-}" = keys ]; then
