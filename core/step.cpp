@@ -29,7 +29,8 @@ constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 
     sgb.sgbTimer = kSgbReceiveTimeout;
 }
 
-void timerStep(Machine& m, int32_t clocks) {
+// Inline: it runs on every step.
+[[gnu::always_inline]] inline void timerStep(Machine& m, int32_t clocks) {
     uint8_t* mem = m.memory;
     m.divClock -= clocks;
     if (m.divClock <= 0) {

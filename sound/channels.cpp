@@ -13,7 +13,7 @@ constexpr uint32_t kPhaseMask = 0x1FFFFFFF;
 // Length: a disabled length keeps counting into negative values, which
 // still count as time left; it ends the channel only when enabled.
 template <class Channel>
-void stepLength(Machine& m, Channel& c, uint8_t statusBit) {
+[[gnu::always_inline]] inline void stepLength(Machine& m, Channel& c, uint8_t statusBit) {
     if (c.length == 0) return;
     c.length -= 1;
     if (c.length < 1 && c.lengthEnabled) {
@@ -23,7 +23,7 @@ void stepLength(Machine& m, Channel& c, uint8_t statusBit) {
 }
 
 template <class Channel>
-void stepEnvelope(Channel& c) {
+[[gnu::always_inline]] inline void stepEnvelope(Channel& c) {
     if (c.envelopeCountdown == 0) return;
     c.envelopeCountdown -= 1;
     if (c.envelopeCountdown >= 1) return;
@@ -62,7 +62,7 @@ void stepSweep(Machine& m, SquareChannel& c) {
     }
 }
 
-int8_t squareSample(SquareChannel& c) {
+[[gnu::always_inline]] inline int8_t squareSample(SquareChannel& c) {
     if (!c.on || (c.length == 0 && c.lengthEnabled)) return 0;
     c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
     return static_cast<int8_t>(dutyTables[c.duty][c.phase >> 24] * c.volume);

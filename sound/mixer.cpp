@@ -26,18 +26,24 @@ int lowpass(int16_t h[5], int value, int level) {
     return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
 }
 
+// One side's output value from the sum of the channels it hears. Inline,
+// like the two below: they run twice for every output sample.
+[[gnu::always_inline]] inline int16_t sideValue(int sum, int masterVolume, int16_t history[5],
+                                                const Settings& settings) {
+    int value = sum * masterVolume * 60;
+    if (settings.lowpassFilter) value = lowpass(history, value, settings.lowpassFilter);
+    value *= settings.soundVolume;
+    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
 // `routing` holds one bit per channel (channel 1 in bit 0); the sum takes
 // each sample times its 0/1 bit, which costs less than a branch per channel.
-// Inline: it runs twice for every output sample.
 [[gnu::always_inline]] inline int16_t mixSide(const int samples[4], int routing,
                                               int masterVolume, int16_t history[5],
                                               const Settings& settings) {
     int sum = samples[0] * (routing & 1) + samples[1] * (routing >> 1 & 1) +
               samples[2] * (routing >> 2 & 1) + samples[3] * (routing >> 3 & 1);
-    int value = sum * masterVolume * 60;
-    if (settings.lowpassFilter) value = lowpass(history, value, settings.lowpassFilter);
-    value *= settings.soundVolume;
-    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+    return sideValue(sum, masterVolume, history, settings);
 }
 
 }  // namespace
@@ -51,8 +57,16 @@ void mixSample(Machine& m) {
     const int samples[4] = {s.channelSamples[0][pos], s.channelSamples[1][pos],
                             s.channelSamples[2][pos], s.channelSamples[3][pos]};
     int heard = s.nr51 & (app.sound.channelEnableMask * 0x11);
-    int16_t left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
-    int16_t right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
+    int16_t left, right;
+    if (heard == 0xFF) {
+        // Every channel on both sides, as most games leave NR51: one sum.
+        const int sum = samples[0] + samples[1] + samples[2] + samples[3];
+        left = sideValue(sum, s.so1Volume, s.lowpassHistoryLeft, app.settings);
+        right = sideValue(sum, s.so2Volume, s.lowpassHistoryRight, app.settings);
+    } else {
+        left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
+        right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
+    }
     if (app.settings.reverseStereo) std::swap(left, right);
     s.outputBlock[s.outputPos++] = left;
     s.outputBlock[s.outputPos++] = right;
@@ -60,7 +74,7 @@ void mixSample(Machine& m) {
 
 namespace {
 
-void makeSample(Machine& m) {
+[[gnu::always_inline]] inline void makeSample(Machine& m) {
     SoundState& s = m.sound;
     if (!s.soundMasterOn) {
         // The generators stand still; the output is silence, not the last level.
