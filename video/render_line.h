@@ -15,4 +15,25 @@ bool hasColorLut(const ScreenState& screen);
 // The output pixel of a colour value (0 before video start-up).
 uint32_t outputPixel(const ScreenState& screen, uint16_t colour);
 
+// Where the pixels of the line being drawn go: colour values into the line
+// buffer, or output pixels through the colour table into the frame buffer
+// row of the pixel depth.
+struct LineTarget {
+    uint16_t* colours;
+    uint16_t* out16;
+    uint32_t* out32;
+    const uint16_t* lut16;
+    const uint32_t* lut32 = nullptr;
+
+    void put(int x, uint16_t colour) const {
+        if (colours) colours[x] = colour;
+        else if (out32) out32[x] = lut32[colour];
+        else out16[x] = lut16[colour];
+    }
+};
+
+// The sprites of line LY over the background and window already drawn;
+// `vectorScan` finds the sprites on the line sixteen OAM bytes at a time.
+void drawSprites(Machine& machine, const LineTarget& target, bool vectorScan);
+
 }  // namespace velnor

@@ -107,6 +107,91 @@ inline void emitPixels(uint16_t* owners, uint16_t* line, RowPixels row, int owne
     }
 }
 
+// Where the tile loops put a line's pixels. The plain target writes colour
+// values into the line buffer, converted by writeLine at the end of the line.
+struct PlainOut {
+    uint16_t* line;
+    TilePalette palette;
+
+    void begin() { palette.colours = nullptr; }
+    void use(const uint16_t* colours) { usePalette(palette, colours); }
+    void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
+        emitPixels(owners + x, line + x, row, ownerBase, palette);
+    }
+    void put(int x, uint16_t colour) { line[x] = colour; }
+    void fill(uint16_t colour) {
+        for (int x = 0; x < 160; ++x) line[x] = colour;
+    }
+};
+
+#if defined(__SSE2__)
+// A byte shuffle: each byte of `index` picks a byte of `table`.
+inline __m128i shuffleBytes(__m128i table, __m128i index) {
+#if defined(__SSSE3__)
+    return _mm_shuffle_epi8(table, index);
+#else
+    // Reached only on processors that have the instruction (see directLines).
+    asm("pshufb %1, %0" : "+x"(table) : "xm"(index));
+    return table;
+#endif
+}
+
+// The direct target writes output pixels into the frame buffer row: the four
+// colours of the palette in use are converted through the colour table once,
+// when the palette changes, and a byte shuffle picks the pixels of a tile
+// row, so the line needs no conversion pass of its own.
+template <class Pixel>
+struct DirectOut {
+    Pixel* line;
+    const Pixel* lut;
+    const uint16_t* colours = nullptr;
+    alignas(16) Pixel pixels[8] = {};
+    __m128i lanes = _mm_setzero_si128();
+
+    void begin() { colours = nullptr; }
+    void use(const uint16_t* c) {
+        if (colours == c) return;
+        colours = c;
+        for (int n = 0; n < 4; ++n) pixels[n] = lut[c[n]];
+        lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+    }
+    void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
+        if (row.count != 8) {
+            for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
+                const int n = static_cast<int>(row.shades & 3);
+                owners[x + i] = static_cast<uint16_t>(ownerBase + n);
+                line[x + i] = pixels[n];
+            }
+            return;
+        }
+        const __m128i shades = _mm_cvtsi64_si128(static_cast<long long>(row.shades));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + x),
+                         _mm_add_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()),
+                                       _mm_set1_epi16(static_cast<short>(ownerBase))));
+        // Every shade repeated over the bytes of its pixel, then turned into
+        // the byte numbers of that colour in the lanes.
+        const __m128i twice = _mm_unpacklo_epi8(shades, shades);
+        __m128i* out = reinterpret_cast<__m128i*>(line + x);
+        if constexpr (sizeof(Pixel) == 2) {
+            const __m128i index = _mm_or_si128(_mm_slli_epi16(twice, 1), _mm_set1_epi16(0x0100));
+            _mm_storeu_si128(out, shuffleBytes(lanes, index));
+        } else {
+            const __m128i bytes = _mm_set1_epi32(0x03020100);
+            const __m128i low = _mm_unpacklo_epi16(twice, twice);
+            const __m128i high = _mm_unpackhi_epi16(twice, twice);
+            _mm_storeu_si128(out, shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(low, 2), bytes)));
+            _mm_storeu_si128(out + 1,
+                             shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(high, 2), bytes)));
+        }
+    }
+    void put(int x, uint16_t colour) { line[x] = lut[colour]; }
+    void fill(uint16_t colour) {
+        const Pixel p = lut[colour];
+        for (int x = 0; x < 160; ++x) line[x] = p;
+    }
+};
+#endif
+
 struct TileRun {
     int rowBase;  // map offset of the tile row in video RAM
     int column;   // map column, wraps at 32
@@ -117,7 +202,8 @@ struct TileRun {
 };
 
 // Monochrome tiles from the map row into the line, from run.x to 159.
-void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
+template <class Out>
+void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
     App& app = *m.app;
     ScreenState& s = app.screen;
     const uint8_t* vram = m.memory + 0x8000;
@@ -125,10 +211,9 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
     const int ly = m.memory[0xFF44];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
-    TilePalette palette;
-    if (!sgb) usePalette(palette, colours);
+    out.begin();
+    if (!sgb) out.use(colours);
     uint16_t* owners = s.lineOwner;
-    uint16_t* line = s.lineColors;
     bool first = true;
     int x = run.x;
     while (x < 160) {
@@ -142,10 +227,10 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
                 owners[x] = static_cast<uint16_t>(run.ownerBase + n);
-                line[x] = sgbColour(app, ly, x, m.bgpShades[n]);
+                out.put(x, sgbColour(app, ly, x, m.bgpShades[n]));
             }
         } else {
-            emitPixels(owners + x, line + x, pixels, run.ownerBase, palette);
+            out.emit(owners, x, pixels, run.ownerBase);
             x += pixels.count;
         }
         run.column = (run.column + 1) & 31;
@@ -157,17 +242,16 @@ void drawMonoTiles(Machine& m, TileRun run, bool firstSignedByLcdc) {
 // Color-mode tiles: numbers from bank 0, attributes from bank 1. The two
 // switches are template arguments so that the per-tile loop does not test
 // them (and keeps them out of its short supply of registers).
-template <bool firstSignedByLcdc, bool priorityAllowed>
-void drawColorTiles(Machine& m, TileRun run) {
+template <bool firstSignedByLcdc, bool priorityAllowed, class Out>
+void drawColorTiles(Machine& m, Out& out, TileRun run) {
     ScreenState& s = m.app->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
     // Compatibility mode: BGP shades into the first four palette words.
     uint16_t compat[4];
     for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
-    TilePalette palette;
+    out.begin();
     uint16_t* owners = s.lineOwner;
-    uint16_t* line = s.lineColors;
     bool first = true;
     int x = run.x;
     while (x < 160) {
@@ -187,9 +271,9 @@ void drawColorTiles(Machine& m, TileRun run) {
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-        usePalette(palette, colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
+        out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = rowPixels(lo, hi, run.mask, x);
-        emitPixels(owners + x, line + x, pixels, ownerBase, palette);
+        out.emit(owners, x, pixels, ownerBase);
         x += pixels.count;
         run.column = (run.column + 1) & 31;
         run.mask = 0x80;
@@ -197,11 +281,10 @@ void drawColorTiles(Machine& m, TileRun run) {
     }
 }
 
-void fillLine(ScreenState& s, uint16_t colour) {
-    for (int x = 0; x < 160; ++x) {
-        s.lineOwner[x] = 0;
-        s.lineColors[x] = colour;
-    }
+template <class Out>
+void fillLine(ScreenState& s, Out& out, uint16_t colour) {
+    for (int x = 0; x < 160; ++x) s.lineOwner[x] = 0;
+    out.fill(colour);
 }
 
 TileRun backgroundRun(const Machine& m) {
@@ -214,7 +297,8 @@ TileRun backgroundRun(const Machine& m) {
 // The window over the line, when it is switched on, has started (LY >= WY)
 // and is inside the screen; its own line counter advances only on lines it
 // draws.
-void drawWindow(Machine& m, bool color) {
+template <class Out>
+void drawWindow(Machine& m, Out& out, bool color) {
     const uint8_t* io = m.memory + 0xFF00;
     const int lcdc = io[0x40], ly = io[0x44], wy = io[0x4A], wx = io[0x4B];
     if (!(lcdc & 0x20) || !(m.app->screen.layerEnable & 2)) return;
@@ -226,10 +310,41 @@ void drawWindow(Machine& m, bool color) {
         run.mask = 0x80 >> (7 - wx);
         run.x = 0;
     }
-    if (color && isColorGame(m)) drawColorTiles<true, true>(m, run);
-    else if (color) drawColorTiles<true, false>(m, run);
-    else drawMonoTiles(m, run, true);
+    if (color && isColorGame(m)) drawColorTiles<true, true>(m, out, run);
+    else if (color) drawColorTiles<true, false>(m, out, run);
+    else drawMonoTiles(m, out, run, true);
     ++m.windowLineMarker;
+}
+
+template <class Out>
+void drawBackgroundMono(Machine& m, Out& out) {
+    App& app = *m.app;
+    ScreenState& s = app.screen;
+    if ((m.memory[0xFF40] & 1) && (s.layerEnable & 1)) {
+        drawMonoTiles(m, out, backgroundRun(m), false);
+    } else {
+        const int s0 = m.bgpShades[0];
+        fillLine(s, out, app.sgb.superGbActive ? app.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
+        // A cleared LCDC bit 0 hides the window too; only the user's layer
+        // switch leaves it visible over the blank line.
+        if (s.layerEnable & 1) return;
+    }
+    drawWindow(m, out, false);
+}
+
+template <class Out>
+void drawBackgroundColor(Machine& m, Out& out) {
+    ScreenState& s = m.app->screen;
+    const bool colorGame = isColorGame(m);
+    // A Color game's LCDC bit 0 is the sprite master priority, not a
+    // background switch.
+    if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
+        drawColorTiles<false, true>(m, out, backgroundRun(m));
+    } else {
+        fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
+        if (s.layerEnable & 1) return;
+    }
+    drawWindow(m, out, true);
 }
 
 void writeLine(Machine& m) {
@@ -248,48 +363,61 @@ void writeLine(Machine& m) {
     }
 }
 
+bool spritesShown(const Machine& m) {
+    return (m.memory[0xFF40] & 2) && (m.app->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
+}
+
+void drawLinePlain(Machine& m) {
+    ScreenState& s = m.app->screen;
+    PlainOut out{s.lineColors, {}};
+    if (m.cgbMode) drawBackgroundColor(m, out);
+    else drawBackgroundMono(m, out);
+    m.lineSpriteCount = 0;
+    if (spritesShown(m)) drawSprites(m, LineTarget{s.lineColors, nullptr, nullptr, nullptr}, false);
+    writeLine(m);
+}
+
+#if defined(__SSE2__)
+template <class Pixel>
+void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target) {
+    DirectOut<Pixel> out{row, lut};
+    if (m.cgbMode) drawBackgroundColor(m, out);
+    else drawBackgroundMono(m, out);
+    m.lineSpriteCount = 0;
+    if (spritesShown(m)) drawSprites(m, target, true);
+}
+
+// The direct target needs the byte shuffle of SSSE3.
+bool directLines(const ScreenState& s) {
+    static const bool shuffle = __builtin_cpu_supports("ssse3");
+    return shuffle && !s.plainLines;
+}
+#endif
+
 }  // namespace
 
 bool isColorGame(const Machine& m) { return m.cartInfo && m.cartInfo->cgbSupport != 0; }
 
-void drawBackgroundMono(Machine& m) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
-    if ((m.memory[0xFF40] & 1) && (s.layerEnable & 1)) {
-        drawMonoTiles(m, backgroundRun(m), false);
-    } else {
-        const int s0 = m.bgpShades[0];
-        fillLine(s, app.sgb.superGbActive ? app.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
-        // A cleared LCDC bit 0 hides the window too; only the user's layer
-        // switch leaves it visible over the blank line.
-        if (s.layerEnable & 1) return;
-    }
-    drawWindow(m, false);
-}
-
-void drawBackgroundColor(Machine& m) {
-    ScreenState& s = m.app->screen;
-    const bool colorGame = isColorGame(m);
-    // A Color game's LCDC bit 0 is the sprite master priority, not a
-    // background switch.
-    if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
-        drawColorTiles<false, true>(m, backgroundRun(m));
-    } else {
-        fillLine(s, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
-        if (s.layerEnable & 1) return;
-    }
-    drawWindow(m, true);
-}
-
 void drawLine(Machine& m) {
-    const ScreenState& s = m.app->screen;
+    ScreenState& s = m.app->screen;
     // Nothing to draw into before video start-up, nor below the screen.
     if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[0xFF44] > 143) return;
-    if (m.cgbMode) drawBackgroundColor(m);
-    else drawBackgroundMono(m);
-    m.lineSpriteCount = 0;
-    if ((m.memory[0xFF40] & 2) && (s.layerEnable & 4) && m.lcdWarmupFrames == 0) drawSprites(m);
-    writeLine(m);
+#if defined(__SSE2__)
+    if (directLines(s)) {
+        const int offset = m.memory[0xFF44] * 160;
+        if (s.pixelDepth == 16) {
+            uint16_t* row = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + offset;
+            drawLineDirect(m, row, s.colorLut16.get(),
+                           LineTarget{nullptr, row, nullptr, s.colorLut16.get()});
+        } else {
+            uint32_t* row = reinterpret_cast<uint32_t*>(m.frameBufferRing[0]) + offset;
+            drawLineDirect(m, row, s.colorLut32.get(),
+                           LineTarget{nullptr, nullptr, row, nullptr, s.colorLut32.get()});
+        }
+        return;
+    }
+#endif
+    drawLinePlain(m);
 }
 
 bool hasColorLut(const ScreenState& s) {

@@ -31,13 +31,6 @@ inline constexpr std::array<uint8_t, 256> bitReverse = [] {
 void drawLine(Machine& machine);
 void blankScreen(Machine& machine);
 
-// The steps of drawLine, each on line LY; they leave colour values in the
-// line buffer that drawLine converts to output pixels.
-void drawBackgroundMono(Machine& machine);
-void drawBackgroundColor(Machine& machine);
-void drawSprites(Machine& machine);
-void drawSpriteRow(Machine& machine, int sprite, int row);
-
 // Output pixel of the blank screen (LCD off, reset).
 uint32_t blankPixel(const Machine& machine);
 

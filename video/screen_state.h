@@ -52,6 +52,11 @@ struct ScreenState {
     // half with two machines, or the hole of the Super GB border.
     DisplayRect screenRect{0, 0, 160, 144};
 
+    // Draw lines through the line buffer of colour values and convert it at
+    // the end of the line (the reference for the direct drawing of output
+    // pixels, which needs SSSE3; not a setting).
+    bool plainLines = false;
+
     // User layer switches: bit 0 background, bit 1 window, bit 2 sprites.
     int layerEnable = 7;
     // What each pixel of the line being drawn shows, for sprite priority:

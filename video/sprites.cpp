@@ -1,5 +1,9 @@
 // Sprites: the OAM scan of one line and the drawing of a sprite row, with
 // the priority rules of monochrome, Color and compatibility modes.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/app.h"
 #include "core/machine.h"
 #include "video/render_line.h"
@@ -7,27 +11,62 @@
 
 namespace velnor {
 
-void drawSprites(Machine& m) {
+namespace {
+
+void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
+
+// A sprite found on the line; false once the sprite limit is reached.
+// Hidden sprites (x 0 or above 167, y 0 or above 159) are skipped before
+// the limit counts them.
+inline bool spriteOnLine(Machine& m, const LineTarget& target, int i, int row, bool limit) {
+    const uint8_t* entry = m.memory + 0xFE00 + i * 4;
+    const int y = entry[0], x = entry[1];
+    if (x < 1 || x > 167 || y < 1 || y > 159) return true;
+    drawSpriteRow(m, target, i, row);
+    ++m.lineSpriteCount;
+    return !(limit && m.lineSpriteCount >= 10);
+}
+
+}  // namespace
+
+void drawSprites(Machine& m, const LineTarget& target, bool vectorScan) {
     const uint8_t* oam = m.memory + 0xFE00;
     const bool tall = (m.memory[0xFF40] & 0x04) != 0;
     const bool limit = m.app->settings.spriteLimit;
     const int ly = m.memory[0xFF44];
     const unsigned height = tall ? 16 : 8;
+#if defined(__SSE2__)
+    if (vectorScan) {
+        // Four entries at a time: the row of the sprite is LY + 16 - Y, and
+        // in bytes (modulo 256) it is below the height exactly when the
+        // sprite is on the line, since LY + 16 is at most 159.
+        const __m128i base = _mm_set1_epi8(static_cast<char>(ly + 16));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(height - 1));
+        for (int c = 0; c < 10; ++c) {
+            const __m128i rows =
+                _mm_sub_epi8(base, _mm_loadu_si128(reinterpret_cast<const __m128i*>(oam + c * 16)));
+            unsigned hits = static_cast<unsigned>(
+                                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(rows, last), rows))) &
+                            0x1111;
+            for (; hits; hits &= hits - 1) {
+                const int i = c * 4 + __builtin_ctz(hits) / 4;
+                if (!spriteOnLine(m, target, i, ly - oam[i * 4] + 16, limit)) return;
+            }
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < 40; ++i) {
-        const int y = oam[i * 4], x = oam[i * 4 + 1];
-        // Most sprites are not on the line: that test comes first. Hidden
-        // sprites (x 0 or above 167, y 0 or above 159) are skipped before
-        // the limit counts them.
-        const int row = ly - y + 16;
+        // Most sprites are not on the line: that test comes first.
+        const int row = ly - oam[i * 4] + 16;
         if (static_cast<unsigned>(row) >= height) continue;
-        if (x < 1 || x > 167 || y < 1 || y > 159) continue;
-        drawSpriteRow(m, i, row);
-        ++m.lineSpriteCount;
-        if (limit && m.lineSpriteCount >= 10) break;
+        if (!spriteOnLine(m, target, i, row, limit)) return;
     }
 }
 
-void drawSpriteRow(Machine& m, int sprite, int row) {
+namespace {
+
+void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
     App& app = *m.app;
     ScreenState& s = app.screen;
     const uint8_t* oam = m.memory + 0xFE00;
@@ -85,8 +124,10 @@ void drawSpriteRow(Machine& m, int sprite, int row) {
         } else {
             colour = m.objPaletteRam[shades[n]];
         }
-        s.lineColors[x] = colour;
+        target.put(x, colour);
     }
 }
+
+}  // namespace
 
 }  // namespace velnor

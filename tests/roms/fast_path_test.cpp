@@ -53,6 +53,9 @@ struct SteppedRun {
         App& app = session.app;
         app.host.messages = {};
         app.step.singleStep = singleStep;
+        // The reference also draws its lines through the line buffer of
+        // colour values, so every picture compares the two ways of drawing.
+        app.screen.plainLines = singleStep;
         app.host.nowSeconds = fixedClock;
         app.settings.soundOn = 1;
         captureSound(app, sound);

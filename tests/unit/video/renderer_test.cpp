@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "video/palette.h"
 #include "video_fixture.h"
 
 using velnor::testing::VideoRig;
@@ -337,4 +339,86 @@ TEST(Renderer, ColorWindowPriorityAttribute) {
     EXPECT_EQ(r.owner(6), 0x301);
     EXPECT_EQ(r.pixel(2, 0), r.out(0x7C00));  // over colour 0: visible
     EXPECT_NE(r.pixel(6, 0), r.out(0x7C00));  // over colour 1: hidden
+}
+
+namespace {
+
+// One way of setting up a random screen: every line is drawn twice, directly
+// into output pixels and through the line buffer of colour values.
+struct DirectCase {
+    int bits, kind;
+    bool colorGame, superGb, realColors, spriteLimit;
+    uint8_t lcdc;
+    int layers;
+};
+
+void randomScreen(VideoRig& r, const DirectCase& c, unsigned seed) {
+    std::mt19937 random(seed);
+    auto byte = [&] { return static_cast<uint8_t>(random()); };
+    r.app.settings.realColors = c.realColors;
+    r.app.settings.spriteLimit = c.spriteLimit;
+    buildColorLut(r.app);
+    r.app.screen.layerEnable = c.layers;
+    r.setLcdc(c.lcdc);
+    uint8_t* vram = r.m->cgbMode ? r.m->vram : r.m->memory + 0x8000;
+    for (int i = 0; i < (r.m->cgbMode ? 0x4000 : 0x2000); ++i) vram[i] = byte();
+    for (int i = 0; i < 160; ++i) r.m->memory[0xFE00 + i] = byte() % 176;
+    for (int i = 0; i < 32; ++i) {
+        r.m->bgPaletteRam[i] = static_cast<uint16_t>(random() & 0x7FFF);
+        r.m->objPaletteRam[i] = static_cast<uint16_t>(random() & 0x7FFF);
+    }
+    for (int i = 0; i < 4; ++i) {
+        r.m->bgpShades[i] = byte() & 3;
+        r.m->obp0Shades[i] = byte() & 3;
+        r.m->obp1Shades[i] = byte() & 3;
+    }
+    r.reg(0xFF42) = byte();
+    r.reg(0xFF43) = byte();
+    r.reg(0xFF4A) = byte() % 100;
+    r.reg(0xFF4B) = byte() % 170;
+    r.app.sgb.superGbActive = c.superGb;
+    for (uint8_t& cell : r.app.sgb.sgbAttrMap) cell = byte() & 3;
+    for (int i = 0; i < 16; ++i) r.app.sgb.sgbColors[i] = static_cast<uint16_t>(random() & 0x7FFF);
+}
+
+}  // namespace
+
+TEST(Renderer, DirectPixelsMatchTheLineBuffer) {
+    const DirectCase cases[] = {
+        {32, SystemGb, false, false, false, true, 0xF3, 7},
+        {16, SystemGb, false, false, false, false, 0xE7, 7},
+        {32, SystemGb, false, true, false, true, 0xF3, 7},
+        {16, SystemGb, false, true, true, true, 0xE3, 7},
+        {32, SystemGb, false, false, true, true, 0xF2, 6},
+        {32, SystemColor, true, false, false, true, 0xF3, 7},
+        {16, SystemColor, true, false, true, false, 0xE7, 7},
+        {32, SystemColor, true, false, true, true, 0xE2, 5},
+        {16, SystemColor, false, false, false, true, 0xF3, 7},
+        {32, SystemColor, false, false, true, false, 0xE7, 3},
+        {16, SystemColor, false, false, false, true, 0xE2, 6},
+    };
+    for (const DirectCase& c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(::testing::Message() << c.bits << "-bit kind " << c.kind << " colour game "
+                                            << c.colorGame << " SGB " << c.superGb << " LCDC "
+                                            << int(c.lcdc) << " layers " << c.layers << " seed "
+                                            << seed);
+            VideoRig direct(c.bits, c.kind, c.colorGame), plain(c.bits, c.kind, c.colorGame);
+            plain.app.screen.plainLines = true;
+            randomScreen(direct, c, seed);
+            randomScreen(plain, c, seed);
+            for (int y = 0; y < 144; ++y) {
+                direct.line(y);
+                plain.line(y);
+                int differing = 0;
+                for (int x = 0; x < 160; ++x)
+                    differing += direct.pixel(x, y) != plain.pixel(x, y) ||
+                                 direct.owner(x) != plain.owner(x);
+                ASSERT_EQ(differing, 0) << "line " << y;
+                ASSERT_EQ(direct.m->lineSpriteCount, plain.m->lineSpriteCount) << "line " << y;
+                ASSERT_EQ(direct.m->windowLineMarker, plain.m->windowLineMarker) << "line " << y;
+            }
+            direct.app.sgb.superGbActive = plain.app.sgb.superGbActive = 0;
+        }
+    }
 }
