@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,6 +52,13 @@ struct RowPixels {
 inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
     const int skip = 7 - bitIndex(mask);
     return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, 160 - x)};
+}
+
+// The same for a tile known to be whole and on the screen (`whole` true).
+template <class Whole>
+inline RowPixels tilePixels(int lo, int hi, int mask, int x, Whole) {
+    if constexpr (Whole::value) return {kLowPlane[lo] | kHighPlane[hi], 8};
+    else return rowPixels(lo, hi, mask, x);
 }
 
 // The palette of a run of tiles. With SSE2 each colour is also kept spread
@@ -201,6 +209,13 @@ struct TileRun {
     int ownerBase;
 };
 
+// Tile numbers as offsets from the tile data base: the signed (0x8800) mode
+// flips the top bit. The first window tile takes its mode from LCDC itself.
+int tileNumberFlip(const Machine& m, bool fromLcdc) {
+    const bool isSigned = fromLcdc ? !(m.memory[0xFF40] & 0x10) : m.tileDataBase == 0x800;
+    return isSigned ? 0x80 : 0;
+}
+
 // Monochrome tiles from the map row into the line, from run.x to 159.
 template <class Out>
 void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
@@ -214,15 +229,14 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
     out.begin();
     if (!sgb) out.use(colours);
     uint16_t* owners = s.lineOwner;
-    bool first = true;
+    const uint8_t* rows = vram + m.tileDataBase + run.fineRow * 2;
+    const int flip = tileNumberFlip(m, false);
     int x = run.x;
-    while (x < 160) {
-        int tile = vram[run.rowBase + run.column];
-        bool isSigned = first && firstSignedByLcdc ? !(m.memory[0xFF40] & 0x10)
-                                                   : m.tileDataBase == 0x800;
-        if (isSigned) tile = signedTileIndex[tile];
-        const uint8_t* row = vram + m.tileDataBase + tile * 16 + run.fineRow * 2;
-        RowPixels pixels = rowPixels(row[0], row[1], run.mask, x);
+    // One tile row from `mask` on; the first tile is drawn on its own so
+    // that the others have their whole row and the usual numbering.
+    auto drawTile = [&](int mask, int tileFlip, auto whole) __attribute__((always_inline)) {
+        const uint8_t* row = rows + (vram[run.rowBase + run.column] ^ tileFlip) * 16;
+        RowPixels pixels = tilePixels(row[0], row[1], mask, x, whole);
         if (sgb) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
@@ -234,9 +248,10 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             x += pixels.count;
         }
         run.column = (run.column + 1) & 31;
-        run.mask = 0x80;
-        first = false;
-    }
+    };
+    if (x < 160) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+    while (x <= 152) drawTile(0x80, flip, std::true_type{});
+    if (x < 160) drawTile(0x80, flip, std::false_type{});
 }
 
 // Color-mode tiles: numbers from bank 0, attributes from bank 1. The two
@@ -252,18 +267,19 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
     for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
     out.begin();
     uint16_t* owners = s.lineOwner;
-    bool first = true;
+    // The row of tile 0 for each combination of the attribute's bank (bit 3)
+    // and vertical flip (bit 6).
+    const uint8_t* rows[4];
+    for (int k = 0; k < 4; ++k)
+        rows[k] = vram + ((k & 1) ? 0x2000 : 0) + m.tileDataBase +
+                  ((k & 2) ? 7 - run.fineRow : run.fineRow) * 2;
+    const int flip = tileNumberFlip(m, false);
     int x = run.x;
-    while (x < 160) {
+    auto drawTile = [&](int mask, int tileFlip, auto whole) __attribute__((always_inline)) {
         const int mapOffset = run.rowBase + run.column;
-        int tile = vram[mapOffset];
         const int attr = vram[0x2000 + mapOffset];
-        bool isSigned = first && firstSignedByLcdc ? !(m.memory[0xFF40] & 0x10)
-                                                   : m.tileDataBase == 0x800;
-        if (isSigned) tile = signedTileIndex[tile];
-        const int fineRow = (attr & 0x40) ? 7 - run.fineRow : run.fineRow;
         const uint8_t* row =
-            vram + ((attr & 0x08) ? 0x2000 : 0) + m.tileDataBase + tile * 16 + fineRow * 2;
+            rows[((attr >> 3) & 1) | ((attr >> 5) & 2)] + (vram[mapOffset] ^ tileFlip) * 16;
         int lo = row[0], hi = row[1];
         if (attr & 0x20) {
             lo = bitReverse[lo];
@@ -272,13 +288,14 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
-        RowPixels pixels = rowPixels(lo, hi, run.mask, x);
+        RowPixels pixels = tilePixels(lo, hi, mask, x, whole);
         out.emit(owners, x, pixels, ownerBase);
         x += pixels.count;
         run.column = (run.column + 1) & 31;
-        run.mask = 0x80;
-        first = false;
-    }
+    };
+    if (x < 160) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+    while (x <= 152) drawTile(0x80, flip, std::true_type{});
+    if (x < 160) drawTile(0x80, flip, std::false_type{});
 }
 
 template <class Out>
