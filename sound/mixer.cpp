@@ -81,10 +81,7 @@ namespace {
         s.outputBlock[s.outputPos++] = 0;
         s.outputBlock[s.outputPos++] = 0;
     } else {
-        stepSquare1(m);
-        stepSquare2(m);
-        stepWave(m);
-        stepNoise(m);
+        stepChannels(m);
         mixSample(m);
     }
     s.channelSamplePos += 1;
