@@ -96,12 +96,11 @@ void stepWave(Machine& m) {
         uint8_t b = m.memory[0xFF30 + (c.phase >> 25)];
         int nibble = (c.phase & 0x1000000) ? b & 0xF : b >> 4;
         s = nibble - 8;
-        switch (c.outputLevel) {
-        case 0: s = 0; break;
-        case 1: s *= 2; break;
-        case 2: break;
-        case 3: s >>= 1; break;
-        }
+        // Output levels 1-3 are 2x, 1x and 1/2x (rounded down): twice the
+        // value shifted right by level - 1. Level 0 is silent.
+        const int level = c.outputLevel;
+        if (level == 0) s = 0;
+        else if (static_cast<unsigned>(level - 1) < 3u) s = (s * 2) >> (level - 1);
         c.lastSample = s;
     }
     m.sound.channelSamples[2][m.sound.channelSamplePos] = static_cast<int8_t>(s);
