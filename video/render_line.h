@@ -30,10 +30,20 @@ struct LineTarget {
         else if (out32) out32[x] = lut32[colour];
         else out16[x] = lut16[colour];
     }
+    // What put(x, colour) stores, and storing it.
+    uint32_t pixel(uint16_t colour) const {
+        if (colours) return colour;
+        return out32 ? lut32[colour] : lut16[colour];
+    }
+    void putPixel(int x, uint32_t value) const {
+        if (out32) out32[x] = value;
+        else (colours ? colours : out16)[x] = static_cast<uint16_t>(value);
+    }
 };
 
 // The sprites of line LY over the background and window already drawn;
-// `vectorScan` finds the sprites on the line sixteen OAM bytes at a time.
-void drawSprites(Machine& machine, const LineTarget& target, bool vectorScan);
+// `fast` finds the sprites on the line sixteen OAM bytes at a time and
+// visits only the opaque pixels of a row.
+void drawSprites(Machine& machine, const LineTarget& target, bool fast);
 
 }  // namespace velnor

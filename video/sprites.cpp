@@ -14,29 +14,32 @@ namespace velnor {
 namespace {
 
 void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
+void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row);
 
 // A sprite found on the line; false once the sprite limit is reached.
 // Hidden sprites (x 0 or above 167, y 0 or above 159) are skipped before
 // the limit counts them.
-inline bool spriteOnLine(Machine& m, const LineTarget& target, int i, int row, bool limit) {
+inline bool spriteOnLine(Machine& m, const LineTarget& target, int i, int row, bool limit,
+                         bool fast) {
     const uint8_t* entry = m.memory + 0xFE00 + i * 4;
     const int y = entry[0], x = entry[1];
     if (x < 1 || x > 167 || y < 1 || y > 159) return true;
-    drawSpriteRow(m, target, i, row);
+    if (fast) drawSpriteRowFast(m, target, i, row);
+    else drawSpriteRow(m, target, i, row);
     ++m.lineSpriteCount;
     return !(limit && m.lineSpriteCount >= 10);
 }
 
 }  // namespace
 
-void drawSprites(Machine& m, const LineTarget& target, bool vectorScan) {
+void drawSprites(Machine& m, const LineTarget& target, bool fast) {
     const uint8_t* oam = m.memory + 0xFE00;
     const bool tall = (m.memory[0xFF40] & 0x04) != 0;
     const bool limit = m.app->settings.spriteLimit;
     const int ly = m.memory[0xFF44];
     const unsigned height = tall ? 16 : 8;
 #if defined(__SSE2__)
-    if (vectorScan) {
+    if (fast) {
         // Four entries at a time: the row of the sprite is LY + 16 - Y, and
         // in bytes (modulo 256) it is below the height exactly when the
         // sprite is on the line, since LY + 16 is at most 159.
@@ -50,7 +53,7 @@ void drawSprites(Machine& m, const LineTarget& target, bool vectorScan) {
                             0x1111;
             for (; hits; hits &= hits - 1) {
                 const int i = c * 4 + __builtin_ctz(hits) / 4;
-                if (!spriteOnLine(m, target, i, ly - oam[i * 4] + 16, limit)) return;
+                if (!spriteOnLine(m, target, i, ly - oam[i * 4] + 16, limit, true)) return;
             }
         }
         return;
@@ -60,7 +63,7 @@ void drawSprites(Machine& m, const LineTarget& target, bool vectorScan) {
         // Most sprites are not on the line: that test comes first.
         const int row = ly - oam[i * 4] + 16;
         if (static_cast<unsigned>(row) >= height) continue;
-        if (!spriteOnLine(m, target, i, row, limit)) return;
+        if (!spriteOnLine(m, target, i, row, limit, false)) return;
     }
 }
 
@@ -125,6 +128,78 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
             colour = m.objPaletteRam[shades[n]];
         }
         target.put(x, colour);
+    }
+}
+
+// The same rules with the row's colours looked up once and only the opaque
+// pixels on the screen visited.
+void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row) {
+    App& app = *m.app;
+    ScreenState& s = app.screen;
+    const uint8_t* oam = m.memory + 0xFE00;
+    const uint8_t* entry = oam + sprite * 4;
+    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const int spriteX = entry[1];
+    const int attr = entry[3];
+    const int tile = tall ? (entry[2] & 0xFE) : entry[2];
+    const bool colorGame = isColorGame(m);
+    const bool cgb = m.cgbMode != 0;
+
+    if (attr & 0x40) row = (tall ? 15 : 7) - row;
+    const uint8_t* data;
+    if (cgb) data = m.vram + ((colorGame && (attr & 0x08)) ? 0x2000 : 0);
+    else data = m.memory + 0x8000;
+    int lo = data[tile * 16 + row * 2], hi = data[tile * 16 + row * 2 + 1];
+    // Bit i of the planes is the pixel at left + i.
+    if (!(attr & 0x20)) {
+        lo = bitReverse[lo];
+        hi = bitReverse[hi];
+    }
+    const int left = spriteX - 8;
+    unsigned visible = static_cast<unsigned>(lo | hi);
+    if (left < 0) visible &= 0xFFu << -left;
+    if (left > 152) visible &= 0xFFu >> (left - 152);
+    if (visible == 0) return;
+
+    const bool priorities = !(cgb && colorGame && !(m.memory[0xFF40] & 1));
+    const bool behind = (attr & 0x80) != 0;
+    const bool obp1 = (attr & 0x10) != 0;
+    const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
+    const bool sgb = !cgb && app.sgb.superGbActive;
+    const int ly = m.memory[0xFF44];
+    uint16_t colours[4];
+    for (int n = 1; n < 4; ++n) {
+        if (cgb && colorGame) colours[n] = m.objPaletteRam[(attr & 7) * 4 + n];
+        else if (cgb) colours[n] = m.objPaletteRam[shades[n] + (obp1 ? 4 : 0)];
+        else colours[n] = m.objPaletteRam[shades[n]];
+    }
+    uint32_t pixels[4] = {};
+    if (!sgb)
+        for (int n = 1; n < 4; ++n) pixels[n] = target.pixel(colours[n]);
+
+    for (; visible; visible &= visible - 1) {
+        const int i = __builtin_ctz(visible);
+        const int x = left + i;
+        const int n = ((lo >> i) & 1) | (((hi >> i) & 1) << 1);
+        const int owner = s.lineOwner[x];
+        if (priorities) {
+            if (behind && ((owner >= 1 && owner <= 0xFF) || (owner >= 0x101 && owner <= 0x1FF)))
+                continue;
+            if (owner > 0x300) continue;
+        }
+        if (owner >= 0x200 && owner <= 0x2FF) {
+            const int otherX = oam[(owner - 0x200) * 4 + 1];
+            if (cgb || otherX == spriteX) continue;
+            if (!(spriteX < otherX)) continue;
+        }
+        s.lineOwner[x] = static_cast<uint16_t>(0x200 + sprite);
+        if (sgb) {
+            const int shade = shades[n];
+            const int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+            target.put(x, app.sgb.sgbColors[p * 4 + shade]);
+        } else {
+            target.putPixel(x, pixels[n]);
+        }
     }
 }
 
