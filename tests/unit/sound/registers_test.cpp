@@ -138,6 +138,30 @@ TEST_F(SoundRegisters, WaveReadsNibblesHighFirstAndHoldsLastLevel) {
     EXPECT_EQ(sound().channelSamples[2][0], -10);
 }
 
+// NR32 levels: silent, 2x, 1x and 1/2x, the half rounded down (toward
+// minus infinity for the negative half of the wave).
+TEST_F(SoundRegisters, WaveOutputLevelsScaleTheNibble) {
+    struct Case { uint8_t nibbles; uint8_t nr32; int high, low; };
+    for (Case c : {Case{0xF0, 0x00, 0, 0}, Case{0xF0, 0x20, 14, -16},
+                   Case{0xF0, 0x40, 7, -8}, Case{0xF0, 0x60, 3, -4},
+                   Case{0x97, 0x60, 0, -1}, Case{0x97, 0x40, 1, -1}}) {
+        std::memset(m->memory + 0xFF30, 0, 16);
+        m->memory[0xFF30] = c.nibbles;
+        write(0xFF1A, 0x80);
+        write(0xFF1C, c.nr32);
+        write(0xFF1D, 0x00);
+        write(0xFF1E, 0x80);
+        sound().wave.phase = 0;
+        sound().wave.step = 0;
+        stepWave(*m);
+        EXPECT_EQ(sound().channelSamples[2][0], c.high) << std::hex << int(c.nr32);
+        sound().wave.phase = 0x1000000 - 1;
+        sound().wave.step = 1;
+        stepWave(*m);
+        EXPECT_EQ(sound().channelSamples[2][0], c.low) << std::hex << int(c.nr32);
+    }
+}
+
 TEST_F(SoundRegisters, NoiseShiftClock14IsSilent) {
     write(0xFF21, 0xF0);
     for (uint8_t nr43 : {uint8_t{0xE0}, uint8_t{0x00}}) {
