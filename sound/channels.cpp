@@ -68,9 +68,8 @@ void stepSweep(Machine& m, SquareChannel& c) {
     return static_cast<int8_t>(dutyTables[c.duty][c.phase >> 24] * c.volume);
 }
 
-}  // namespace
 
-void stepSquare1(Machine& m) {
+[[gnu::always_inline]] inline void square1Step(Machine& m) {
     SquareChannel& c = m.sound.square1;
     m.sound.channelSamples[0][m.sound.channelSamplePos] = squareSample(c);
     if (!c.on) return;
@@ -79,7 +78,7 @@ void stepSquare1(Machine& m) {
     stepSweep(m, c);
 }
 
-void stepSquare2(Machine& m) {
+[[gnu::always_inline]] inline void square2Step(Machine& m) {
     SquareChannel& c = m.sound.square2;
     m.sound.channelSamples[1][m.sound.channelSamplePos] = squareSample(c);
     if (!c.on) return;
@@ -88,7 +87,7 @@ void stepSquare2(Machine& m) {
 }
 
 // A silent wave channel holds its last level instead of returning to 0.
-void stepWave(Machine& m) {
+[[gnu::always_inline]] inline void waveStep(Machine& m) {
     WaveChannel& c = m.sound.wave;
     int s = c.lastSample;
     if (c.on && (c.length != 0 || !c.lengthEnabled)) {
@@ -107,7 +106,6 @@ void stepWave(Machine& m) {
     if (c.on) stepLength(m, c, 4);
 }
 
-namespace {
 
 // `clocks` clocks of the shift register at once. Within `width` - 1 clocks
 // of a register `width` bits wide, bits 0 and 1 still hold bits of the
@@ -126,10 +124,9 @@ int clockShiftRegister(int lfsr, int narrow, int clocks) {
     return lfsr;
 }
 
-}  // namespace
 
 // The accumulator wraps at 0x200000; each wrap clocks the shift register.
-void stepNoise(Machine& m) {
+[[gnu::always_inline]] inline void noiseStep(Machine& m) {
     NoiseChannel& c = m.sound.noise;
     int8_t sample = 0;
     if (c.shiftClock < 13 && c.on && !(c.length == 0 && c.lengthEnabled)) {
@@ -143,5 +140,21 @@ void stepNoise(Machine& m) {
     stepLength(m, c, 8);
     stepEnvelope(c);
 }
+
+}  // namespace
+
+// One call for the four: they are inlined here, as this runs for every
+// output sample.
+void stepChannels(Machine& m) {
+    square1Step(m);
+    square2Step(m);
+    waveStep(m);
+    noiseStep(m);
+}
+
+void stepSquare1(Machine& m) { square1Step(m); }
+void stepSquare2(Machine& m) { square2Step(m); }
+void stepWave(Machine& m) { waveStep(m); }
+void stepNoise(Machine& m) { noiseStep(m); }
 
 }  // namespace velnor

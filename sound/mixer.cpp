@@ -46,11 +46,9 @@ int lowpass(int16_t h[5], int value, int level) {
     return sideValue(sum, masterVolume, history, settings);
 }
 
-}  // namespace
-
 // Each side takes the volume field of the other side's routing bits: NR51
 // bits 4-7 go with NR50 bits 0-2.
-void mixSample(Machine& m) {
+[[gnu::always_inline]] inline void mixOne(Machine& m) {
     SoundState& s = m.sound;
     const App& app = *m.app;
     int pos = s.channelSamplePos;
@@ -72,8 +70,6 @@ void mixSample(Machine& m) {
     s.outputBlock[s.outputPos++] = right;
 }
 
-namespace {
-
 [[gnu::always_inline]] inline void makeSample(Machine& m) {
     SoundState& s = m.sound;
     if (!s.soundMasterOn) {
@@ -81,11 +77,8 @@ namespace {
         s.outputBlock[s.outputPos++] = 0;
         s.outputBlock[s.outputPos++] = 0;
     } else {
-        stepSquare1(m);
-        stepSquare2(m);
-        stepWave(m);
-        stepNoise(m);
-        mixSample(m);
+        stepChannels(m);
+        mixOne(m);
     }
     s.channelSamplePos += 1;
     if (s.outputPos * 2 > kBlockBytes - 1) {
@@ -96,6 +89,8 @@ namespace {
 }
 
 }  // namespace
+
+void mixSample(Machine& m) { mixOne(m); }
 
 void soundSampleStep(Machine& m) {
     const App& app = *m.app;

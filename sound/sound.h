@@ -26,6 +26,8 @@ void stepSquare1(Machine& machine);
 void stepSquare2(Machine& machine);
 void stepWave(Machine& machine);
 void stepNoise(Machine& machine);
+// The four in turn.
+void stepChannels(Machine& machine);
 
 // Called every cyclesPerSample clocks; only the first machine is heard.
 void soundSampleStep(Machine& machine);
