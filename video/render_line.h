@@ -1,7 +1,12 @@
 // Helpers shared by the renderer's files.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velnor {
 
@@ -14,6 +19,46 @@ bool isColorGame(const Machine& machine);
 bool hasColorLut(const ScreenState& screen);
 // The output pixel of a colour value (0 before video start-up).
 uint32_t outputPixel(const ScreenState& screen, uint16_t colour);
+
+// A tile row's two bit planes spread into eight bytes of shade numbers 0-3,
+// the leftmost pixel (bit 7) in the lowest byte, so a row is decoded with
+// two table reads instead of sixteen shifts.
+constexpr std::array<uint64_t, 256> spreadPlane(int weight) {
+    std::array<uint64_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) table[b] |= static_cast<uint64_t>(weight) << (8 * i);
+    return table;
+}
+inline constexpr std::array<uint64_t, 256> kLowPlane = spreadPlane(1);
+inline constexpr std::array<uint64_t, 256> kHighPlane = spreadPlane(2);
+
+#if defined(__SSE2__)
+// A byte shuffle: each byte of `index` picks a byte of `table`.
+inline __m128i shuffleBytes(__m128i table, __m128i index) {
+#if defined(__SSSE3__)
+    return _mm_shuffle_epi8(table, index);
+#else
+    // Reached only on processors that have the instruction: the direct
+    // drawing of output pixels is chosen only there.
+    asm("pshufb %1, %0" : "+x"(table) : "xm"(index));
+    return table;
+#endif
+}
+
+// Output pixels of eight shade numbers (one a byte, `shades`) from the four
+// pixels of a palette in `lanes`, at 16 or 32 bits a pixel.
+inline __m128i shadePixels16(__m128i lanes, __m128i shades) {
+    const __m128i twice = _mm_unpacklo_epi8(shades, shades);
+    return shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(twice, 1), _mm_set1_epi16(0x0100)));
+}
+inline void shadePixels32(__m128i lanes, __m128i shades, __m128i& low, __m128i& high) {
+    const __m128i twice = _mm_unpacklo_epi8(shades, shades);
+    const __m128i bytes = _mm_set1_epi32(0x03020100);
+    low = shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi16(twice, twice), 2), bytes));
+    high = shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi16(twice, twice), 2), bytes));
+}
+#endif
 
 // Where the pixels of the line being drawn go: colour values into the line
 // buffer, or output pixels through the colour table into the frame buffer

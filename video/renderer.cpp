@@ -29,19 +29,6 @@ uint16_t sgbColour(const App& app, int ly, int x, int shade) {
 // Bit number of a one-bit mask (the first pixel of a tile row).
 int bitIndex(int mask) { return 31 - __builtin_clz(static_cast<unsigned>(mask)); }
 
-// A tile row's two bit planes spread into eight bytes of shade numbers 0-3,
-// the leftmost pixel (bit 7) in the lowest byte, so a row is decoded with
-// two table reads instead of sixteen shifts.
-constexpr std::array<uint64_t, 256> spreadPlane(int weight) {
-    std::array<uint64_t, 256> table{};
-    for (int b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i)
-            if (b & (0x80 >> i)) table[b] |= static_cast<uint64_t>(weight) << (8 * i);
-    return table;
-}
-constexpr std::array<uint64_t, 256> kLowPlane = spreadPlane(1);
-constexpr std::array<uint64_t, 256> kHighPlane = spreadPlane(2);
-
 // The shades of the pixels from `mask` on (the first visible pixel of the
 // row), and how many of them fall on the screen from column x.
 struct RowPixels {
@@ -133,17 +120,6 @@ struct PlainOut {
 };
 
 #if defined(__SSE2__)
-// A byte shuffle: each byte of `index` picks a byte of `table`.
-inline __m128i shuffleBytes(__m128i table, __m128i index) {
-#if defined(__SSSE3__)
-    return _mm_shuffle_epi8(table, index);
-#else
-    // Reached only on processors that have the instruction (see directLines).
-    asm("pshufb %1, %0" : "+x"(table) : "xm"(index));
-    return table;
-#endif
-}
-
 // The direct target writes output pixels into the frame buffer row: the four
 // colours of the palette in use are converted through the colour table once,
 // when the palette changes, and a byte shuffle picks the pixels of a tile
@@ -176,20 +152,14 @@ struct DirectOut {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + x),
                          _mm_add_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()),
                                        _mm_set1_epi16(static_cast<short>(ownerBase))));
-        // Every shade repeated over the bytes of its pixel, then turned into
-        // the byte numbers of that colour in the lanes.
-        const __m128i twice = _mm_unpacklo_epi8(shades, shades);
         __m128i* out = reinterpret_cast<__m128i*>(line + x);
         if constexpr (sizeof(Pixel) == 2) {
-            const __m128i index = _mm_or_si128(_mm_slli_epi16(twice, 1), _mm_set1_epi16(0x0100));
-            _mm_storeu_si128(out, shuffleBytes(lanes, index));
+            _mm_storeu_si128(out, shadePixels16(lanes, shades));
         } else {
-            const __m128i bytes = _mm_set1_epi32(0x03020100);
-            const __m128i low = _mm_unpacklo_epi16(twice, twice);
-            const __m128i high = _mm_unpackhi_epi16(twice, twice);
-            _mm_storeu_si128(out, shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(low, 2), bytes)));
-            _mm_storeu_si128(out + 1,
-                             shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(high, 2), bytes)));
+            __m128i low, high;
+            shadePixels32(lanes, shades, low, high);
+            _mm_storeu_si128(out, low);
+            _mm_storeu_si128(out + 1, high);
         }
     }
     void put(int x, uint16_t colour) { line[x] = lut[colour]; }

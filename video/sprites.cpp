@@ -14,6 +14,61 @@ namespace velnor {
 namespace {
 
 void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
+
+#if defined(__SSE2__)
+// A sprite row wholly on the screen, eight pixels at once, into output
+// pixels (the direct target, so the byte shuffle is there). False, with
+// nothing drawn, when a monochrome sprite meets another sprite's pixel: the
+// X positions decide there, pixel by pixel.
+bool drawWholeRow(uint16_t* owners, const LineTarget& target, int left, int sprite,
+                  unsigned visible, uint64_t shades, const uint32_t pixels[4], bool priorities,
+                  bool behind, bool cgb) {
+    const __m128i owner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owners));
+    const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i opaque =
+        _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(visible)), bit), bit);
+    const __m128i onSprite = _mm_cmpeq_epi16(_mm_srli_epi16(owner, 8), _mm_set1_epi16(2));
+    if (!cgb && _mm_movemask_epi8(_mm_and_si128(onSprite, opaque))) return false;
+    __m128i hidden = onSprite;
+    if (priorities) {
+        // Priority-attributed background or window colours 1-3 hide it.
+        hidden = _mm_or_si128(hidden, _mm_cmpgt_epi16(owner, _mm_set1_epi16(0x300)));
+        if (behind) {
+            // Behind background and window colours 1-3.
+            const __m128i colour0 =
+                _mm_cmpeq_epi16(_mm_and_si128(owner, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+            const __m128i tiles = _mm_cmplt_epi16(owner, _mm_set1_epi16(0x200));
+            hidden = _mm_or_si128(hidden, _mm_andnot_si128(colour0, tiles));
+        }
+    }
+    const __m128i draw = _mm_andnot_si128(hidden, opaque);
+    if (!_mm_movemask_epi8(draw)) return true;
+    const __m128i self = _mm_set1_epi16(static_cast<short>(0x200 + sprite));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
+                     _mm_or_si128(_mm_and_si128(draw, self), _mm_andnot_si128(draw, owner)));
+    const __m128i shadeBytes = _mm_cvtsi64_si128(static_cast<long long>(shades));
+    auto blend = [](__m128i mask, __m128i fresh, __m128i old) {
+        return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
+    };
+    if (target.out32) {
+        const __m128i lanes = _mm_setr_epi32(static_cast<int>(pixels[0]), static_cast<int>(pixels[1]),
+                                             static_cast<int>(pixels[2]), static_cast<int>(pixels[3]));
+        __m128i low, high;
+        shadePixels32(lanes, shadeBytes, low, high);
+        __m128i* out = reinterpret_cast<__m128i*>(target.out32 + left);
+        _mm_storeu_si128(out, blend(_mm_unpacklo_epi16(draw, draw), low, _mm_loadu_si128(out)));
+        _mm_storeu_si128(out + 1,
+                         blend(_mm_unpackhi_epi16(draw, draw), high, _mm_loadu_si128(out + 1)));
+    } else {
+        const __m128i lanes = _mm_setr_epi16(
+            static_cast<short>(pixels[0]), static_cast<short>(pixels[1]),
+            static_cast<short>(pixels[2]), static_cast<short>(pixels[3]), 0, 0, 0, 0);
+        __m128i* out = reinterpret_cast<__m128i*>(target.out16 + left);
+        _mm_storeu_si128(out, blend(draw, shadePixels16(lanes, shadeBytes), _mm_loadu_si128(out)));
+    }
+    return true;
+}
+#endif
 void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row);
 
 // A sprite found on the line; false once the sprite limit is reached.
@@ -176,6 +231,15 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     uint32_t pixels[4] = {};
     if (!sgb)
         for (int n = 1; n < 4; ++n) pixels[n] = target.pixel(colours[n]);
+#if defined(__SSE2__)
+    if (!sgb && !target.colours && left >= 0 && left <= 152) {
+        // The shade tables put bit 7 first.
+        if (drawWholeRow(s.lineOwner + left, target, left, sprite, visible,
+                         kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]], pixels,
+                         priorities, behind, cgb))
+            return;
+    }
+#endif
 
     for (; visible; visible &= visible - 1) {
         const int i = __builtin_ctz(visible);
