@@ -15,7 +15,17 @@ int32_t cartridgeNow(const Machine& m) {
     return static_cast<int32_t>(now);  // the 32-bit count the files keep
 }
 
-// Register values may come from a battery file, so the sums run in 64 bits.
+ClockTime advanceClockTime(const Machine& m, int64_t elapsed) {
+    ClockTime t{int64_t{m.rtcSeconds} + elapsed % 60, m.rtcMinutes, m.rtcHours, m.rtcDays};
+    if (t.seconds > 59) { t.seconds -= 60; t.minutes += 1; }
+    t.minutes += (elapsed / 60) % 60;
+    if (t.minutes > 59) { t.minutes -= 60; t.hours += 1; }
+    t.hours += (elapsed / 3600) % 24;
+    if (t.hours > 23) { t.hours -= 24; t.days += 1; }
+    t.days += elapsed / 86400;
+    return t;
+}
+
 void updateMbc3Clock(Machine& m) {
     const int32_t now = cartridgeNow(m);
     if (m.rtcControl & 0x40) {  // halted: the time passing now is lost
@@ -24,16 +34,7 @@ void updateMbc3Clock(Machine& m) {
     }
     const int64_t elapsed = int64_t{now} - m.rtcBaseTime;
     if (elapsed > 0) {
-        int64_t seconds = int64_t{m.rtcSeconds} + elapsed % 60;
-        int64_t minutes = m.rtcMinutes;
-        int64_t hours = m.rtcHours;
-        int64_t days = m.rtcDays;
-        if (seconds > 59) { seconds -= 60; minutes += 1; }
-        minutes += (elapsed / 60) % 60;
-        if (minutes > 59) { minutes -= 60; hours += 1; }
-        hours += (elapsed / 3600) % 24;
-        if (hours > 23) { hours -= 24; days += 1; }
-        days += elapsed / 86400;
+        auto [seconds, minutes, hours, days] = advanceClockTime(m, elapsed);
         if (days > 255) {
             if (days > 511) {
                 days %= 512;

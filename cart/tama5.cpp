@@ -102,17 +102,8 @@ void updateTama5Clock(Machine& m) {
     const int32_t now = cartridgeNow(m);
     const int64_t elapsed = int64_t{now} - m.rtcBaseTime;
     if (elapsed > 0) {
-        int64_t seconds = int64_t{m.rtcSeconds} + elapsed % 60;
-        int64_t minutes = m.rtcMinutes;
-        int64_t hours = m.rtcHours;
-        int64_t days = m.rtcDays;
+        auto [seconds, minutes, hours, days] = advanceClockTime(m, elapsed);
         int64_t month = m.rtcMonth;
-        if (seconds > 59) { seconds -= 60; minutes += 1; }
-        minutes += (elapsed / 60) % 60;
-        if (minutes > 59) { minutes -= 60; hours += 1; }
-        hours += (elapsed / 3600) % 24;
-        if (hours > 23) { hours -= 24; days += 1; }
-        days += elapsed / 86400;
         if (days > 31) { days -= 31; month += 1; }
         if (month > 12) month -= 12;
         m.rtcSeconds = static_cast<int32_t>(seconds);
