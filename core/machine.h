@@ -147,6 +147,9 @@ struct Machine {
 void constructMachine(Machine& machine, App* app);
 bool allocateMachineMemory(Machine& machine);
 void resetMachine(Machine& machine, int fullReset);
+// Step of the reset: Color, Super GB or both, from the system kind, the
+// border setting and the header (core/machine_modes.cpp).
+void chooseMachineModes(Machine& machine, int fullReset);
 void resetCpuRegisters(Machine& machine);
 void resetMemoryMap(Machine& machine);
 void releaseMachine(Machine& machine);

@@ -9,8 +9,6 @@ namespace velnor {
 struct App;
 struct Machine;
 
-void chooseMachineModes(Machine& machine, int fullReset);
-
 // The border tile and map buffers, allocated once at start-up; false when
 // either allocation failed.
 bool sgbAllocBuffers(App& app);

@@ -17,9 +17,10 @@ session() {
   pid=$!
   wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.3
+  # Held long enough for a loaded machine to run several frames in each.
+  sleep 1
   for _ in $(seq "$presses"); do  # B: one more save each
-    xdotool keydown x; sleep 0.1; xdotool keyup x; sleep 0.1
+    xdotool keydown x; sleep 0.25; xdotool keyup x; sleep 0.25
   done
   sleep "$wait"
   kill "-$sig" "$pid"
