@@ -194,6 +194,18 @@ void resetCpuRegisters(Machine& m) {
     if (m.systemKind == SystemGba) m.regBC = 0x0113;
     else if (m.systemKind == SystemPocket || m.systemKind == SystemSgb2) m.regA = 0xFF;
     if (m.cgbMode) m.regA = 0x11;
+    // The Super GB's boot program leaves its own values (C = 0x14 is how
+    // software tells it from a handheld); only the first machine can be one.
+    const App* app = m.app;
+    const bool first = !app || app->firstMachine == nullptr || app->firstMachine == &m;
+    if (first && app && app->sgb.superGbActive && !m.cgbMode) {
+        m.regA = m.systemKind == SystemSgb2 ? 0xFF : 0x01;
+        m.regF = 0x00;
+        m.flagC = m.flagH = m.flagZ = m.flagN = 0;
+        m.regBC = 0x0014;
+        m.regDE = 0x0000;
+        m.regHL = 0xC060;
+    }
 }
 
 void resetMachine(Machine& m, int fullReset) {

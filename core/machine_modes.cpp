@@ -17,40 +17,46 @@ void chooseMachineModes(Machine& m, int fullReset) {
     // Only the first machine can use the Super GB.
     const bool first = app.firstMachine == nullptr || app.firstMachine == &m;
 
+    // Whether the header and the settings ask for the Super GB; only the
+    // first machine gets it.
+    bool wantSuperGb = false;
     if (fullReset) {
         switch (m.systemKind) {
             case SystemGb:
             case SystemPocket:
                 m.cgbMode = 0;
-                if (first) superGb = 0;
                 break;
             case SystemGba:
             case SystemColor:
                 m.cgbMode = 1;
-                if (first) superGb = 0;
-                if (sgb && first && border == 1) superGb = 1;
-                if (sgb && first && border == 2) {
-                    superGb = 1;
+                if (sgb && border == 1) wantSuperGb = true;
+                if (sgb && border == 2) {
+                    wantSuperGb = true;
                     m.cgbMode = 0;
                 }
                 break;
             default:
                 if (m.systemKind == SystemSgb || m.systemKind == SystemSgb2 ||
                     ((border == 1 || border == 2) && color && sgb)) {
-                    if (first) superGb = 1;
+                    wantSuperGb = true;
                     m.cgbMode = 0;
                     if (color && border == 1) m.cgbMode = 1;
                 } else {
                     m.cgbMode = color ? 1 : 0;
-                    if (first) superGb = (sgb && !m.cgbMode) ? 1 : 0;
+                    wantSuperGb = sgb && !m.cgbMode;
                 }
                 break;
         }
-        if (first) app.sgb.sgbBorderReceived = 0;
+        if (first) {
+            superGb = wantSuperGb ? 1 : 0;
+            app.sgb.sgbBorderReceived = 0;
+        }
     }
 
-    if (first && app.secondMachineActive && superGb) {
-        superGb = 0;
+    // Two linked machines never run the Super GB, so neither gives up Color
+    // for it: the second machine takes Color where the first would.
+    if (app.secondMachineActive && (first ? superGb != 0 : wantSuperGb)) {
+        if (first) superGb = 0;
         if (color) m.cgbMode = 1;
     }
 }

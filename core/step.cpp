@@ -169,20 +169,24 @@ void dispatchInterrupt(Machine& m) {
     m.haltState = HaltRunning;
     m.regSP = static_cast<uint16_t>(m.regSP - 1);
     storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC >> 8));
-    m.regSP = static_cast<uint16_t>(m.regSP - 1);
-    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
-    // The push itself may have written IE (SP at 0x0000 or 0x0001) or IF
-    // (SP at 0xFF10) and left no requested bit: the CPU then jumps to
-    // 0x0000, the vector of no interrupt, with IF unchanged.
+    // The CPU takes the pending bits right after the high-byte push: that
+    // push may have written IE (SP at 0x0000) or IF (SP at 0xFF10) and
+    // left no requested bit, and the CPU then jumps to 0x0000, the vector
+    // of no interrupt, with IF unchanged. The low-byte push comes too late
+    // to change the choice; a low byte written into IF (SP at 0xFF11)
+    // stays as written.
     const uint8_t pending = mem[IF] & mem[IE] & 0x1F;
-    m.regPC = 0x0000;
+    uint16_t vector = 0x0000;
     for (int bit = 0; bit < 5; ++bit) {
         if (pending & (1 << bit)) {
             mem[IF] &= static_cast<uint8_t>(~(1 << bit));
-            m.regPC = static_cast<uint16_t>(0x40 + bit * 8);
-            return;
+            vector = static_cast<uint16_t>(0x40 + bit * 8);
+            break;
         }
     }
+    m.regSP = static_cast<uint16_t>(m.regSP - 1);
+    storeByte(m, m.regSP, static_cast<uint8_t>(m.regPC));
+    m.regPC = vector;
 }
 
 }  // namespace velnor

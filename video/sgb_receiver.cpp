@@ -130,10 +130,8 @@ void sgbJoypadWrite(App& app, uint8_t value) {
     }
 }
 
-void sgbJoypadRead(App& app) {
-    app.sgb.sgbHandshake |= 4;
-    app.sgb.sgbReceiveState = 0;
-    app.sgb.sgbTimer = 0;
-}
+// A read of P1 leaves the packet being received alone: development kits
+// read P1 twice after every write of a packet bit.
+void sgbJoypadRead(App& app) { app.sgb.sgbHandshake |= 4; }
 
 }  // namespace velnor

@@ -1,7 +1,6 @@
-// Two small programs of our own for interrupt corners the public suites
-// also check: a dispatch whose own push rewrites IE so that no requested
-// interrupt is left, and the mode 2 STAT source with the LY=LYC source
-// enabled beside it.
+// Programs of our own for interrupt corners the public suites also check:
+// a dispatch whose own push rewrites IE or IF, and the mode 2 STAT source
+// with the LY=LYC source enabled beside it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,32 +28,35 @@ std::string writeProgram(const testing::TempDir& dir, const char* name,
     return path;
 }
 
-// SP at 0x0000: the high byte of the return address lands in IE. With the
-// code at 0x01xx it turns IE from 0x04 (timer) into 0x01, no requested
-// interrupt is enabled any more, and the CPU jumps to 0x0000.
-TEST(OwnRoms, DispatchCancelledByItsPushJumpsToZero) {
-    testing::TempDir dir;
-    const Code atZero = {0x3E, 0x42, 0x40, 0x18, 0xFE};    // LD A,0x42; LD B,B; JR -2
-    const Code atTimer = {0x3E, 0x50, 0x40, 0x18, 0xFE};   // LD A,0x50; LD B,B; JR -2
-    const Code main = {
-        0xAF, 0xE0, 0x40,        // LCD off: no vertical blank gets in the way
-        0x31, 0x00, 0x00,        // LD SP,0x0000
-        0x3E, 0x04, 0xE0, 0xFF,  // IE := timer
-        0xE0, 0x0F,              // IF := timer
-        0xFB, 0x00,              // EI; NOP: the dispatch follows
-        0x18, 0xFE,
+#ifdef VELNOR_IE_PUSH_ROM
+// The dispatch's own push lands on IE or IF (tests/roms/own/ie_push.s):
+// the pending bits are taken after the high byte, so the high byte can
+// cancel the interrupt or choose another one, and the low byte is a plain
+// write that comes too late for either.
+TEST(OwnRoms, DispatchTakesThePendingBitsAfterTheHighBytePush) {
+    struct Round {
+        const char* what;
+        uint8_t vector, ifValue, ieValue;
     };
-    const std::string rom = writeProgram(dir, "IEPUSH", {{0x0000, atZero}, {0x0050, atTimer},
-                                                         {0x0150, main}});
+    const Round rounds[] = {
+        {"SP 0x0000: high byte into IE, cancelled", 0x00, 0xE4, 0x01},
+        {"SP 0x0001: low byte into IE, too late", 0x50, 0xE0, 0x02},
+        {"SP 0xFF10: high byte into IF, another vector", 0x40, 0xE0, 0x05},
+        {"SP 0xFF11: low byte into IF, kept", 0x50, 0xF4, 0x04},
+    };
     headless::Session s;
-    ASSERT_TRUE(headless::openRom(s, rom, SystemGb));
+    ASSERT_TRUE(headless::openRom(s, VELNOR_IE_PUSH_ROM, SystemGb));
     ASSERT_EQ(headless::runFrames(s, 10, true), headless::StopReason::LdBb);
-    const Machine& m = *s.machine;
-    EXPECT_EQ(m.regA, 0x42);
-    EXPECT_EQ(m.regSP, 0xFFFE);
-    EXPECT_EQ(m.memory[0xFFFF], 0x01);          // the pushed high byte
-    EXPECT_EQ(m.memory[0xFF0F] & 0x04, 0x04);  // no interrupt was taken: IF kept
+    const uint8_t* result = s.machine->memory + 0xC100;
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(result[0], r.vector);
+        EXPECT_EQ(result[1], r.ifValue);
+        EXPECT_EQ(result[2], r.ieValue);
+        result += 4;
+    }
 }
+#endif
 
 // STAT bits 5 and 6 with LYC never reached: a mode 2 interrupt on every
 // line from 1 to 143 of a frame (line 0 enters mode 2 from the vertical

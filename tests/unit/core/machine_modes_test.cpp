@@ -58,6 +58,38 @@ TEST(SgbModes, LinkedMachinesLeaveSuperGb) {
     }
 }
 
+// Linked, neither machine runs the Super GB, so a game that would trade
+// Color for it runs in Color in both (the second machine included).
+TEST(SgbModes, LinkedMachinesBothTakeColorWhereSuperGbWouldTakeIt) {
+    struct Case {
+        int kind, border, color, wantCgb;
+    };
+    const Case cases[] = {
+        {SystemAuto, 2, 1, 1}, {SystemAuto, 1, 1, 1}, {SystemColor, 2, 1, 1},
+        {SystemSgb, 0, 1, 1},  {SystemSgb, 0, 0, 0},  {SystemGb, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " border " << c.border
+                                          << " color " << c.color);
+        TestApp t;
+        Machine* second = createMachine(t.app);
+        ASSERT_NE(second, nullptr);
+        t.app.firstMachine = t.machine;
+        t.app.secondMachine = second;
+        t.app.secondMachineActive = 1;
+        t.app.settings.gbcSgbBorder = c.border;
+        for (Machine* m : {t.machine, second}) {
+            m->systemKind = c.kind;
+            m->cartInfo->cgbSupport = c.color;
+            m->cartInfo->sgbSupport = 1;
+            chooseMachineModes(*m, 1);
+            EXPECT_EQ(m->cgbMode, c.wantCgb) << (m == second ? "second" : "first");
+        }
+        EXPECT_EQ(t.app.sgb.superGbActive, 0);
+        destroyMachine(second);
+    }
+}
+
 TEST(SgbModes, WindowSizeFollowsTheMode) {
     TestApp t;
     sgbAllocBuffers(t.app);

@@ -15,27 +15,48 @@ using testing::makeRomImage;
 struct KindCase {
     int kind;
     uint8_t cgbFlag;
-    uint8_t a;
-    uint16_t bc;
+    uint8_t sgbFlag;
+    uint8_t a, f;
+    uint16_t bc, de, hl;
     int cgbMode;
 };
 
 TEST(MachineReset, RegistersByKindAndMode) {
+    // The handhelds' boot values; a Super GB in Super GB mode has its own
+    // (A 0xFF on the Super GB 2), a Color game in Color mode keeps A 0x11.
+    const uint16_t de = 0x00D8, hl = 0x014D;
     const KindCase cases[] = {
-        {SystemGb, 0x00, 0x01, 0x0013, 0},     {SystemPocket, 0x00, 0xFF, 0x0013, 0},
-        {SystemGba, 0x80, 0x11, 0x0113, 1},    {SystemColor, 0x80, 0x11, 0x0013, 1},
-        {SystemSgb2, 0x00, 0xFF, 0x0013, 0},   {SystemAuto, 0x80, 0x11, 0x0013, 1},
-        {SystemAuto, 0x00, 0x01, 0x0013, 0},   {SystemGba, 0x00, 0x11, 0x0113, 1},
+        {SystemGb, 0x00, 0, 0x01, 0xB0, 0x0013, de, hl, 0},
+        {SystemPocket, 0x00, 0, 0xFF, 0xB0, 0x0013, de, hl, 0},
+        {SystemGba, 0x80, 0, 0x11, 0xB0, 0x0113, de, hl, 1},
+        {SystemColor, 0x80, 0, 0x11, 0xB0, 0x0013, de, hl, 1},
+        {SystemAuto, 0x80, 0, 0x11, 0xB0, 0x0013, de, hl, 1},
+        {SystemAuto, 0x00, 0, 0x01, 0xB0, 0x0013, de, hl, 0},
+        {SystemGba, 0x00, 0, 0x11, 0xB0, 0x0113, de, hl, 1},
+        {SystemSgb, 0x00, 3, 0x01, 0x00, 0x0014, 0x0000, 0xC060, 0},
+        {SystemSgb2, 0x00, 3, 0xFF, 0x00, 0x0014, 0x0000, 0xC060, 0},
+        {SystemSgb, 0x00, 0, 0x01, 0x00, 0x0014, 0x0000, 0xC060, 0},
+        {SystemSgb2, 0x80, 3, 0xFF, 0x00, 0x0014, 0x0000, 0xC060, 0},
+        {SystemAuto, 0x00, 3, 0x01, 0x00, 0x0014, 0x0000, 0xC060, 0},
     };
     for (const KindCase& c : cases) {
         TestApp t;
         t.machine->systemKind = c.kind;
         HeaderFields f;
         f.cgb = c.cgbFlag;
+        f.sgb = c.sgbFlag;
+        f.oldLicensee = 0x33;
         installRom(*t.machine, makeRomImage(f));
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind);
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " sgb " << int(c.sgbFlag));
         EXPECT_EQ(t.machine->regA, c.a);
+        EXPECT_EQ(t.machine->regF, c.f);
+        const int flags = c.f ? 1 : 0;
+        EXPECT_EQ(t.machine->flagZ, flags);
+        EXPECT_EQ(t.machine->flagC, flags);
+        EXPECT_EQ(t.machine->flagH, flags);
         EXPECT_EQ(t.machine->regBC, c.bc);
+        EXPECT_EQ(t.machine->regDE, c.de);
+        EXPECT_EQ(t.machine->regHL, c.hl);
         EXPECT_EQ(t.machine->cgbMode, c.cgbMode);
         EXPECT_EQ(t.machine->regPC, 0x0100);
         EXPECT_EQ(t.machine->regSP, 0xFFFE);

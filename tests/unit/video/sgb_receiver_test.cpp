@@ -29,18 +29,29 @@ TEST(SgbReceiver, Pal01PacketSetsPalettesAndClearsTheBuffer) {
     EXPECT_EQ(r.sgb().sgbTimer, 0);
 }
 
-TEST(SgbReceiver, ReadInMidPacketDiscardsIt) {
+// Development kits read P1 twice after every write of a packet: the reads
+// set the handshake bit and leave the packet alone.
+TEST(SgbReceiver, ReadsBetweenThePulsesKeepThePacket) {
     SgbRig r;
     const auto pal = packet(0x00, 1, {0x34, 0x12});
-    r.send(pal, 40);
-    r.read();
-    EXPECT_EQ(r.sgb().sgbReceiveState, 0);
-    // The rest of the pulses arrive without a reset pulse: no command.
-    for (int i = 40; i < 128; ++i) r.bit((pal[i / 8] >> (i % 8)) & 1);
-    r.bit(0);
-    EXPECT_EQ(r.sgb().sgbColors[0], 0x7FFF);
-    // Sent again from its reset pulse, it arrives.
-    r.send(pal);
+    auto writeAndRead = [&](uint8_t v) {
+        r.write(v);
+        r.read();
+        r.read();
+    };
+    writeAndRead(0x00);
+    writeAndRead(0x30);
+    for (int i = 0; i < 128; ++i) {
+        writeAndRead((pal[i / 8] >> (i % 8)) & 1 ? 0x10 : 0x20);
+        if (i == 40) {
+            EXPECT_EQ(r.sgb().sgbReceiveState, 2);
+            EXPECT_NE(r.sgb().sgbTimer, 0);
+            EXPECT_EQ(r.sgb().sgbHandshake & 4, 4);
+        }
+        writeAndRead(0x30);
+    }
+    writeAndRead(0x20);
+    writeAndRead(0x30);
     EXPECT_EQ(r.sgb().sgbColors[0], 0x1234);
 }
 

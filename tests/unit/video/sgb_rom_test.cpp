@@ -116,6 +116,19 @@ TEST_P(SgbRom, PacketsBorderMasksAndPlayers) {
 INSTANTIATE_TEST_SUITE_P(MixFrames, SgbRom, ::testing::Values(0, 1));
 #endif
 
+#ifdef VELNOR_SGB_DOUBLE_READ_ROM
+// PAL01 sent with two reads of P1 after every write
+// (tests/roms/own/sgb_double_read.s): the picture shows its colours.
+TEST(SgbOwnRom, PacketWithReadsAfterEveryWriteArrives) {
+    WindowRun r(VELNOR_SGB_DOUBLE_READ_ROM, SystemAuto);
+    ASSERT_TRUE(r.loaded);
+    ASSERT_EQ(r.s.app.sgb.superGbActive, 1);
+    ASSERT_TRUE(r.stage(1));
+    expectWindow(r, {{0, 0, 0x03E0}, {39, 143, 0x03E0}, {40, 0, 0x7C00}, {79, 143, 0x7C00},
+                     {80, 0, 0x7FFF}, {120, 0, 0x001F}, {159, 143, 0x001F}}, true);
+}
+#endif
+
 // Tobu Tobu Girl Deluxe (MIT) supports both Color and the Super GB and
 // sends its border and palettes with CHR_TRN, PCT_TRN and MASK_EN.
 std::string tobuDeluxe() {
