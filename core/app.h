@@ -98,6 +98,18 @@ struct Host {
     void* shell = nullptr;  // the desktop program's own record, for its hooks
 };
 
+// Where the cartridge clocks take their time from: the host's wall clock,
+// or an emulated clock that follows the emulated frames (a run at any
+// speed sees the game's own time, and two runs agree).
+enum ClockSource : int32_t { ClockHost = 0, ClockEmulated = 1 };
+constexpr int32_t kClockHz = 4194304;  // machine clocks per second
+
+struct CartridgeClock {
+    int32_t source = ClockHost;
+    int64_t seconds = 0;  // the emulated clock: seconds since 1970
+    int32_t clocks = 0;   // machine clocks into the current second
+};
+
 struct App {
     Settings settings;
 
@@ -124,6 +136,8 @@ struct App {
     // Keyboard snapshot, joystick, autofire, tilt: filled by the platform
     // layers and read by the joypad mapping.
     InputState input;
+    // The time source of the cartridge clocks (setCartridgeClock).
+    CartridgeClock clock;
     Host host;
 };
 

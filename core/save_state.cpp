@@ -1,4 +1,6 @@
 #include "core/save_state.h"
+#include "core/save_state_parts.h"
+#include "core/exact_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -616,9 +618,9 @@ bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
     return true;
 }
 
-// The largest state: fixed part, Color memory, 128 KiB of RAM, the clock,
+// The largest state (or exact section): fixed part, Color memory, 128 KiB of RAM, the clock,
 // the Super GB section and the TAMA5 clock, with room to spare.
-constexpr size_t kLargestState = 1 << 20;
+constexpr size_t kLargestState = 2 << 20;
 
 bool isSecondMachine(const Machine& m) {
     const App* app = m.app;
@@ -633,20 +635,28 @@ void showSlotMessage(Machine& m, MessageId what, int slot, bool ok) {
 
 }  // namespace
 
-std::vector<uint8_t> encodeState(Machine& m) {
-    App& app = *m.app;
-    StateRecords r{m, app.sgb, app.input.tiltX, app.input.tiltY};
+std::vector<uint8_t> encodeStateOf(Machine& m, SgbState& sgb, int32_t& tiltX, int32_t& tiltY) {
+    StateRecords r{m, sgb, tiltX, tiltY};
     std::vector<uint8_t> out;
     out.reserve(kStateFixedBytes);
     putFields(out, listOf(kFixedPart), r);
     for (const Section& section : kSectionsBeforeSuperGb)
         if (section.present(m)) putFields(out, section.list, r);
-    if (app.sgb.superGbActive) {
-        putValue(out, static_cast<uint32_t>(app.sgb.superGbActive), 1);
+    if (sgb.superGbActive) {
+        putValue(out, static_cast<uint32_t>(sgb.superGbActive), 1);
         putFields(out, listOf(kSuperGbSection), r);
     }
     if (isTama5(m)) putFields(out, listOf(kTama5ClockSection), r);
     return out;
+}
+
+bool stateValuesPlausible(const Machine& m) { return machinePlausible(m) && controllerPlausible(m); }
+
+bool superGbValuesPlausible(const SgbState& s) { return superGbPlausible(s); }
+
+std::vector<uint8_t> encodeState(Machine& m) {
+    App& app = *m.app;
+    return encodeStateOf(m, app.sgb, app.input.tiltX, app.input.tiltY);
 }
 
 bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {
@@ -665,22 +675,38 @@ std::string stateFilePath(const Machine& m, int slot) {
     return (std::filesystem::path(dir) / name).string();
 }
 
-bool writeStateFile(Machine& m, const std::string& path) {
-    std::vector<uint8_t> bytes = encodeState(m);
-    return writeFileSafely(path, bytes);
-}
-
-bool readStateFile(Machine& m, const std::string& path) {
+// Reads a whole file of at most kLargestState bytes.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    std::vector<uint8_t> bytes(kLargestState + 1);
+    bytes.resize(kLargestState + 1);
     size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError || got > kLargestState) return false;
-    return decodeState(m, bytes.data(), got);
+    bytes.resize(got);
+    return true;
+}
+
+bool writeStateFile(Machine& m, const std::string& path) {
+    std::vector<uint8_t> bytes = encodeState(m);
+    if (!writeFileSafely(path, bytes)) return false;
+    // The exact section beside it; a load uses it only while it belongs to
+    // these bytes, so a failed write loses nothing but the exactness.
+    writeFileSafely(exactSidecarPath(path), encodeMachineSection(m, bytes));
+    return true;
+}
+
+bool readStateFile(Machine& m, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) return false;
+    std::vector<uint8_t> section;
+    if (readWholeFile(exactSidecarPath(path), section) &&
+        decodeMachineSection(m, bytes.data(), bytes.size(), section.data(), section.size()))
+        return true;
+    return decodeState(m, bytes.data(), bytes.size());
 }
 
 bool saveState(Machine& m, int slot) {
