@@ -15,7 +15,7 @@
 #include "platform/audio_stream.h"
 #include "platform/display.h"
 #include "platform/message_sink.h"
-#include "sound/sound_state.h"
+#include "records/sound_state.h"
 #include "video/screen_state.h"
 #include "video/sgb_state.h"
 

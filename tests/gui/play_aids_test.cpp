@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/menu_ids.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "system/machine.h"
+#include "system/run_frame.h"
 #include "input/input_state.h"
 #include "shell_fixture.h"
 
