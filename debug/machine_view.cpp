@@ -1,5 +1,6 @@
 #include "debug/machine_view.h"
 
+#include "core/bus.h"
 #include "core/machine.h"
 
 namespace velnor {
@@ -34,6 +35,10 @@ int mappedBank(const Machine& machine, uint16_t address) {
     if (address >= 0xD000 && address < 0xE000)
         return (offset = offsetIn(page, machine.wram, 0x8000)) < 0 ? 0 : int(offset >> 12);
     return 0;
+}
+
+void pokeByte(Machine& machine, uint16_t address, uint8_t value) {
+    storeByte(machine, address, value);
 }
 
 uint8_t flagsByte(const Machine& machine) {

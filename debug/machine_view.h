@@ -19,6 +19,10 @@ uint8_t peekByte(const Machine& machine, uint16_t address);
 // table points; 0 for everything that has no banks.
 int mappedBank(const Machine& machine, uint16_t address);
 
+// A write as the CPU makes it, through the bus: a controller sees its
+// registers written, an I/O register its side effects (the memory viewer).
+void pokeByte(Machine& machine, uint16_t address, uint8_t value);
+
 // F as PUSH AF stores it: Z N H C in bits 7-4.
 uint8_t flagsByte(const Machine& machine);
 
