@@ -1,8 +1,8 @@
 #include "debug/debugger.h"
 
-#include "core/app.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "system/app.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
 #include "debug/disassembler.h"
 #include "debug/machine_view.h"
 

@@ -1,7 +1,7 @@
 #include "debug/machine_view.h"
 
 #include "core/bus.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/machine.h"
+#include "records/machine.h"
 #include "debug/disassembler.h"
 #include "debug/machine_view.h"
 

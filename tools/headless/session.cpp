@@ -7,9 +7,10 @@
 
 #include "cart/rom_loader.h"
 #include "platform/audio_stream.h"
-#include "core/run_frame.h"
-#include "core/second_machine.h"
 #include "debug/debugger.h"
+#include "system/machine.h"
+#include "system/run_frame.h"
+#include "system/second_machine.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "core/step.h"
 #include "debug/disassembler.h"
 #include "debug/machine_view.h"
