@@ -1,7 +1,7 @@
 // Exact states: save at a frame, load into a fresh session, and the two go
 // on alike frame by frame (registers, every memory, pictures, sound); a
 // refused state changes nothing.
-#include "core/exact_state.h"
+#include "system/exact_state.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "cart/cartridge_info.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
 #include "video/frame_output.h"
@@ -359,7 +359,9 @@ TEST(SaveStateFiles, AFailedSaveKeepsTheSlot) {
     }
     EXPECT_EQ(t.app.screen.messageText, "Save slot 0 failed!");
     EXPECT_EQ(testing::readFile(dir.file("Game.st0")), good);
-    EXPECT_EQ(testing::folderEntries(dir.path.string()), std::vector<std::string>{"Game.st0"});
+    // The exact section of the good save is still beside it.
+    const std::vector<std::string> files = {"Game.st0", "Game.st0.x"};
+    EXPECT_EQ(testing::folderEntries(dir.path.string()), files);
 }
 
 // A process saving one slot over and over is killed at random moments; the

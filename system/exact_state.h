@@ -1,6 +1,6 @@
 // Exact states: a running session captured so that loading it and running
 // on gives the same registers, memory, pictures and sound, frame for frame,
-// as the session that was saved. The save-state bytes (core/save_state.h)
+// as the session that was saved. The save-state bytes (system/save_state.h)
 // leave out fields that later running depends on (the frame counter, the
 // delays of the LCD sequencer, the Super GB receiver's timer, the step
 // values, ...); an exact state is those bytes followed by a versioned

@@ -1,4 +1,4 @@
-#include "core/exact_state.h"
+#include "system/exact_state.h"
 
 #include <zlib.h>
 
@@ -12,10 +12,10 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_window.h"
 #include "video/frame_output.h"
-#include "core/app.h"
-#include "core/machine.h"
-#include "core/save_state.h"
-#include "core/save_state_parts.h"
+#include "system/app.h"
+#include "records/machine.h"
+#include "system/save_state.h"
+#include "system/save_state_parts.h"
 
 namespace velnor {
 

@@ -1,4 +1,4 @@
-// What the exact state (core/exact_state.cpp) shares with the save state's
+// What the exact state (system/exact_state.cpp) shares with the save state's
 // writer and reader: the bytes of a state from records that need not be
 // the live ones, and the checks a loaded value must pass.
 #pragma once
