@@ -142,6 +142,16 @@ struct Machine {
     // The shell's write-behind of this machine's battery file; null in
     // headless runs and tests.
     struct BatteryWriter* batteryWriter;
+    // Where the battery file goes (BatteryPlace).
+    uint8_t batteryPlace;
+};
+
+enum BatteryPlace : uint8_t {
+    BatteryByPlace = 0,   // ".sav" for the first machine, ".sv2" for the second
+    BatteryAsFirst = 1,   // ".sav" from either place: a network link's joining
+                          // side runs its own game as the second machine
+    BatteryInMemory = 2,  // no file: the data came from the other side of a
+                          // network link and is only held here
 };
 
 void constructMachine(Machine& machine, App* app);

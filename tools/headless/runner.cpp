@@ -38,25 +38,7 @@ void printPerMachine(const std::vector<Machine*>& machines, std::string (*line)(
 
 }  // namespace
 
-int runHeadless(const Options& options) {
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return ExitOk;
-    }
-    if (options.version) {
-        std::printf("velnor-headless %s\n", VELNOR_VERSION);
-        return ExitOk;
-    }
-    if (options.romPath.empty()) {
-        std::fputs("velnor-headless: no ROM given (see --help)\n", stderr);
-        return ExitUsage;
-    }
-
-    Session session;
-    if (!session.machine) {
-        showMessage(session.app, MsgNotEnoughMemory);
-        return ExitFailure;
-    }
+int configureSession(Session& session, const Options& options) {
     App& app = session.app;
     // There is no window to look at: the picture is the 160 x 144 render
     // target, unmixed and unscaled, unless --set asks for more.
@@ -84,47 +66,17 @@ int runHeadless(const Options& options) {
         startSoundOutput(app, true);
     }
 
+    parseInputScript(options.secondInputScript, session.secondInput);
     session.display->keepWindow = !options.windowShotPath.empty();
-    if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
+    return ExitOk;
+}
+
+int finishRun(Session& session, const Options& options, StopReason stop, double seconds,
+              int status) {
+    App& app = session.app;
     Machine& machine = *session.machine;
-    int status = ExitOk;
-    if (!options.saveDir.empty() && !readBatterySave(machine, false)) {
-        showMessage(app, MsgReadingSaveFailed);
-        status = ExitFailure;
-    }
-
-    if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
-        std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
-                     options.loadStatePath.c_str());
-        return ExitFailure;
-    }
-
-    if (options.info) {
-        std::fputs(romInfoText(machine).c_str(), stdout);
-        std::fputc('\n', stdout);
-        return status;
-    }
-    if (!options.linkRomPath.empty()) {
-        if (!openLinkedRom(session, options.linkRomPath))
-            return app.secondMachine ? ExitLoadFailed : ExitFailure;
-        if (!options.saveDir.empty() && !readBatterySave(*app.secondMachine, false)) {
-            showMessage(app, MsgReadingSaveFailed);
-            status = ExitFailure;
-        }
-    }
-    const std::vector<Machine*> machines = runningMachines(app);
-
-    // SIGINT and SIGTERM end the run between two frames; everything below
-    // (the battery file above all) still happens.
-    installStopSignals();
-    auto start = std::chrono::steady_clock::now();
-    // The machine stopped on an unknown opcode: the run did not finish.
-    const StopReason stop = runFrames(session, options.frames, options.untilLdBb);
-    if (stop == StopReason::Stopped) status = ExitFailure;
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     flushSerialEcho(session);
-
+    const std::vector<Machine*> machines = runningMachines(app);
     if (options.regs) printPerMachine(machines, registerLine);
     if (options.memoryHash) printPerMachine(machines, memoryHashLine);
     if (options.bench)
@@ -174,6 +126,67 @@ int runHeadless(const Options& options) {
     }
     if (stop == StopReason::Signal) return 128 + stopSignal();
     return status;
+}
+
+int runHeadless(const Options& options) {
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return ExitOk;
+    }
+    if (options.version) {
+        std::printf("velnor-headless %s\n", VELNOR_VERSION);
+        return ExitOk;
+    }
+    if (options.romPath.empty()) {
+        std::fputs("velnor-headless: no ROM given (see --help)\n", stderr);
+        return ExitUsage;
+    }
+
+    Session session;
+    if (!session.machine) {
+        showMessage(session.app, MsgNotEnoughMemory);
+        return ExitFailure;
+    }
+    if (int status = configureSession(session, options); status != ExitOk) return status;
+    if (!options.netHost.empty() || !options.netJoin.empty()) return runNetLink(session, options);
+    App& app = session.app;
+    if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
+    Machine& machine = *session.machine;
+    int status = ExitOk;
+    if (!options.saveDir.empty() && !readBatterySave(machine, false)) {
+        showMessage(app, MsgReadingSaveFailed);
+        status = ExitFailure;
+    }
+
+    if (!options.loadStatePath.empty() && !readStateFile(machine, options.loadStatePath)) {
+        std::fprintf(stderr, "velnor-headless: loading the state %s failed!\n",
+                     options.loadStatePath.c_str());
+        return ExitFailure;
+    }
+
+    if (options.info) {
+        std::fputs(romInfoText(machine).c_str(), stdout);
+        std::fputc('\n', stdout);
+        return status;
+    }
+    if (!options.linkRomPath.empty()) {
+        if (!openLinkedRom(session, options.linkRomPath))
+            return app.secondMachine ? ExitLoadFailed : ExitFailure;
+        if (!options.saveDir.empty() && !readBatterySave(*app.secondMachine, false)) {
+            showMessage(app, MsgReadingSaveFailed);
+            status = ExitFailure;
+        }
+    }
+    // SIGINT and SIGTERM end the run between two frames; everything below
+    // (the battery file above all) still happens.
+    installStopSignals();
+    auto start = std::chrono::steady_clock::now();
+    // The machine stopped on an unknown opcode: the run did not finish.
+    const StopReason stop = runFrames(session, options.frames, options.untilLdBb);
+    if (stop == StopReason::Stopped) status = ExitFailure;
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return finishRun(session, options, stop, seconds, status);
 }
 
 }  // namespace velnor::headless
