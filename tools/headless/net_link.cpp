@@ -18,9 +18,9 @@
 
 #include "cart/battery.h"
 #include "common/messages.h"
-#include "core/app.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "system/app.h"
+#include "system/machine.h"
+#include "system/run_frame.h"
 #include "netlink/machines.h"
 #include "netlink/session.h"
 #include "tools/headless/runner.h"

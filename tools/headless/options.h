@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "debug/debugger.h"
+
 namespace velnor::headless {
 
-enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitLoadFailed = 3 };
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitLoadFailed = 3, ExitNoBreak = 4 };
 
 struct Options {
     std::string romPath;
@@ -39,6 +41,9 @@ struct Options {
     std::string netCode;    // --net-code: the session code
     bool realtime = false;  // --realtime: frames paced at 59.7275 per second
     std::string frameLogPath;  // --frame-log
+    std::vector<Breakpoint> breakpoints;  // --break
+    std::vector<Watchpoint> watchpoints;  // --watch
+    std::string tracePath;                // --trace
 };
 
 struct ParseResult {
