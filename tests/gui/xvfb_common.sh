@@ -14,15 +14,15 @@ wait_until() {
 
 # Runs "$@" in a private X server. -displayfd has the server pick a free
 # display number and write it once it accepts clients, so servers started
-# at once by other test runs never collide. The cookie is for any display
-# number (family "wild"), as the number is known only after the start.
+# at once by other test runs never collide. The server takes the cookie
+# whatever number an entry names; the clients' file names the real one.
 with_xvfb() {
-  local dir status=0 display xpid
+  local dir status=0 display xpid cookie
   dir=$(mktemp -d)
   mkfifo "$dir/ready"
-  xauth -q -f "$dir/one" add :0 . "$(mcookie)" 2>/dev/null
-  xauth -q -f "$dir/one" nlist :0 | sed 's/^..../ffff/' | xauth -q -f "$dir/auth" nmerge - 2>/dev/null
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/auth" \
+  cookie=$(mcookie)
+  xauth -q -f "$dir/server" add :0 . "$cookie" 2>/dev/null
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/server" \
     3>"$dir/ready" 2>"$dir/xvfb.log" &
   xpid=$!
   read -r display <"$dir/ready" || true
@@ -30,7 +30,8 @@ with_xvfb() {
     echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2
     rm -rf "$dir"; return 1
   fi
-  DISPLAY=:$display XAUTHORITY=$dir/auth "$@" || status=$?
+  xauth -q -f "$dir/client" add ":$display" . "$cookie" 2>/dev/null
+  DISPLAY=:$display XAUTHORITY=$dir/client "$@" || status=$?
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
   rm -rf "$dir"
@@ -43,7 +44,11 @@ window_named() { id=$(xdotool search --name "$1" 2>/dev/null | head -n1) && [ -n
 # creating or destroying fails with BadWindow, so it is tried again.
 find_window() {
   local id=
-  wait_until window_named "$1" || { echo "no window named $1" >&2; return 1; }
+  if ! wait_until window_named "$1"; then
+    echo "no window named $1" >&2
+    [ ! -s velnor.out ] || { echo "velnor said:" >&2; cat velnor.out >&2; }
+    return 1
+  fi
   echo "$id"
 }
 
