@@ -1,5 +1,6 @@
 #include "debug/video_views.h"
 
+#include "debug/machine_view.h"
 #include "records/machine.h"
 #include "system/app.h"
 
@@ -75,7 +76,7 @@ Picture tilesPicture(const App& app, const Machine& m, int bank, TilePalette pal
     Picture p = blank(128, 192);
     uint32_t colors[4];
     for (int c = 0; c < 4; ++c) colors[c] = paletteColor(app, m, palette, index, c);
-    const uint8_t* data = m.vram + (bank & 1) * 0x2000;
+    const uint8_t* data = videoRam(m, bank);
     for (int tile = 0; tile < 384; ++tile)
         drawTile(data + tile * 16, false, false, colors, p, (tile % 16) * 8, (tile / 16) * 8, false);
     return p;
@@ -85,15 +86,48 @@ Picture tileMapPicture(const App& app, const Machine& m, int map) {
     Picture p = blank(256, 256);
     const int base = map ? 0x1C00 : 0x1800;
     for (int cell = 0; cell < 1024; ++cell) {
-        const uint8_t number = m.vram[base + cell];
+        const uint8_t number = videoRam(m, 0)[base + cell];
         const uint8_t attributes = m.cgbMode ? m.vram[0x2000 + base + cell] : 0;
         uint32_t colors[4];
         for (int c = 0; c < 4; ++c)
             colors[c] = paletteColor(app, m, TilePalette::Background, attributes & 7, c);
-        const uint8_t* rows = m.vram + ((attributes & 0x08) ? 0x2000 : 0) + tileOffset(m, number);
+        const uint8_t* rows = videoRam(m, (attributes >> 3) & 1) + tileOffset(m, number);
         drawTile(rows, attributes & 0x20, attributes & 0x40, colors, p, (cell % 32) * 8,
                  (cell / 32) * 8, false);
     }
+    return p;
+}
+
+namespace {
+
+// Eight hues that tell the palette numbers apart.
+const uint32_t kNumberColors[8] = {0xFF404040u, 0xFFE04040u, 0xFF40C040u, 0xFF4060E0u,
+                                   0xFFE0C040u, 0xFFC040C0u, 0xFF40C0C0u, 0xFFE0E0E0u};
+
+uint32_t lighter(uint32_t color) { return 0xFF000000u | (((color >> 1) & 0x7F7F7Fu) + 0x404040u); }
+
+}  // namespace
+
+Picture attributeMapPicture(const Machine& m, int map, bool bankAndFlips) {
+    Picture p = blank(256, 256);
+    const int base = map ? 0x1C00 : 0x1800;
+    for (int cell = 0; cell < 1024; ++cell) {
+        const uint8_t a = m.cgbMode ? m.vram[0x2000 + base + cell] : 0;
+        const uint32_t color = bankAndFlips ? ((a & 0x08) ? 0xFF3050C0u : 0xFF303030u) : kNumberColors[a & 7];
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                uint32_t c = color;
+                if (bankAndFlips && (((a & 0x20) && x < 4) || ((a & 0x40) && y < 4))) c = lighter(c);
+                if (bankAndFlips && (a & 0x80) && x >= 3 && x <= 4 && y >= 3 && y <= 4) c = 0xFFFFFFFFu;
+                p.pixels[static_cast<size_t>((cell / 32) * 8 + y) * 256 + (cell % 32) * 8 + x] = c;
+            }
+    }
+    return p;
+}
+
+Picture sgbAttributePicture(const App& app) {
+    Picture p = blank(20, 18);
+    for (int i = 0; i < 20 * 18; ++i) p.pixels[i] = kNumberColors[app.sgb.sgbAttrMap[i] & 3];
     return p;
 }
 
@@ -145,7 +179,7 @@ Picture spritePicture(const App& app, const Machine& m, int index) {
     const int palette = m.cgbMode ? (attributes & 7) : (attributes >> 4) & 1;
     uint32_t colors[4];
     for (int c = 0; c < 4; ++c) colors[c] = paletteColor(app, m, TilePalette::Object, palette, c);
-    const uint8_t* bank = m.vram + ((m.cgbMode && (attributes & 0x08)) ? 0x2000 : 0);
+    const uint8_t* bank = videoRam(m, m.cgbMode ? (attributes >> 3) & 1 : 0);
     const bool flipY = attributes & 0x40;
     for (int half = 0; half < (tall ? 2 : 1); ++half) {
         // A tall sprite's top half is the even tile; flipped, the halves swap.

@@ -41,6 +41,16 @@ Picture tilesPicture(const App& app, const Machine& machine, int bank, TilePalet
 // attributes (palette, bank, flips).
 Picture tileMapPicture(const App& app, const Machine& machine, int map);
 
+// The map's Color attributes, a cell 8x8 pixels: coloured by palette
+// number (0-7), or with `bankAndFlips` dark for bank 0 and blue for bank 1,
+// the left half lighter when flipped across, the top half when flipped up,
+// and a white dot for the priority over sprites.
+Picture attributeMapPicture(const Machine& machine, int map, bool bankAndFlips);
+
+// The Super GB attribute map: a pixel per 8x8 cell of the screen (20 x 18),
+// coloured by the cell's palette number (0-3).
+Picture sgbAttributePicture(const App& app);
+
 // Draws the 160 x 144 rectangle the background scroll shows (wrapping at
 // the map's edges) over a map picture, and the window's origin as a cross.
 void drawScrollFrame(const Machine& machine, Picture& map, uint32_t color);
