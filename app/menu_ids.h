@@ -84,14 +84,14 @@ enum MenuId : int {
     MenuAutofireFastest = 6145,
     MenuAutofireFast = 6146,
     MenuAutofireMedium = 6147,
-    // Debug: the desktop program's own tools for game makers
-    MenuDebugTiles = 200,
-    MenuDebugTileMaps = 201,
-    MenuDebugSprites = 202,
-    MenuDebugPalettes = 203,
-    MenuDebugMemory = 204,
-    MenuDebugIoRegisters = 205,
-    MenuDebugger = 206,
+    // Debug: the desktop program's own tools for game makers (240-246)
+    MenuDebugTiles = 240,
+    MenuDebugTileMaps = 241,
+    MenuDebugSprites = 242,
+    MenuDebugPalettes = 243,
+    MenuDebugMemory = 244,
+    MenuDebugIoRegisters = 245,
+    MenuDebugger = 246,
     // Help
     MenuAbout = 44,
     MenuKeysHelp = 60,  // the keys and bindings list
