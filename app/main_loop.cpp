@@ -8,8 +8,8 @@
 
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 

@@ -20,7 +20,7 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "platform/qt/display.h"

@@ -15,9 +15,9 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 

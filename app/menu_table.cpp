@@ -14,7 +14,7 @@
 
 #include "app/menu_ids.h"
 #include "app/shell.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "video/frame_output.h"
 
 namespace velnor {

@@ -14,7 +14,7 @@
 #include "app/folders.h"
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/menu_ids.h"
 #include "app/shell.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "cart/cartridge_info.h"
 #include "common/messages.h"
 #include "video/frame_output.h"

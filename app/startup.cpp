@@ -15,7 +15,7 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"

@@ -7,7 +7,7 @@
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
 #include "core/bus.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -1,7 +1,7 @@
 #include "core/bus.h"
 
 #include "input/joypad.h"
-#include "sound/sound_state.h"
+#include "records/sound_state.h"
 #include "video/sgb.h"
 
 namespace velnor {

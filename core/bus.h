@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/io_registers.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -1,7 +1,7 @@
 #include "input/joypad.h"
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "sound/sound.h"
 

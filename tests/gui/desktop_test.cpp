@@ -21,7 +21,7 @@
 #include "app/command_line.h"
 #include "app/menu_ids.h"
 #include "app/keys_help.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"

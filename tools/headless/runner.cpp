@@ -11,7 +11,7 @@
 #include "common/messages.h"
 #include "common/settings_fields.h"
 #include "common/text.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"

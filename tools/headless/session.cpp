@@ -7,8 +7,9 @@
 
 #include "cart/rom_loader.h"
 #include "platform/audio_stream.h"
-#include "core/run_frame.h"
-#include "core/second_machine.h"
+#include "system/machine.h"
+#include "system/run_frame.h"
+#include "system/second_machine.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 

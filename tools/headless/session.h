@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "platform/headless/display.h"
 
 namespace velnor::headless {
