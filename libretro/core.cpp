@@ -12,7 +12,7 @@
 #include "cart/cheats.h"
 #include "cart/rom_loader.h"
 #include "common/text.h"
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "video/sgb.h"
 
 namespace velnor::libretro {

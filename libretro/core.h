@@ -10,8 +10,8 @@
 
 #include <libretro-common/libretro.h>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "platform/headless/display.h"
 
 namespace velnor::libretro {

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "video/sgb_state.h"
 
 namespace velnor::libretro {
