@@ -142,6 +142,10 @@ struct Machine {
     // The shell's write-behind of this machine's battery file; null in
     // headless runs and tests.
     struct BatteryWriter* batteryWriter;
+    // Sees every data access of the CPU (reads through the bus, writes) with
+    // its value; null unless a debugger watches this machine.
+    void (*watchHook)(Machine& machine, uint16_t address, uint8_t value, bool write);
+    void* watchContext;
 };
 
 }  // namespace velnor

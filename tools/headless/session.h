@@ -11,6 +11,10 @@
 #include "records/machine.h"
 #include "platform/headless/display.h"
 
+namespace velnor {
+struct Debugger;
+}
+
 namespace velnor::headless {
 
 // From frame `frame` on, hold `buttons` (bit 0 A, 1 B, 2 Start, 3 Select,
@@ -24,7 +28,7 @@ struct InputStep {
 // for none). Returns an error text or "".
 std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps);
 
-enum class StopReason { Frames, LdBb, Stopped, Signal };
+enum class StopReason { Frames, LdBb, Stopped, Signal, Break };
 
 // SIGINT and SIGTERM from here on ask the run to end between two frames;
 // a second one ends the process at once. stopSignal() is the first
@@ -68,8 +72,10 @@ bool openRom(Session& session, const std::string& path, int systemKind);
 bool openLinkedRom(Session& session, const std::string& path);
 
 // Runs until `frames` frames completed, or the first LD B,B when asked,
-// or the machine stopped on an unknown opcode.
-StopReason runFrames(Session& session, int frames, bool untilLdBb);
+// or the machine stopped on an unknown opcode; with a debugger, also until
+// it stops (a breakpoint: Break).
+StopReason runFrames(Session& session, int frames, bool untilLdBb,
+                     velnor::Debugger* debugger = nullptr);
 
 // Writes the lines of serial output still held back (two machines), each
 // ended with a newline.
