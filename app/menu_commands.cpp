@@ -318,6 +318,7 @@ void menuCommand(Shell& shell, int id) {
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
+    if (additionCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
     if (id >= MenuVideoSizeFirst && id <= MenuVideoSizeFirst + 3)

@@ -104,6 +104,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     loadConfigurationFile(app.settings);
     loadOptionsFile(shell.options, optionsPath(shell));
     checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
+    applyAdditionOptions(shell);
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();
