@@ -50,4 +50,9 @@ std::vector<uint8_t> batteryClockBytes(Machine& machine);
 // missing integers as they are, and the clock registers are latched.
 void takeBatteryClockBytes(Machine& machine, const uint8_t* bytes, size_t size);
 
+// Takes a battery file's bytes as a read of the file would (a short image
+// fills what it reaches), from memory: the other side of a network link
+// sends its save this way.
+void loadBatteryBytes(Machine& machine, const std::vector<uint8_t>& bytes);
+
 }  // namespace velnor

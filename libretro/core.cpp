@@ -82,13 +82,9 @@ bool environment(unsigned command, void* data) {
 void restartKeepingBattery(Core& c) {
     Machine& m = *c.machine;
     // A reset clears the cartridge's RAM; the battery keeps it.
-    const BatteryRam ram = batteryRam(m);
-    std::vector<uint8_t> saved(ram.data, ram.data + ram.size);
-    std::vector<uint8_t> clock = batteryClockBytes(m);
+    const std::vector<uint8_t> battery = batteryFileBytes(m);
     resetMachine(m, 1);
-    const BatteryRam after = batteryRam(m);
-    if (after.size == saved.size()) std::memcpy(after.data, saved.data(), saved.size());
-    takeBatteryClockBytes(m, clock.data(), clock.size());
+    loadBatteryBytes(m, battery);
     fitPictureToModes(c);
     c.audioSent = 0;
 }
