@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cart/cheats.h"
 #include "system/app.h"
 #include "records/machine.h"
 #include "system/second_machine.h"
@@ -66,7 +67,14 @@ FrameEnd runFrame(App& app, FrameRun* run) {
         else stepUntilFrame<false>(app, first, steps);
         if (run) run->steps += steps;
     }
-    if (end == FrameEnd::Complete) first.frameCounter = 0;
+    if (end == FrameEnd::Complete) {
+        first.frameCounter = 0;
+        // GameShark codes write their bytes once per frame, between frames.
+        if (!app.cheats.ramPatches.empty()) {
+            applyRamPatches(first);
+            if (linked) applyRamPatches(*app.secondMachine);
+        }
+    }
     if (!linked) app.currentMachine = &first;
     return end;
 }
