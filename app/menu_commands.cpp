@@ -9,6 +9,7 @@
 #include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/dialogs/keys_dialog.h"
+#include "app/debug/debug_tools.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -320,6 +321,7 @@ void menuCommand(Shell& shell, int id) {
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
+    if (debugToolsCommand(shell, id)) return;
     if (additionCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
