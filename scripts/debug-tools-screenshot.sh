@@ -6,7 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
-out="${2:-$here/data/debug-tools.png}"
+out="$(realpath -m "${2:-$here/data/debug-tools.png}")"
 shot="$build/tools/debug_shot/velnor-debug-shot"
 [ -x "$shot" ] || { echo "no $shot: build first (make)" >&2; exit 2; }
 xvfb-run -a -s "-screen 0 1920x1200x24" "$shot" "$build/demo/demo.gb" 120 "$out"
