@@ -21,6 +21,7 @@
 #include "system/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 
