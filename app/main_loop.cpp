@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/debug/debug_tools.h"
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
 #include "records/machine.h"
@@ -46,7 +47,7 @@ bool idle(const Shell& shell) {
     const App& app = shell.app;
     const Machine* first = app.firstMachine;
     return !app.emulationRunning || !first || !first->romLoaded || app.paused ||
-           shell.openMenus > 0;
+           shell.openMenus > 0 || debuggerHolds(shell);
 }
 
 void adjustFrameskip(Shell& shell) {
@@ -123,7 +124,7 @@ void mainLoopPass(Shell& shell) {
     if (netLinkRunning(shell)) {
         if (!runNetLinkFrame(shell)) return;  // waiting for the other side's buttons
     } else {
-        runFrame(shell.app);
+        runShellFrame(shell);
     }
     serviceBatteries(shell);
     if (shell.frameLog)

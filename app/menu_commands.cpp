@@ -9,6 +9,7 @@
 #include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/dialogs/keys_dialog.h"
+#include "app/debug/debug_tools.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -20,6 +21,7 @@
 #include "system/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 
@@ -319,6 +321,7 @@ void menuCommand(Shell& shell, int id) {
     if (netLinkBlocks(shell, id) || netLinkCommand(shell, id)) return;
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
+    if (debugToolsCommand(shell, id)) return;
     if (additionCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);

@@ -78,6 +78,9 @@ struct Shell {
     // The write-behind of the two machines' battery files.
     BatteryWriter batteryWriters[2];
 
+    // The Debug menu's viewers and debugger; made when first opened.
+    struct DebugTools* debugTools = nullptr;
+
     bool quit = false;
     int exitCode = 0;
     bool destroyed = false;

@@ -7,7 +7,7 @@
 #include "common/settings.h"
 #include "common/settings_fields.h"
 #include "common/text.h"
-#include "tools/headless/debug_options.h"
+#include "debug/points_text.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {
