@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 
@@ -96,14 +97,15 @@ void mainLoopPass(Shell& shell) {
         return;
     }
     int64_t now = clockNow();
-    if (app.settings.reduceCpuUsage && !app.speedupActive && now < shell.nextFrameTime) {
+    const bool unpaced = speedupFactor(app) == 0;
+    if (app.settings.reduceCpuUsage && !unpaced && now < shell.nextFrameTime) {
         now = clockNow();
         const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
         sleepNs(ns - kSpinMarginNs);
         do now = clockNow();
         while (now < shell.nextFrameTime);
     }
-    if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
+    if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
     runFrame(shell.app);
     serviceBatteries(shell);
@@ -111,7 +113,7 @@ void mainLoopPass(Shell& shell) {
         std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now));
     // A late frame moves every later deadline; no catching up.
-    shell.nextFrameTime = now + shell.framePeriod;
+    shell.nextFrameTime = now + shell.framePeriod / std::max(1, speedupFactor(app));
     if (app.settings.autoFrameskip) adjustFrameskip(shell);
 }
 

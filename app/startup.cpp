@@ -15,7 +15,7 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
@@ -104,6 +104,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     loadConfigurationFile(app.settings);
     loadOptionsFile(shell.options, optionsPath(shell));
     checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
+    applyAdditionOptions(shell);
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 
 namespace velnor {
 

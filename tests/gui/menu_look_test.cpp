@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

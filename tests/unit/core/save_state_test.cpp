@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "cart/cartridge_info.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
 #include "video/frame_output.h"
