@@ -84,6 +84,19 @@ void serviceBatteries(Shell& shell) {
     }
 }
 
+// The first machine's buttons pressed in the frame just run, one bit each:
+// A, B, Select, Start, Right, Left, Up, Down from bit 0.
+int pressedButtons(const App& app) {
+    const Machine* m = app.firstMachine;
+    if (!m) return 0;
+    const int32_t lines[8] = {m->buttonA,     m->buttonB,    m->buttonSelect, m->buttonStart,
+                              m->buttonRight, m->buttonLeft, m->buttonUp,     m->buttonDown};
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        if (lines[i] == 0) bits |= 1 << i;
+    return bits;
+}
+
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shell.closeRequested && !shell.destroyed) windowDestroyed(shell);
@@ -110,8 +123,8 @@ void mainLoopPass(Shell& shell) {
     runFrame(shell.app);
     serviceBatteries(shell);
     if (shell.frameLog)
-        std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
-                     static_cast<long long>(clockNow() - now));
+        std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
+                     static_cast<long long>(clockNow() - now), pressedButtons(app));
     // A late frame moves every later deadline; no catching up.
     shell.nextFrameTime = now + shell.framePeriod / std::max(1, speedupFactor(app));
     if (app.settings.autoFrameskip) adjustFrameskip(shell);

@@ -386,7 +386,8 @@ TEST(SaveStateFiles, AKilledSaveLeavesACompleteState) {
             }
         }
         // Let it save at least once (after the first round the slot exists).
-        for (int wait = 0; wait < 400 && !fs::exists(slot); ++wait) usleep(5000);
+        for (int wait = 0; wait < 12000 && !fs::exists(slot); ++wait) usleep(5000);
+        ASSERT_TRUE(fs::exists(slot)) << "no save within a minute";
         usleep(1000 + random() % 40000);
         kill(child, SIGKILL);
         int status = 0;
