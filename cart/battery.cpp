@@ -2,6 +2,7 @@
 
 #include "cart/cart_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,7 @@ std::vector<int32_t*> clockFields(Machine& m) {
 
 std::string batterySavePath(const Machine& m, bool forceSavName) {
     const App* app = m.app;
-    bool second = !forceSavName && app && app->secondMachine == &m && app->firstMachine != &m;
+    bool second = !forceSavName && m.batteryPlace != BatteryAsFirst && app && app->secondMachine == &m && app->firstMachine != &m;
     std::string name = utf16ToUtf8(m.romFileName) + (second ? ".sv2" : ".sav");
     const std::string dir = app ? app->settings.saveDirectory : std::string();
     if (dir.empty()) return name;
@@ -98,7 +99,7 @@ std::vector<uint8_t> batteryFileBytes(Machine& m) {
 // name only once every byte is on disk, so a full disk or a crash never
 // costs the previous save.
 bool writeBatterySave(Machine& m) {
-    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.cartInfo->ramSizeCode == 0 || m.batteryPlace == BatteryInMemory) return true;
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     if (m.batteryReadFailed) return false;
     const std::vector<uint8_t> bytes = batteryFileBytes(m);
@@ -137,7 +138,7 @@ SaveOpen openSave(const std::string& path, std::FILE*& file) {
 }  // namespace
 
 bool readBatterySave(Machine& m, bool forceSavName) {
-    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.cartInfo->ramSizeCode == 0 || m.batteryPlace == BatteryInMemory) return true;
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     // The forced read takes the first machine's file, which its own
     // write-behind may be writing.
@@ -180,6 +181,18 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     m.batteryReadFailed = readError ? 1 : 0;
     if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
     return !readError;
+}
+
+void loadBatteryBytes(Machine& m, const std::vector<uint8_t>& bytes) {
+    if (m.cartInfo->ramSizeCode == 0) return;
+    RamImage ram = ramImage(m);
+    const size_t ramBytes = std::min(ram.size, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ramBytes), ram.data);
+    if (ramBytes < ram.size) return;  // as a short file: the clock part is not reached
+    std::vector<int32_t*> fields = clockFields(m);
+    for (size_t i = 0; i < fields.size() && ram.size + (i + 1) * 4 <= bytes.size(); ++i)
+        *fields[i] = getInt32(bytes.data() + ram.size + i * 4);
+    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
 }
 
 }  // namespace velnor

@@ -35,4 +35,9 @@ std::string batterySavePath(const Machine& machine, bool forceSavName);
 // clock parts that apply. Empty when the cartridge gets no file.
 std::vector<uint8_t> batteryFileBytes(Machine& machine);
 
+// Takes a battery file's bytes as a read of the file would (a short image
+// fills what it reaches), from memory: the other side of a network link
+// sends its save this way.
+void loadBatteryBytes(Machine& machine, const std::vector<uint8_t>& bytes);
+
 }  // namespace velnor

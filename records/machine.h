@@ -146,6 +146,16 @@ struct Machine {
     // its value; null unless a debugger watches this machine.
     void (*watchHook)(Machine& machine, uint16_t address, uint8_t value, bool write);
     void* watchContext;
+    // Where the battery file goes (BatteryPlace).
+    uint8_t batteryPlace;
+};
+
+enum BatteryPlace : uint8_t {
+    BatteryByPlace = 0,   // ".sav" for the first machine, ".sv2" for the second
+    BatteryAsFirst = 1,   // ".sav" from either place: a network link's joining
+                          // side runs its own game as the second machine
+    BatteryInMemory = 2,  // no file: the data came from the other side of a
+                          // network link and is only held here
 };
 
 }  // namespace velnor

@@ -40,25 +40,7 @@ void printPerMachine(const std::vector<Machine*>& machines, std::string (*line)(
 
 }  // namespace
 
-int runHeadless(const Options& options) {
-    if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return ExitOk;
-    }
-    if (options.version) {
-        std::printf("velnor-headless %s\n", VELNOR_VERSION);
-        return ExitOk;
-    }
-    if (options.romPath.empty()) {
-        std::fputs("velnor-headless: no ROM given (see --help)\n", stderr);
-        return ExitUsage;
-    }
-
-    Session session;
-    if (!session.machine) {
-        showMessage(session.app, MsgNotEnoughMemory);
-        return ExitFailure;
-    }
+int configureSession(Session& session, const Options& options) {
     App& app = session.app;
     // There is no window to look at: the picture is the 160 x 144 render
     // target, unmixed and unscaled, unless --set asks for more.
@@ -86,7 +68,90 @@ int runHeadless(const Options& options) {
         startSoundOutput(app, true);
     }
 
+    parseInputScript(options.secondInputScript, session.secondInput);
     session.display->keepWindow = !options.windowShotPath.empty();
+    return ExitOk;
+}
+
+int finishRun(Session& session, const Options& options, StopReason stop, double seconds,
+              int status) {
+    App& app = session.app;
+    Machine& machine = *session.machine;
+    flushSerialEcho(session);
+    const std::vector<Machine*> machines = runningMachines(app);
+    if (options.regs) printPerMachine(machines, registerLine);
+    if (options.memoryHash) printPerMachine(machines, memoryHashLine);
+    if (options.bench)
+        std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
+                     seconds > 0 ? session.framesRun / seconds : 0.0);
+    if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                     options.screenshotPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
+        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
+                     options.saveStatePath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.windowShotPath.empty()) {
+        // At 1x: the window's picture area without its videoSize.
+        const HeadlessSurface& w = session.display->window;
+        const int scale = app.settings.videoSize;
+        std::vector<uint8_t> oneX;
+        const int bytes = app.screen.pixelDepth / 8;
+        const int width = w.width / scale, height = w.height / scale;
+        oneX.resize(static_cast<size_t>(width) * height * bytes);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
+                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
+                                      static_cast<size_t>(x) * scale * bytes],
+                            bytes);
+        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
+                            options.windowShotPath)) {
+            std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                         options.windowShotPath.c_str());
+            status = ExitFailure;
+        }
+    }
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveDir.empty()) {
+        for (Machine* m : machines) {
+            if (writeBatterySave(*m)) continue;
+            showMessage(app, MsgWritingSaveFailed);
+            status = ExitFailure;
+        }
+    }
+    if (stop == StopReason::Signal) return 128 + stopSignal();
+    return status;
+}
+
+int runHeadless(const Options& options) {
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return ExitOk;
+    }
+    if (options.version) {
+        std::printf("velnor-headless %s\n", VELNOR_VERSION);
+        return ExitOk;
+    }
+    if (options.romPath.empty()) {
+        std::fputs("velnor-headless: no ROM given (see --help)\n", stderr);
+        return ExitUsage;
+    }
+
+    Session session;
+    if (!session.machine) {
+        showMessage(session.app, MsgNotEnoughMemory);
+        return ExitFailure;
+    }
+    if (int status = configureSession(session, options); status != ExitOk) return status;
+    if (!options.netHost.empty() || !options.netJoin.empty()) return runNetLink(session, options);
+    App& app = session.app;
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
     int status = ExitOk;
@@ -160,57 +225,7 @@ int runHeadless(const Options& options) {
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    flushSerialEcho(session);
-
-    if (options.regs) printPerMachine(machines, registerLine);
-    if (options.memoryHash) printPerMachine(machines, memoryHashLine);
-    if (options.bench)
-        std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
-                     seconds > 0 ? session.framesRun / seconds : 0.0);
-    if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
-        std::fprintf(stderr, "velnor-headless: could not write %s\n",
-                     options.screenshotPath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
-        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
-                     options.saveStatePath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.windowShotPath.empty()) {
-        // At 1x: the window's picture area without its videoSize.
-        const HeadlessSurface& w = session.display->window;
-        const int scale = app.settings.videoSize;
-        std::vector<uint8_t> oneX;
-        const int bytes = app.screen.pixelDepth / 8;
-        const int width = w.width / scale, height = w.height / scale;
-        oneX.resize(static_cast<size_t>(width) * height * bytes);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
-                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
-                                      static_cast<size_t>(x) * scale * bytes],
-                            bytes);
-        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
-                            options.windowShotPath)) {
-            std::fprintf(stderr, "velnor-headless: could not write %s\n",
-                         options.windowShotPath.c_str());
-            status = ExitFailure;
-        }
-    }
-    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
-        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.saveDir.empty()) {
-        for (Machine* m : machines) {
-            if (writeBatterySave(*m)) continue;
-            showMessage(app, MsgWritingSaveFailed);
-            status = ExitFailure;
-        }
-    }
-    if (stop == StopReason::Signal) return 128 + stopSignal();
-    return status;
+    return finishRun(session, options, stop, seconds, status);
 }
 
 }  // namespace velnor::headless
