@@ -211,11 +211,11 @@ bool fetchesFromRegisters(const Machine& m) {
 int64_t stepMachineUntilFrame(Machine& m) {
     int64_t steps = 0;
     if (m.app->step.singleStep) {
-        while (m.frameCounter <= 0) steps += stepOnce(m, kNoStepLimit);
+        while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
         return steps;
     }
     m.app->step.eventBudget = 0;
-    while (m.frameCounter <= 0) steps += deadlineStep(m);
+    while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
     syncCounters(m);
     return steps;
 }

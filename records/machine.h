@@ -128,6 +128,10 @@ struct Machine {
 
     uint8_t* frameBuffers[4];     // 160 x 144 output pixels each
     uint8_t* frameBufferRing[4];  // entry 0 is the render target
+    // Frames finished by the step and not yet handed out: the LCD sequencer
+    // (a drawn vertical blank, an LCD-off frame) and the Super GB's mask
+    // count them; runFrame presents each after the step that finished it.
+    int32_t framesReady;
 
     // Host link: the application record this machine belongs to, and the
     // size of the rom buffer (every bank window stays inside it).
