@@ -24,7 +24,6 @@ constexpr int32_t kMode3And0Clocks = 375;
 constexpr int32_t kLineClocks = 456;
 constexpr int32_t kLine153Clocks = 24;
 constexpr int32_t kLine0VblankClocks = 450;
-constexpr int32_t kFrameClocks = 70224;  // one frame while the LCD is off
 constexpr int32_t kLcdOffMode2Until = 352;
 
 void pollKeyboard(App& app) {

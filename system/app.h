@@ -34,9 +34,16 @@ struct StepValues {
     // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
     // test ROMs use to say they are done; cleared by whoever watches it.
     int32_t ldBbHit = 0;
-    // Every halted step taken on its own, never in a run (velnor-headless
-    // --single-step, the benchmarks, and the tests that compare the two).
+    // Every step taken on its own: no halted steps in runs and no event
+    // deadline (velnor-headless --single-step, the benchmarks, and the
+    // tests that compare the two).
     bool singleStep = false;
+    // The event deadline of a running CPU (core/event_deadline.h): clocks
+    // (after the speed shift) before the first step on which a counter
+    // runs out, and the clocks of the steps taken since the counters were
+    // last brought up to date.
+    int32_t eventBudget = 0;
+    int32_t lagClocks = 0;
 };
 
 // The link cable between the two machines: the byte a master's transfer
@@ -115,6 +122,7 @@ struct Host {
 // speed sees the game's own time, and two runs agree).
 enum ClockSource : int32_t { ClockHost = 0, ClockEmulated = 1 };
 constexpr int32_t kClockHz = 4194304;  // machine clocks per second
+constexpr int32_t kFrameClocks = 70224;  // machine clocks per frame
 
 struct CartridgeClock {
     int32_t source = ClockHost;
@@ -155,9 +163,26 @@ struct App {
     Host host;
 };
 
-// The host's wall clock in seconds since 1970 (the system clock unless the
-// host supplies its own).
+// The time the machines see, in seconds since 1970: the emulated clock
+// when the session chose it (setCartridgeClock), else the host's wall
+// clock (the system clock unless the host supplies its own). The cartridge
+// clocks, the clock files of the battery saves and the Barcode Boy's seed
+// read it.
 int64_t hostNow(const App& app);
+
+// The cartridge clocks' time source, a choice any front end makes for its
+// session: ClockHost (the default, the desktop's) reads the host's wall
+// clock; ClockEmulated starts at `startSeconds` (seconds since 1970, a real
+// date) and follows the emulated frames, 70224 machine clocks each, so a
+// run at any speed sees the game's own time, two runs agree, and battery
+// files written under it hold its time (the host's clock reads them back
+// without a jump backwards). Choose it before the ROM is loaded: the reset
+// and the battery read take their clock bases from it. The exact state
+// keeps the emulated clock's time.
+void setCartridgeClock(App& app, ClockSource source, int64_t startSeconds);
+
+// One completed frame of emulated time (runFrame calls it).
+void advanceCartridgeClock(App& app, int32_t clocks);
 
 // Frames run at normal speed times this (1 without speedup); 0 means no
 // pacing at all.

@@ -11,6 +11,7 @@
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "cart/rom_window.h"
+#include "core/event_deadline.h"
 #include "video/frame_output.h"
 #include "system/app.h"
 #include "records/machine.h"
@@ -535,6 +536,9 @@ void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state
 bool decodeSection(Machine& m, const uint8_t* state, size_t stateSize, const uint8_t* section,
                    size_t sectionSize, bool wholeSession) {
     App& app = *m.app;
+    // The counters' lag goes into the counters first, as for a save state.
+    syncCounters(m);
+    if (app.secondMachine) syncCounters(*app.secondMachine);
     if (sectionSize < kHeaderBytes + kFooterBytes) return false;
     In footer{section + sectionSize - kFooterBytes, kFooterBytes};
     uint32_t total = 0;

@@ -103,6 +103,7 @@ FrameEnd runFrame(App& app, FrameRun* run) {
     }
     if (end == FrameEnd::Complete) {
         first.frameCounter = 0;
+        advanceCartridgeClock(app, kFrameClocks);
         // GameShark codes write their bytes once per frame, between frames.
         if (!app.cheats.ramPatches.empty()) {
             applyRamPatches(first);

@@ -16,6 +16,7 @@
 #include "common/file_writer.h"
 #include "system/app.h"
 #include "records/machine.h"
+#include "core/event_deadline.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "video/frame_output.h"
@@ -656,10 +657,12 @@ bool superGbValuesPlausible(const SgbState& s) { return superGbPlausible(s); }
 
 std::vector<uint8_t> encodeState(Machine& m) {
     App& app = *m.app;
+    syncCounters(m);
     return encodeStateOf(m, app.sgb, app.input.tiltX, app.input.tiltY);
 }
 
 bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {
+    syncCounters(m);
     try {
         return decodeInto(m, bytes, size);
     } catch (const std::bad_alloc&) {

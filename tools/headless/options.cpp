@@ -123,6 +123,25 @@ std::string setNetJoin(Options& o, const std::string& v) {
     return error;
 }
 
+// host | emulated[:START]
+std::string setClock(Options& o, const std::string& v) {
+    if (v == "host") {
+        o.emulatedClock = false;
+        return {};
+    }
+    if (v.rfind("emulated", 0) != 0) return "unknown clock '" + v + "'";
+    const std::string rest = v.substr(8);
+    o.emulatedClock = true;
+    o.clockStart = -1;
+    if (rest.empty()) return {};
+    char* end = nullptr;
+    const long long start = std::strtoll(rest.c_str() + 1, &end, 10);
+    if (rest[0] != ':' || rest.size() < 2 || *end != '\0' || start < 0 || start > 0xFFFFFFFFll)
+        return "'" + rest + "' is not ':' and a time in seconds since 1970";
+    o.clockStart = start;
+    return {};
+}
+
 template <bool Options::*Flag>
 std::string setFlag(Options& o, const std::string&) {
     o.*Flag = true;
@@ -149,6 +168,9 @@ const OptionSpec kOptions[] = {
     {"--device", "DEVICE", "none|barcode: what sits on the serial port when no second machine "
      "answers (default none)", setDevice},
     {"--frames", "N", "run N frames of the first machine (default 60)", setFrames},
+    {"--clock", "host|emulated[:START]", "the cartridge clocks' time: the host's wall clock "
+     "(default), or an emulated clock that follows the emulated frames from START (seconds "
+     "since 1970; default the host's time at start-up)", setClock},
     {"--until-ld-bb", nullptr, "stop after the first executed LD B,B (opcode 0x40)",
      setFlag<&Options::untilLdBb>},
     {"--serial", nullptr, "write every byte a serial transfer with no device completes to "
@@ -190,8 +212,9 @@ const OptionSpec kOptions[] = {
      setText<&Options::windowShotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
-    {"--single-step", nullptr, "take every halted step on its own (the reference the "
-     "fast-forward of a halted CPU must match)", setFlag<&Options::singleStep>},
+    {"--single-step", nullptr, "take every step on its own, with neither the fast-forward of a "
+     "halted CPU nor the event deadline of a running one (the reference both must match)",
+     setFlag<&Options::singleStep>},
     {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
      setText<&Options::loadStatePath>},
     {"--save-state", "FILE", "after the last frame write the machine's save state to FILE",

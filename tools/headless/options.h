@@ -44,6 +44,10 @@ struct Options {
     std::vector<Breakpoint> breakpoints;  // --break
     std::vector<Watchpoint> watchpoints;  // --watch
     std::string tracePath;                // --trace
+    // --clock: the cartridge clocks' source; the emulated clock's start in
+    // seconds since 1970 (-1: the host's time at start-up).
+    bool emulatedClock = false;
+    long long clockStart = -1;
 };
 
 struct ParseResult {

@@ -55,6 +55,11 @@ int configureSession(Session& session, const Options& options) {
     session.echoSerial = options.serial;
     app.serial.externalDevice = options.externalDevice;  // taken up by the reset
     app.step.singleStep = options.singleStep;
+    if (options.emulatedClock) {
+        setCartridgeClock(app, ClockEmulated, options.clockStart >= 0 ? options.clockStart : hostNow(app));
+        // The machine was made before the choice: its HuC3 base follows it.
+        if (session.machine) session.machine->huc3BaseTime = static_cast<int32_t>(hostNow(app));
+    }
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) {
         RamPatch patch;

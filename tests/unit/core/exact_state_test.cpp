@@ -195,5 +195,134 @@ TEST(ExactResumeLinked, TwoMachinesGoOnAsTheSavedSession) {
     expectExactResume(first, SystemAuto, second);
 }
 
+
+// A small session of a generated game: a few frames run, so the values
+// differ from a fresh machine's.
+struct SmallRun {
+    testing::TempDir dir;
+    Run run;
+    explicit SmallRun(const char* title = "EXACT", bool linked = false) {
+        testing::HeaderFields f;
+        f.title = title;
+        f.type = 0x13, f.ramSize = 3;  // MBC3 with 32 KiB of RAM
+        const std::string rom = dir.file(std::string(title) + ".gb");
+        testing::writeFile(rom, testing::makeRomImage(f));
+        run.s->app.settings.stateDirectory = dir.path.string();
+        EXPECT_TRUE(run.open(rom, SystemAuto, linked ? rom : ""));
+        for (int i = 0; i < 5; ++i) run.frame();
+    }
+    App& app() { return run.s->app; }
+    Machine& m() { return *run.s->machine; }
+};
+
+// Each refused state leaves the whole session as it was.
+TEST(ExactState, RefusedStatesChangeNothing) {
+    SmallRun a;
+    const std::vector<uint8_t> good = encodeExactState(a.app());
+    for (int i = 0; i < 7; ++i) a.run.frame();
+    const std::vector<uint8_t> before = encodeExactState(a.app());
+    ASSERT_NE(before, good);
+
+    auto damaged = [&](auto change) {
+        std::vector<uint8_t> bytes = good;
+        change(bytes);
+        return bytes;
+    };
+    auto withLive = [&](auto change) {  // a value no running machine holds
+        SmallRun b;
+        change(b);
+        return encodeExactState(b.app());
+    };
+    SmallRun other("OTHER");
+    SmallRun pair("EXACT", true);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const size_t stateSize = encodeState(a.m()).size();
+    const Case cases[] = {
+        {"empty", {}},
+        {"cut short", damaged([](auto& b) { b.resize(b.size() - 1); })},
+        {"the save-state bytes only", damaged([&](auto& b) { b.resize(stateSize); })},
+        {"half", damaged([](auto& b) { b.resize(b.size() / 2); })},
+        {"a byte of the save state changed", damaged([](auto& b) { b[100] ^= 1; })},
+        {"a later version", damaged([&](auto& b) { b[stateSize + 8] = 2; })},
+        {"end mark", damaged([](auto& b) { b.back() ^= 0x20; })},
+        {"a byte more", damaged([](auto& b) { b.push_back(0); })},
+        {"another game", encodeExactState(other.app())},
+        {"a linked pair", encodeExactState(pair.app())},
+        {"square duty 9", withLive([](SmallRun& b) { b.m().sound.square1.duty = 9; })},
+        {"wave output level 4", withLive([](SmallRun& b) { b.m().sound.wave.outputLevel = 4; })},
+        {"sprite count", withLive([](SmallRun& b) { b.m().lineSpriteCount = -1; })},
+        {"HuC3 shift", withLive([](SmallRun& b) { b.m().huc3Shift = 40; })},
+        {"timer period", withLive([](SmallRun& b) { b.m().timerPeriod = 3; })},
+        {"Super GB receiver", withLive([](SmallRun& b) { b.app().sgb.sgbReceiveState = 5; })},
+        {"clock source", withLive([](SmallRun& b) { b.app().clock.source = 7; })},
+        {"picture ring", withLive([](SmallRun& b) { b.m().frameBufferRing[1] = b.m().frameBufferRing[0]; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decodeExactState(a.app(), c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(encodeExactState(a.app()), before);
+    }
+    // A linked session refuses the state of one machine alone.
+    EXPECT_FALSE(decodeExactState(pair.app(), good.data(), good.size()));
+    EXPECT_TRUE(decodeExactState(a.app(), good.data(), good.size()));
+    EXPECT_EQ(encodeExactState(a.app()), good);
+}
+
+// The slot files: the save state as before, and beside it the section
+// that makes its load exact while it belongs to those bytes.
+TEST(ExactState, SlotSidecarMakesTheLoadExactAndABareSlotLoadsAsBefore) {
+    SmallRun a;
+    const std::string slot = stateFilePath(a.m(), 3);
+    ASSERT_TRUE(saveState(a.m(), 3));
+    const std::vector<uint8_t> saved = encodeExactState(a.app());
+    EXPECT_EQ(testing::readFile(slot), encodeState(a.m()));
+    const std::vector<uint8_t> sidecar = testing::readFile(exactSidecarPath(slot));
+    ASSERT_FALSE(sidecar.empty());
+
+    for (int i = 0; i < 9; ++i) a.run.frame();
+    ASSERT_TRUE(loadState(a.m(), 3));
+    EXPECT_EQ(encodeExactState(a.app()), saved);
+
+    // A bare slot, and one whose sidecar belongs to another save: the
+    // fields the save state leaves out keep their values.
+    for (bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale sidecar" : "no sidecar");
+        if (stale) {
+            a.run.frame();
+            ASSERT_TRUE(saveState(a.m(), 3));
+            testing::writeFile(exactSidecarPath(slot), sidecar);
+        } else {
+            std::filesystem::remove(exactSidecarPath(slot));
+        }
+        for (int i = 0; i < 4; ++i) a.run.frame();
+        const int32_t frames = a.m().totalFrames;
+        ASSERT_TRUE(loadState(a.m(), 3));
+        EXPECT_EQ(a.m().totalFrames, frames);
+        EXPECT_EQ(a.app().screen.messageText, "Load slot 3 OK!");
+    }
+}
+
+// The emulated clock follows the frames from its start, whatever the host's
+// clock says, and the exact state keeps its time.
+TEST(CartridgeClock, EmulatedClockFollowsTheFrames) {
+    SmallRun a;
+    a.app().host.nowSeconds = [](void*) -> int64_t { return 5; };
+    EXPECT_EQ(hostNow(a.app()), 5);
+    setCartridgeClock(a.app(), ClockEmulated, 1000000000);
+    EXPECT_EQ(hostNow(a.app()), 1000000000);
+    for (int i = 0; i < 60; ++i) a.run.frame();  // 60 x 70224 clocks: 1.0046 s
+    EXPECT_EQ(hostNow(a.app()), 1000000001);
+    const std::vector<uint8_t> state = encodeExactState(a.app());
+    for (int i = 0; i < 600; ++i) a.run.frame();
+    EXPECT_EQ(hostNow(a.app()), 1000000011);  // 660 frames: 11.05 s
+    ASSERT_TRUE(decodeExactState(a.app(), state.data(), state.size()));
+    EXPECT_EQ(hostNow(a.app()), 1000000001);
+    setCartridgeClock(a.app(), ClockHost, 0);
+    EXPECT_EQ(hostNow(a.app()), 5);
+}
+
 }  // namespace
 }  // namespace velnor

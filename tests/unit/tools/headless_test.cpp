@@ -371,5 +371,30 @@ TEST(HeadlessOptions, SetAcceptsSettingsByName) {
     EXPECT_FALSE(headless::parseOptions({"--set", "realColors=2"}, bad).ok);
 }
 
+
+TEST(HeadlessOptions, ClockChoice) {
+    struct Case {
+        const char* value;
+        bool ok, emulated;
+        long long start;
+    };
+    const Case cases[] = {
+        {"host", true, false, -1},          {"emulated", true, true, -1},
+        {"emulated:0", true, true, 0},      {"emulated:1700000000", true, true, 1700000000},
+        {"emulated:", false, false, -1},    {"emulated:-5", false, false, -1},
+        {"emulated:12x", false, false, -1}, {"emulatedX", false, false, -1},
+        {"wall", false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        headless::Options o;
+        const auto result = headless::parseOptions({"--clock", c.value, "rom.gb"}, o);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        if (!c.ok) continue;
+        EXPECT_EQ(o.emulatedClock, c.emulated);
+        EXPECT_EQ(o.clockStart, c.start);
+    }
+}
+
 }  // namespace
 }  // namespace velnor
