@@ -463,6 +463,7 @@ bool soundPlausible(const SoundState& s) {
                {s.square2.sweepCountdown, 0, kCountdownHigh},
                {s.square2.sweepPeriod, 0, kCountdownHigh},
                {s.wave.length, kLengthLow, INT32_MAX},
+               {s.wave.outputLevel, 0, 3},  // NR32 bits 5-6: a shift count
                {s.noise.accumulator, 0, 0x1FFFFF},
                {s.noise.step, 0, 0x2000000},
            });
@@ -647,6 +648,40 @@ std::vector<uint8_t> encodeState(Machine& m) {
     }
     if (isTama5(m)) putFields(out, listOf(kTama5ClockSection), r);
     return out;
+}
+
+std::vector<StateFieldSpan> stateFieldSpans(Machine& m) {
+    App& app = *m.app;
+    StateRecords r{m, app.sgb, app.input.tiltX, app.input.tiltY};
+    std::vector<StateFieldSpan> spans;
+    size_t offset = 0;
+    auto add = [&](uint32_t width, uint32_t count) {
+        spans.push_back({offset, width, count});
+        offset += size_t{width} * count;
+    };
+    auto addList = [&](FieldList list) {
+        for (size_t i = 0; i < list.count; ++i) {
+            const Field& f = list.fields[i];
+            switch (f.cell) {
+            case Cell::Byte: add(1, f.count); break;
+            case Cell::IntAsByte: add(1, 1); break;
+            case Cell::Word: add(2, f.count); break;
+            case Cell::IntAsWord: add(2, 1); break;
+            case Cell::Int: add(4, f.count); break;
+            case Cell::Sound: add(4, kSavedSoundFieldCount); break;
+            case Cell::CartRam: add(1, static_cast<uint32_t>(bigRamBytes(r.m))); break;
+            }
+        }
+    };
+    addList(listOf(kFixedPart));
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.present(m)) addList(section.list);
+    if (app.sgb.superGbActive) {
+        add(1, 1);
+        addList(listOf(kSuperGbSection));
+    }
+    if (isTama5(m)) addList(listOf(kTama5ClockSection));
+    return spans;
 }
 
 bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {
