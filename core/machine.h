@@ -142,6 +142,10 @@ struct Machine {
     // The shell's write-behind of this machine's battery file; null in
     // headless runs and tests.
     struct BatteryWriter* batteryWriter;
+    // What the battery file held after velnor's own part (other programs
+    // keep a clock there), written back after it; owned, null when none.
+    uint8_t* batteryExtra;
+    uint32_t batteryExtraBytes;
 };
 
 void constructMachine(Machine& machine, App* app);

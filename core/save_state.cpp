@@ -225,8 +225,7 @@ constexpr Field kTama5ClockSection[] = {
     ONE(Int, r.m.rtcMonth),
     ONE(Int, r.m.tama5ClockUnlock),
 };
-constexpr size_t kTama5ClockSectionBytes = fileBytes(kTama5ClockSection);
-static_assert(kTama5ClockSectionBytes == 53);
+static_assert(fileBytes(kTama5ClockSection) == 53);
 
 #undef ONE
 #undef MANY
@@ -250,9 +249,12 @@ struct Section {
 
 bool isTama5(const Machine& m) { return m.cartInfo->mbcFamily == FamilyTama5; }
 
+bool colorSectionWritten(const Machine& m) { return m.cgbMode != 0 && m.cartInfo->cgbSupport != 0; }
+
+// The Color section comes first; a load decides it from the length (see
+// colorSectionFollows).
 const Section kSectionsBeforeSuperGb[] = {
-    {[](const Machine& m) { return m.cgbMode != 0 && m.cartInfo->cgbSupport != 0; },
-     listOf(kColorSection)},
+    {colorSectionWritten, listOf(kColorSection)},
     {[](const Machine& m) { return m.cartInfo->ramSizeCode > 2; }, listOf(kBigRamSection)},
     {[](const Machine& m) { return m.cartInfo->hasClock != 0; }, listOf(kClockSection)},
     {[](const Machine& m) { return m.cartInfo->mbcFamily == FamilyHuC3; }, listOf(kHuC3Section)},
@@ -585,14 +587,51 @@ void commit(Machine& m, Scratch& s, bool withSuperGb) {
     presentBorder(app);
 }
 
+size_t sectionBytes(FieldList list, const Machine& m) {
+    size_t total = 0;
+    for (size_t i = 0; i < list.count; ++i)
+        total += list.fields[i].cell == Cell::CartRam ? bigRamBytes(m) : fileBytes(list.fields[i]);
+    return total;
+}
+
+constexpr size_t kColorSectionBytes = fileBytes(kColorSection);
+constexpr size_t kTama5ClockSectionBytes = fileBytes(kTama5ClockSection);
+
+// A monochrome cartridge that wrote BCPS in Color mode has Color palettes
+// (cgbSupport 1) and its states carry the Color section, but after the ROM
+// is loaded again cgbSupport comes from the header. So a load in Color mode
+// takes the section exactly when the length after the fixed part says so:
+// the other sections have lengths this cartridge fixes, with or without
+// the Super GB section.
+bool colorSectionFollows(const Machine& m, size_t left) {
+    if (m.cgbMode == 0) return false;
+    size_t others = isTama5(m) ? kTama5ClockSectionBytes : 0;
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.list.fields != kColorSection && section.present(m))
+            others += sectionBytes(section.list, m);
+    return left == others + kColorSectionBytes ||
+           left == others + kColorSectionBytes + kSuperGbSectionBytes;
+}
+
+// What the header says, before any BCPS write promoted the cartridge.
+int32_t headerCgbSupport(const Machine& m) {
+    if (!m.rom || m.romBufferBytes <= 0x143) return 0;
+    const uint8_t cgb = m.rom[0x143];
+    return cgb == 0x80 ? 1 : cgb == 0xC0 ? 2 : 0;
+}
+
 bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
     Scratch scratch(m, *m.app);
     StateRecords r = scratch.records();
     Reader in{bytes, size};
     if (!getFields(in, listOf(kFixedPart), r)) return false;
     // The sections' conditions see the mode just read and this cartridge.
-    for (const Section& section : kSectionsBeforeSuperGb)
-        if (section.present(*scratch.m) && !getFields(in, section.list, r)) return false;
+    const bool withColor = colorSectionFollows(*scratch.m, in.left());
+    for (const Section& section : kSectionsBeforeSuperGb) {
+        const bool present =
+            section.list.fields == kColorSection ? withColor : section.present(*scratch.m);
+        if (present && !getFields(in, section.list, r)) return false;
+    }
 
     // The Super GB section exists exactly when Super GB mode was on at
     // saving, and it has a fixed length: what is left of the file tells
@@ -614,6 +653,11 @@ bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
     if (!machinePlausible(*scratch.m) || !controllerPlausible(*scratch.m)) return false;
     if (withSuperGb && !superGbPlausible(*scratch.sgb)) return false;
     commit(m, scratch, withSuperGb);
+    // The Color palettes follow the section, as they did at saving.
+    CartridgeInfo& info = *m.cartInfo;
+    if (withColor && info.cgbSupport == 0) info.cgbSupport = 1;
+    if (!withColor && m.cgbMode && info.cgbSupport == 1 && headerCgbSupport(m) == 0)
+        info.cgbSupport = 0;
     return true;
 }
 

@@ -33,6 +33,9 @@ struct Options {
     std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
     std::vector<std::string> cheats;  // --cheat CODE, in the order given
+    // What the run prints on standard error before it starts: a --set value
+    // outside its range and the value used instead.
+    std::vector<std::string> notices;
 };
 
 struct ParseResult {

@@ -39,6 +39,7 @@ void printPerMachine(const std::vector<Machine*>& machines, std::string (*line)(
 }  // namespace
 
 int runHeadless(const Options& options) {
+    installStopSignals();
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
         return ExitOk;
@@ -52,6 +53,8 @@ int runHeadless(const Options& options) {
         return ExitUsage;
     }
 
+    for (const std::string& notice : options.notices)
+        std::fprintf(stderr, "velnor-headless: %s\n", notice.c_str());
     Session session;
     if (!session.machine) {
         showMessage(session.app, MsgNotEnoughMemory);
@@ -114,9 +117,8 @@ int runHeadless(const Options& options) {
     }
     const std::vector<Machine*> machines = runningMachines(app);
 
-    // SIGINT and SIGTERM end the run between two frames; everything below
-    // (the battery file above all) still happens.
-    installStopSignals();
+    // A stop signal ends the run between two frames; everything below (the
+    // battery file above all) still happens.
     auto start = std::chrono::steady_clock::now();
     // The machine stopped on an unknown opcode: the run did not finish.
     const StopReason stop = runFrames(session, options.frames, options.untilLdBb);

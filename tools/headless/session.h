@@ -26,9 +26,11 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
 
 enum class StopReason { Frames, LdBb, Stopped, Signal };
 
-// SIGINT and SIGTERM from here on ask the run to end between two frames;
-// a second one ends the process at once. stopSignal() is the first
-// signal's number, 0 while none came.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on ask the run to end
+// between two frames; a second one ends the process at once. SIGPIPE and
+// SIGXFSZ are ignored, so a closed pipe or a file-size limit fails the
+// write at hand (reported, exit 1) instead of ending the run with nothing
+// written. stopSignal() is the first signal's number, 0 while none came.
 void installStopSignals();
 int stopSignal();
 
