@@ -5,7 +5,7 @@
 #include "common/file_reader.h"
 #include "common/file_writer.h"
 #include "common/storable_path.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "common/messages.h"
 #include "common/settings_fields.h"
 #include "common/text.h"

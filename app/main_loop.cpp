@@ -3,13 +3,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 
@@ -83,6 +84,19 @@ void serviceBatteries(Shell& shell) {
     }
 }
 
+// The first machine's buttons pressed in the frame just run, one bit each:
+// A, B, Select, Start, Right, Left, Up, Down from bit 0.
+int pressedButtons(const App& app) {
+    const Machine* m = app.firstMachine;
+    if (!m) return 0;
+    const int32_t lines[8] = {m->buttonA,     m->buttonB,    m->buttonSelect, m->buttonStart,
+                              m->buttonRight, m->buttonLeft, m->buttonUp,     m->buttonDown};
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        if (lines[i] == 0) bits |= 1 << i;
+    return bits;
+}
+
 void mainLoopPass(Shell& shell) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (shell.closeRequested && !shell.destroyed) windowDestroyed(shell);
@@ -96,22 +110,23 @@ void mainLoopPass(Shell& shell) {
         return;
     }
     int64_t now = clockNow();
-    if (app.settings.reduceCpuUsage && !app.speedupActive && now < shell.nextFrameTime) {
+    const bool unpaced = speedupFactor(app) == 0;
+    if (app.settings.reduceCpuUsage && !unpaced && now < shell.nextFrameTime) {
         now = clockNow();
         const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
         sleepNs(ns - kSpinMarginNs);
         do now = clockNow();
         while (now < shell.nextFrameTime);
     }
-    if (!app.speedupActive && now < shell.nextFrameTime) return;  // spin through events
+    if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
     runFrame(shell.app);
     serviceBatteries(shell);
     if (shell.frameLog)
-        std::fprintf(shell.frameLog, "%lld %lld\n", static_cast<long long>(now),
-                     static_cast<long long>(clockNow() - now));
+        std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
+                     static_cast<long long>(clockNow() - now), pressedButtons(app));
     // A late frame moves every later deadline; no catching up.
-    shell.nextFrameTime = now + shell.framePeriod;
+    shell.nextFrameTime = now + shell.framePeriod / std::max(1, speedupFactor(app));
     if (app.settings.autoFrameskip) adjustFrameskip(shell);
 }
 

@@ -20,7 +20,7 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "platform/qt/display.h"
@@ -51,6 +51,10 @@ protected:
         QMainWindow::changeEvent(e);
     }
 
+    // Tab belongs to the game window (the fast-forward toggle), not to a
+    // focus chain of child widgets.
+    bool focusNextPrevChild(bool) override { return false; }
+
     void keyPressEvent(QKeyEvent* e) override {
         if (shell_.destroyed) return;
         if (e->key() == Qt::Key_Escape && shell_.escapeClosedMenu) {
@@ -64,6 +68,7 @@ protected:
             return;
         }
         setKey(shell_.app.input, scanCodeForKeyEvent(*e), true);
+        shell_.keyRepeating = e->isAutoRepeat();
         handleKeyDown(shell_, virtualKeyForKeyEvent(*e));  // auto-repeat included
     }
 
@@ -252,6 +257,7 @@ void windowActivationChanged(Shell& shell, bool active) {
     if (first->romLoaded && borderMode(shell)) presentBorder(shell.app);
     if (!first->romLoaded || app.paused) presentFrame(shell.app);
     shell.ctrlHeld = false;
+    shell.shiftHeld = false;
     setKeyboardFocus(app.input, active);
     if (active) {
         if (!shell.userPaused) {

@@ -15,9 +15,9 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
 
@@ -318,6 +318,7 @@ void menuCommand(Shell& shell, int id) {
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
+    if (additionCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);
     if (id >= MenuVideoSizeFirst && id <= MenuVideoSizeFirst + 3)

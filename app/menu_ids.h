@@ -87,6 +87,22 @@ enum MenuId : int {
     // Help
     MenuAbout = 44,
     MenuKeysHelp = 60,  // the keys and bindings list
+    // The desktop program's own additions, on ids the resource leaves free:
+    // plain commands from 200, radio groups on high bytes 0x11-0x13.
+    MenuSlotsWindow = 200,      // System > State > Slots...
+    MenuUndoLoadState = 201,
+    MenuUndoSaveState = 202,
+    MenuCheatList = 203,        // System > Cheat List...
+    MenuRewind = 204,           // Options > Rewind > On (check)
+    MenuRewindKey = 205,
+    MenuGamepad = 206,          // Controls > Gamepad...
+    MenuRumble = 207,           // Controls > Pad Rumble (check)
+    MenuGb2UndoLoadState = 208,
+    MenuGb2UndoSaveState = 209,
+    MenuSlotLoadFirst = 210,    // 210-219: "N: time" entries that load slot N
+    MenuSlotLoadLast = 219,
+    MenuFastForwardFirst = 0x1100,  // 2x, 3x, 4x, 8x, Unlimited
+    MenuRewindSecondsFirst = 0x1200,  // 10, 30, 60, 120 s
 };
 
 }  // namespace velnor

@@ -14,7 +14,7 @@
 
 #include "app/menu_ids.h"
 #include "app/shell.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "video/frame_output.h"
 
 namespace velnor {
@@ -54,7 +54,8 @@ const MenuRow kMenu501[] = {
           I(MenuGb2LoadState, "&Load"), I(MenuGb2SaveState, "&Save"), S(),
           I(MenuGb2StateSlotFirst, "Slot 0", true), I(MenuGb2StateSlotFirst + 1, "Slot 1"), I(MenuGb2StateSlotFirst + 2, "Slot 2"), I(MenuGb2StateSlotFirst + 3, "Slot 3"),
           I(MenuGb2StateSlotFirst + 4, "Slot 4"), I(MenuGb2StateSlotFirst + 5, "Slot 5"), I(MenuGb2StateSlotFirst + 6, "Slot 6"), I(MenuGb2StateSlotFirst + 7, "Slot 7"),
-          I(MenuGb2StateSlotFirst + 8, "Slot 8"), I(MenuGb2StateSlotFirst + 9, "Slot 9"),
+          I(MenuGb2StateSlotFirst + 8, "Slot 8"), I(MenuGb2StateSlotFirst + 9, "Slot 9"), S(),
+          I(MenuGb2UndoLoadState, "Undo Load State"), I(MenuGb2UndoSaveState, "Undo Save State"),
         E(),
         P("&System Type"),
           I(MenuGb2SystemKindFirst, "&Automatic", true), I(MenuGb2SystemKindFirst + 1, "GB &Original"), I(MenuGb2SystemKindFirst + 2, "GB &Pocket"),
@@ -74,7 +75,13 @@ const MenuRow kMenu501[] = {
         I(MenuLoadState, "&Load\tF4"), I(MenuSaveState, "&Save\tF2"), S(),
         I(MenuStateSlotFirst, "Slot 0", true), I(MenuStateSlotFirst + 1, "Slot 1"), I(MenuStateSlotFirst + 2, "Slot 2"), I(MenuStateSlotFirst + 3, "Slot 3"),
         I(MenuStateSlotFirst + 4, "Slot 4"), I(MenuStateSlotFirst + 5, "Slot 5"), I(MenuStateSlotFirst + 6, "Slot 6"), I(MenuStateSlotFirst + 7, "Slot 7"),
-        I(MenuStateSlotFirst + 8, "Slot 8"), I(MenuStateSlotFirst + 9, "Slot 9"),
+        I(MenuStateSlotFirst + 8, "Slot 8"), I(MenuStateSlotFirst + 9, "Slot 9"), S(),
+        I(MenuSlotLoadFirst, "0: empty"), I(MenuSlotLoadFirst + 1, "1: empty"), I(MenuSlotLoadFirst + 2, "2: empty"),
+        I(MenuSlotLoadFirst + 3, "3: empty"), I(MenuSlotLoadFirst + 4, "4: empty"), I(MenuSlotLoadFirst + 5, "5: empty"),
+        I(MenuSlotLoadFirst + 6, "6: empty"), I(MenuSlotLoadFirst + 7, "7: empty"), I(MenuSlotLoadFirst + 8, "8: empty"),
+        I(MenuSlotLoadFirst + 9, "9: empty"), S(),
+        I(MenuSlotsWindow, "Slots..."),
+        I(MenuUndoLoadState, "Undo Load State"), I(MenuUndoSaveState, "Undo Save State"),
       E(),
       P("&System Type"),
         I(MenuSystemKindFirst, "&Automatic", true), I(MenuSystemKindFirst + 1, "GB &Original"), I(MenuSystemKindFirst + 2, "GB &Pocket"),
@@ -97,6 +104,7 @@ const MenuRow kMenu501[] = {
       I(MenuReduceCpuUsage, "Reduce &CPU Usage"),
       S(),
       I(MenuGameGenie, "&Game Genie..."),
+      I(MenuCheatList, "C&heat List..."),
     E(),
     P("&Video"),
       I(MenuVideoSizeFirst, "&1x"), I(MenuVideoSizeFirst + 1, "&2x"), I(MenuVideoSizeFirst + 2, "&3x"), I(MenuVideoSizeFirst + 3, "&4x"),
@@ -163,6 +171,21 @@ const MenuRow kMenu501[] = {
       P("Autofire &Speed"),
         I(MenuAutofireFastest, "&Fastest", true), I(MenuAutofireFast, "F&ast"), I(MenuAutofireMedium, "&Medium"), I(MenuAutofireSlow, "&Slow"),
       E(),
+      S(),
+      I(MenuGamepad, "&Gamepad..."),
+      I(MenuRumble, "Pad &Rumble", true),
+    E(),
+    P("&Options"),
+      P("&Fast Forward Speed"),
+        I(MenuFastForwardFirst, "&2x"), I(MenuFastForwardFirst + 1, "&3x"), I(MenuFastForwardFirst + 2, "&4x"),
+        I(MenuFastForwardFirst + 3, "&8x"), I(MenuFastForwardFirst + 4, "&Unlimited", true),
+      E(),
+      P("&Rewind"),
+        I(MenuRewind, "&On", true), S(),
+        I(MenuRewindSecondsFirst, "&10 s"), I(MenuRewindSecondsFirst + 1, "&30 s"),
+        I(MenuRewindSecondsFirst + 2, "&60 s", true), I(MenuRewindSecondsFirst + 3, "1&20 s"), S(),
+        I(MenuRewindKey, "Rewind &Key..."),
+      E(),
     E(),
     P("&Help"),
       I(MenuKeysHelp, "&Keys and Bindings..."),
@@ -183,7 +206,7 @@ bool plainItemChecks(int id) {
     case MenuSoundOn: case MenuChannelFirst: case MenuChannelFirst + 1:
     case MenuChannelFirst + 2: case MenuChannelFirst + 3: case MenuReverseStereo:
     case MenuAutoFrameskip: case MenuRealColors: case MenuUseMmx:
-    case MenuIntegerScaling: case MenuFullscreen:
+    case MenuIntegerScaling: case MenuFullscreen: case MenuRewind: case MenuRumble:
         return true;
     default:
         return false;

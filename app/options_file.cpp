@@ -1,6 +1,7 @@
 #include "app/options_file.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "common/file_reader.h"
 #include "common/file_writer.h"
@@ -20,7 +21,41 @@ struct Flag {
 
 const Flag kFlags[] = {
     {"integer-scaling", &DesktopOptions::integerScaling},
+    {"rewind", &DesktopOptions::rewind},
+    {"rumble", &DesktopOptions::rumble},
 };
+
+// Numbers taken only when they are one of the values listed (or, with no
+// list, within 1..255: a scan code).
+struct Number {
+    const char* name;
+    int DesktopOptions::*field;
+    std::initializer_list<int> allowed;
+};
+
+const Number kNumbers[] = {
+    {"fast-forward-speed", &DesktopOptions::fastForwardSpeed, {0, 2, 3, 4, 8}},
+    {"rewind-seconds", &DesktopOptions::rewindSeconds, {10, 30, 60, 120}},
+    {"rewind-key", &DesktopOptions::rewindKey, {}},
+};
+
+bool readNumber(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 4) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+bool allowed(const Number& n, int value) {
+    if (n.allowed.size() == 0) return value >= 1 && value <= 255;
+    for (int v : n.allowed)
+        if (v == value) return true;
+    return false;
+}
 
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t\r");
@@ -36,6 +71,9 @@ void readLine(DesktopOptions& options, const std::string& raw) {
     const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
     for (const Flag& f : kFlags)
         if (name == f.name && (value == "0" || value == "1")) options.*f.field = value == "1";
+    int number = 0;
+    for (const Number& n : kNumbers)
+        if (name == n.name && readNumber(value, number) && allowed(n, number)) options.*n.field = number;
 }
 
 }  // namespace
@@ -43,6 +81,7 @@ void readLine(DesktopOptions& options, const std::string& raw) {
 std::string optionsBytes(const DesktopOptions& options) {
     std::string out = "# velnor desktop options (velnor.cfg holds the rest)\n";
     for (const Flag& f : kFlags) out += std::string(f.name) + "=" + (options.*f.field ? "1" : "0") + "\n";
+    for (const Number& n : kNumbers) out += std::string(n.name) + "=" + std::to_string(options.*n.field) + "\n";
     return out;
 }
 

@@ -10,6 +10,11 @@ namespace velnor {
 
 struct DesktopOptions {
     bool integerScaling = false;  // the picture grows in whole multiples only
+    int fastForwardSpeed = 0;     // 2, 3, 4, 8 times, or 0: unlimited
+    bool rewind = true;           // a ring of past states is kept while a game runs
+    int rewindSeconds = 60;       // how far back the ring reaches: 10, 30, 60 or 120
+    int rewindKey = 41;           // DirectInput scan code held to run backwards (`)
+    bool rumble = true;           // rumble cartridges shake the pad
     // Not stored: the file is there but is no regular file or is larger
     // than any the program reads; it is never written over.
     bool fileUnusable = false;

@@ -1,7 +1,7 @@
 // Where the shell meets the sound stream: the few operations the menu,
 // the keys and the window messages need from it.
 #include "app/shell.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "platform/audio_stream.h"
 #include "platform/sdl/audio_stream.h"
 #include "sound/sound.h"

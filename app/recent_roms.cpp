@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "common/storable_path.h"
-#include "core/app.h"
+#include "system/app.h"
 
 namespace velnor {
 

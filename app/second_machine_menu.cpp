@@ -7,9 +7,9 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "common/messages.h"
-#include "core/machine.h"
-#include "core/save_state.h"
-#include "core/second_machine.h"
+#include "system/machine.h"
+#include "system/save_state.h"
+#include "system/second_machine.h"
 #include "core/serial.h"
 
 namespace velnor {

@@ -18,7 +18,7 @@
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "platform/message_sink.h"
 

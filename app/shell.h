@@ -14,7 +14,7 @@
 #include "app/folders.h"
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
 
@@ -55,6 +55,8 @@ struct Shell {
 
     bool userPaused = false;
     bool ctrlHeld = false;
+    bool shiftHeld = false;  // tracked as Ctrl is, for the direct slot keys
+    bool keyRepeating = false;  // the key-down being handled is an auto-repeat
     std::string lastRomPath;
     int firstStateSlot = 0, secondStateSlot = 0;
     int controlsPlayer = 0;
@@ -146,6 +148,18 @@ void handleKeyDown(Shell& shell, int virtualKey);
 void handleKeyUp(Shell& shell, int virtualKey);
 void applySettingsToMenu(Shell& shell);
 void renameRecentItems(Shell& shell);
+
+// Fast forward (fast_forward.cpp): the options' speed into the machine
+// and the menu; the Tab toggle with its on-screen message.
+void applyFastForwardSpeed(Shell& shell);
+void chooseFastForwardSpeed(Shell& shell, int index);  // index into kFastForwardSpeeds
+void toggleFastForward(Shell& shell);
+
+// The desktop program's own commands and keys (additions.cpp): false when
+// id or the key is none of them.
+bool additionCommand(Shell& shell, int id);
+bool additionKeyDown(Shell& shell, int virtualKey);
+void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
 
 // Sound and video links (output_links.cpp)
 // Opens the SDL device, or the headless stream for tests.

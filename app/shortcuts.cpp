@@ -4,7 +4,7 @@
 
 #include "app/menu_ids.h"
 #include "app/shell.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "cart/cartridge_info.h"
 #include "common/messages.h"
 #include "video/frame_output.h"
@@ -16,7 +16,7 @@ namespace velnor {
 namespace {
 
 constexpr int kVkF11 = 0x7A;
-constexpr int kVkControl = 0x11, kVkEscape = 0x1B, kVkF2 = 0x71, kVkF3 = 0x72, kVkF4 = 0x73,
+constexpr int kVkControl = 0x11, kVkShift = 0x10, kVkEscape = 0x1B, kVkF2 = 0x71, kVkF3 = 0x72, kVkF4 = 0x73,
               kVkF5 = 0x74, kVkF6 = 0x75, kVkF7 = 0x76,
               kVkF12 = 0x7B, kVkOem5 = 0xDC, kVkOemPlus = 0xBB;
 
@@ -70,6 +70,8 @@ void handleKeyDown(Shell& shell, int vk) {
     App& app = shell.app;
     if (vk == kVkControl) {
         shell.ctrlHeld = true;
+    } else if (vk == kVkShift) {
+        shell.shiftHeld = true;
     } else if (vk == kVkEscape) {
         shell.mainWindow->close();
     } else if (vk == 'F') {
@@ -97,11 +99,14 @@ void handleKeyDown(Shell& shell, int vk) {
     } else if (int set = paletteForKey(vk); set >= 0) {
         // Only monochrome games running in Color mode take the set.
         selectCompatPalette(app, set);
+    } else {
+        additionKeyDown(shell, vk);  // keys the shortcuts above leave alone
     }
 }
 
 void handleKeyUp(Shell& shell, int vk) {
     if (vk == kVkControl) shell.ctrlHeld = false;
+    if (vk == kVkShift) shell.shiftHeld = false;
 }
 
 void renameRecentItems(Shell& shell) {

@@ -15,7 +15,7 @@
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
 #include "app/config_file.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
@@ -104,6 +104,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     loadConfigurationFile(app.settings);
     loadOptionsFile(shell.options, optionsPath(shell));
     checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
+    applyAdditionOptions(shell);
     applySettingsToMenu(shell);
 
     if (options.showWindow) shell.mainWindow->show();
@@ -123,9 +124,12 @@ void startApplication(Shell& shell, const StartOptions& options) {
     if (!romPath.empty()) loadCommandLineRom(shell, romPath);
 
     // VELNOR_FRAME_LOG=FILE: "start" and "shown" times, then for every frame
-    // its start and the time it took, in nanoseconds of the pacing clock.
+    // its start and the time it took, in nanoseconds of the pacing clock,
+    // and the buttons the game saw pressed. Line by line, so a watcher sees
+    // each frame as it ends.
     if (const char* log = std::getenv("VELNOR_FRAME_LOG"); log && *log) {
         shell.frameLog = std::fopen(log, "w");
+        if (shell.frameLog) std::setvbuf(shell.frameLog, nullptr, _IOLBF, 1 << 12);
         if (shell.frameLog)
             std::fprintf(shell.frameLog, "start %lld\nshown %lld\n",
                          static_cast<long long>(options.processStart),

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "core/step.h"
 #include "video/frame_output.h"
 #include "tools/headless/session.h"

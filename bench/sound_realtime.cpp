@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "bench/sound_tone.h"
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "core/step.h"
 #include "tools/headless/session.h"
 #include "platform/sdl/audio_stream.h"

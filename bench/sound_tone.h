@@ -1,8 +1,8 @@
 // A machine with all four generators sounding, for the sound benchmarks.
 #pragma once
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "sound/sound.h"
 
 namespace velnor::bench {

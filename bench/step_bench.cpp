@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/run_frame.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/run_frame.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "core/step.h"
 
 using namespace velnor;

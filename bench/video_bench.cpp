@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "platform/headless/display.h"
 #include "video/filters.h"
 #include "video/frame_output.h"

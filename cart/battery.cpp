@@ -16,8 +16,8 @@
 #include "cart/cartridge_info.h"
 #include "common/file_reader.h"
 #include "common/file_writer.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/text.h"
 
 namespace velnor {

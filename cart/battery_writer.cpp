@@ -3,8 +3,8 @@
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "common/file_writer.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 
 namespace velnor {

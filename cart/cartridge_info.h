@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cart/mapper_kind.h"
+#include "records/mapper_kind.h"
 #include <string>
 
 namespace velnor {

@@ -3,9 +3,9 @@
 // value comes from G and I, scrambled.
 #include "cart/cheats.h"
 
-#include "core/app.h"
+#include "system/app.h"
 #include "core/bus.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

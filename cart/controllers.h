@@ -10,7 +10,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
 #include "cart/rom_window.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -7,7 +7,7 @@
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
 #include "core/bus.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 
@@ -70,7 +70,9 @@ void mapperWrite(Machine& m, uint16_t address, uint8_t value) {
     kWriteHandlers[kindIndex(m.mapperWriteKind)](m, address, value);
 }
 
-uint8_t mapperRead(Machine& m, uint16_t address) {
+namespace {
+
+uint8_t unwatchedRead(Machine& m, uint16_t address) {
     // Game Genie codes answer first, before any read hook; 16-bit reads and
     // DMA copies do not come through here.
     if (m.app->cheats.cheatCount != 0) {
@@ -82,6 +84,15 @@ uint8_t mapperRead(Machine& m, uint16_t address) {
         if (hook(m, address, value)) return value;
     }
     return plainRead(m, address);
+}
+
+}  // namespace
+
+uint8_t mapperRead(Machine& m, uint16_t address) {
+    const uint8_t value = unwatchedRead(m, address);
+    if (m.watchHook) [[unlikely]]
+        m.watchHook(m, address, value, false);
+    return value;
 }
 
 // Runs after the reset has set up the page windows. The Sintax state and

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "cart/battery.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

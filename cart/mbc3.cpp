@@ -7,7 +7,7 @@
 #include "cart/mappers.h"
 #include "cart/mbc_standard.h"
 #include "cart/rom_window.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 

@@ -5,8 +5,8 @@
 
 #include "cart/cart_clock.h"
 #include "cart/mappers.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 
 namespace velnor {
 

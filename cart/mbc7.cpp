@@ -5,7 +5,7 @@
 // them.
 #include "cart/battery.h"
 #include "cart/controllers.h"
-#include "core/app.h"
+#include "system/app.h"
 
 namespace velnor {
 

@@ -6,7 +6,7 @@
 
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/bus.h"
 #include "common/messages.h"
 

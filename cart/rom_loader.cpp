@@ -10,8 +10,8 @@
 #include <new>
 
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "common/settings.h"
 #include "common/text.h"

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <cstring>
 
-#include "core/app.h"
+#include "system/app.h"
 #include "common/text.h"
 
 namespace velnor {

@@ -1,8 +1,8 @@
 // The Barcode Boy reader: a handshake of 0x10, then, after the game sends
 // 0x07, two nine-digit copies of a barcode sent one digit per externally
 // clocked transfer.
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "core/serial.h"
 
 namespace velnor {

@@ -1,7 +1,7 @@
 #include "core/bus.h"
 
 #include "input/joypad.h"
-#include "sound/sound_state.h"
+#include "records/sound_state.h"
 #include "video/sgb.h"
 
 namespace velnor {
@@ -83,6 +83,10 @@ uint8_t readHighRegister(Machine& m, uint16_t address) {
 
 void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
     uint16_t next = static_cast<uint16_t>(address + 1);
+    if (m.watchHook) [[unlikely]] {
+        m.watchHook(m, address, static_cast<uint8_t>(value), true);
+        m.watchHook(m, next, static_cast<uint8_t>(value >> 8), true);
+    }
     m.readPage[address >> 12][address & 0xFFF] = static_cast<uint8_t>(value);
     m.readPage[next >> 12][next & 0xFFF] = static_cast<uint8_t>(value >> 8);
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/io_registers.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor {
 
@@ -52,6 +52,8 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 // area (its registers) and the RAM window. Video RAM, work RAM, OAM, the
 // registers and high RAM are stored here.
 [[gnu::always_inline]] inline void storeByte(Machine& machine, uint16_t address, uint8_t value) {
+    if (machine.watchHook) [[unlikely]]
+        machine.watchHook(machine, address, value, true);
     const unsigned a = address;
     if (a < 0x8000 || a - 0xA000 < 0x2000) {
         mapperWrite(machine, address, value);

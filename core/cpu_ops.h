@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/bus.h"
-#include "core/machine.h"
+#include "records/machine.h"
 
 namespace velnor::cpu {
 

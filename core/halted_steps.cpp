@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "sound/sound.h"
 
 namespace velnor {

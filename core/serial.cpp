@@ -2,7 +2,7 @@
 
 
 #include "core/bus.h"
-#include "core/second_machine.h"
+#include "system/second_machine.h"
 
 namespace velnor {
 

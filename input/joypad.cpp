@@ -1,7 +1,7 @@
 #include "input/joypad.h"
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 
 namespace velnor {
 
@@ -81,7 +81,7 @@ void pollJoystick(App& app, Machine& m) {
 void speedupAndWidth(App& app) {
     const InputState& input = app.input;
     Settings& s = app.settings;
-    if (down(input, s.keySpeedup)) {
+    if (down(input, s.keySpeedup) || app.speedupLatched) {
         if (!app.speedupActive && s.speedupSoundOff) {
             app.input.savedSoundOn = s.soundOn;
             s.soundOn = 0;

@@ -1,7 +1,7 @@
 // The four generators, one output sample per call. A square or wave period
 // is 2^29 phase units; the top five phase bits pick the duty entry or the
 // wave nibble.
-#include "core/machine.h"
+#include "records/machine.h"
 #include "sound/sound.h"
 
 namespace velnor {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "sound/sound.h"
 
@@ -104,14 +104,16 @@ void soundSampleSteps(Machine& m, int32_t count) {
     for (int32_t i = 0; i < count; ++i) makeSample(m);
 }
 
+namespace {
+
 // Waiting for the play position to leave the block about to be written is
-// what ties the emulation speed to the sound card (unless speedup is held).
-void flushSoundBlock(Machine& m) {
-    App& app = *m.app;
+// what ties the emulation speed to the sound card (unless speedup runs
+// unlimited).
+void writeBlock(App& app, const int16_t* samples) {
     const AudioStream& stream = app.host.soundStream;
     // Playing is asked again on every turn: a stream whose device went away
     // stops playing, and its position would never move again.
-    while (!app.speedupActive && audioIsPlaying(stream)) {
+    while (speedupFactor(app) != 0 && audioIsPlaying(stream)) {
         int p = audioPosition(stream);
         if (p == 0 || 4 * p < app.sound.soundWritePos || 4 * p > app.sound.soundWritePos + kBlockBytes) break;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -119,10 +121,37 @@ void flushSoundBlock(Machine& m) {
     AudioLock lock;
     if (!audioLock(stream, app.sound.soundWritePos, kBlockBytes, lock)) return;  // block dropped
     app.sound.soundWritePos = (app.sound.soundWritePos + kBlockBytes) % kSoundSampleBytes;
-    const auto* block = reinterpret_cast<const uint8_t*>(m.sound.outputBlock);
+    const auto* block = reinterpret_cast<const uint8_t*>(samples);
     std::memcpy(lock.first, block, static_cast<size_t>(lock.firstBytes));
     if (lock.second) std::memcpy(lock.second, block + lock.firstBytes, static_cast<size_t>(lock.secondBytes));
     audioUnlock(stream, lock);
+}
+
+// At `factor` times the speed, each run of `factor` stereo frames becomes
+// their average; a block goes out once `factor` blocks have filled it.
+void writeFastBlock(App& app, const int16_t* samples, int factor) {
+    SoundOutput& out = app.sound;
+    for (int i = 0; i < kSamplesPerBlock; ++i) {
+        out.fastSum[0] += samples[2 * i];
+        out.fastSum[1] += samples[2 * i + 1];
+        if (++out.fastCount < factor) continue;
+        out.fastBlock[out.fastPos++] = static_cast<int16_t>(out.fastSum[0] / factor);
+        out.fastBlock[out.fastPos++] = static_cast<int16_t>(out.fastSum[1] / factor);
+        out.fastSum[0] = out.fastSum[1] = out.fastCount = 0;
+        if (out.fastPos == kSamplesPerBlock * 2) {
+            out.fastPos = 0;
+            writeBlock(app, out.fastBlock);
+        }
+    }
+}
+
+}  // namespace
+
+void flushSoundBlock(Machine& m) {
+    App& app = *m.app;
+    const int factor = speedupFactor(app);
+    if (factor > 1) writeFastBlock(app, m.sound.outputBlock, factor);
+    else writeBlock(app, m.sound.outputBlock);
 }
 
 void startSoundOutput(App& app, bool backendOpened) {

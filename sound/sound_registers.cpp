@@ -3,8 +3,8 @@
 // shifts. Lengths, envelopes and sweeps are counted in output samples.
 #include <cstring>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "sound/sound.h"
 
 namespace velnor {

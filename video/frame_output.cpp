@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "video/filters.h"
 #include "video/palette.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "video/render_line.h"
 
 namespace velnor {

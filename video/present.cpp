@@ -3,8 +3,8 @@
 // with the status message and shown at screenRect; and the Super GB border.
 #include <cstdint>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "video/filters.h"
 #include "video/frame_output.h"
 

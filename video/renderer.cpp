@@ -10,8 +10,8 @@
 #endif
 
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "video/frame_output.h"
 #include "video/render_line.h"
 

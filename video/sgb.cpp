@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/app.h"
+#include "system/app.h"
 
 namespace velnor {
 

@@ -1,6 +1,6 @@
 // The Super GB border: 32 x 28 tiles of 8 x 8 pixels with 16 colours, the
 // game picture in the 160 x 144 hole at (48, 40).
-#include "core/app.h"
+#include "system/app.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "video/frame_output.h"
 #include "video/render_line.h"
 #include "video/sgb.h"

@@ -5,7 +5,7 @@
 // packet says how many packets the command has.
 #include <cstring>
 
-#include "core/app.h"
+#include "system/app.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"
 

@@ -5,9 +5,9 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/bus.h"
-#include "core/machine.h"
+#include "system/machine.h"
 #include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"

@@ -4,8 +4,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "video/render_line.h"
 #include "video/renderer.h"
 

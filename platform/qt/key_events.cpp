@@ -102,6 +102,12 @@ int virtualKeyForQtKey(int key) {
     case Qt::Key_Space: return 0x20;
     case Qt::Key_Backspace: return 0x08;
     case Qt::Key_Tab: return 0x09;
+    case Qt::Key_PageUp: return 0x21;      // VK_PRIOR
+    case Qt::Key_PageDown: return 0x22;    // VK_NEXT
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
     case Qt::Key_Left: return 0x25;
     case Qt::Key_Up: return 0x26;
     case Qt::Key_Right: return 0x27;

@@ -35,8 +35,10 @@ struct SdlStream {
     Clock::time_point openedAt = Clock::now();
     std::atomic<bool> playing{false};
     std::atomic<bool> muted{false};
+    std::atomic<bool> held{false};
 
     // Under the device lock.
+    int callbacks = 0;
     uint8_t sample[kSoundSampleBytes] = {};
     bool fresh[kBlocks] = {};
     Clock::time_point writtenAt[kBlocks];
@@ -71,7 +73,8 @@ void enterBlock(SdlStream& s, int block) {
 // SDL's thread, with the device lock held.
 void SDLCALL fillAudio(void* userdata, Uint8* out, int bytes) {
     SdlStream& s = *static_cast<SdlStream*>(userdata);
-    if (!s.playing.load(std::memory_order_relaxed)) {
+    s.callbacks += 1;
+    if (!s.playing.load(std::memory_order_relaxed) || s.held.load(std::memory_order_relaxed)) {
         std::memset(out, 0, static_cast<size_t>(bytes));
         return;
     }
@@ -235,12 +238,17 @@ SdlAudioStats sdlAudioStats(const AudioStream& out) {
     stats.blocksPlayed = s.blocksPlayed;
     stats.underruns = s.underruns;
     stats.maxLatencyMs = s.maxLatencyMs;
+    stats.callbacks = s.callbacks;
     int fresh = s.blocksPlayed - s.underruns;
     stats.meanLatencyMs = fresh > 0 ? s.latencySumMs / fresh : 0;
     SDL_UnlockAudioDevice(s.device);
     stats.deviceBufferFrames = s.bufferFrames;
     stats.maxWriteGapMs = s.maxWriteGapMs;
     return stats;
+}
+
+void holdSdlAudio(AudioStream& out, bool hold) {
+    if (isSdl(out)) stream(out.context).held.store(hold);
 }
 
 void resetSdlAudioStats(AudioStream& out) {

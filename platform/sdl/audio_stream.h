@@ -22,8 +22,14 @@ struct SdlAudioStats {
     double meanLatencyMs = 0;
     double maxWriteGapMs = 0;    // longest time between two block writes
     int deviceBufferFrames = 0;  // frames SDL asks for per callback
+    int callbacks = 0;           // since the open, playing or not
 };
 SdlAudioStats sdlAudioStats(const AudioStream& out);
 void resetSdlAudioStats(AudioStream& out);
+
+// A held stream is called back but takes nothing, so its play position
+// stands still while it still counts as playing: a sound server that
+// stalls.
+void holdSdlAudio(AudioStream& out, bool hold);
 
 }  // namespace velnor

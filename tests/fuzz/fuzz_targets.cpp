@@ -13,12 +13,12 @@
 #include "cart/cartridge_info.h"
 #include "cart/cheats.h"
 #include "cart/rom_loader.h"
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "app/config_file.h"
 #include "app/options_file.h"
-#include "core/app.h"
-#include "core/machine.h"
-#include "core/save_state.h"
+#include "system/app.h"
+#include "system/machine.h"
+#include "system/save_state.h"
 #include "core/step.h"
 
 namespace velnor::fuzz {

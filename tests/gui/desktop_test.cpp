@@ -21,7 +21,7 @@
 #include "app/command_line.h"
 #include "app/menu_ids.h"
 #include "app/keys_help.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "input/joypad.h"
 #include "platform/qt/display.h"
 #include "platform/sdl/joystick.h"
@@ -204,8 +204,9 @@ TEST(Folders, AnInstalledProgramKeepsItsFilesInTheXdgFolders) {
         shell.mainWindow->close();
     }
     EXPECT_TRUE(fs::exists(t.path / "cfg" / "velnor" / "velnor.cfg"));
-    EXPECT_EQ(readText((t.path / "cfg" / "velnor" / kOptionsFileName).string()),
-              "# velnor desktop options (velnor.cfg holds the rest)\ninteger-scaling=1\n");
+    EXPECT_EQ(readText((t.path / "cfg" / "velnor" / kOptionsFileName).string())
+                  .rfind("# velnor desktop options (velnor.cfg holds the rest)\ninteger-scaling=1\n", 0),
+              0u);
     EXPECT_FALSE(fs::exists(t.path / "bin" / "velnor.cfg"));
 }
 

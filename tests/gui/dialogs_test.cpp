@@ -112,15 +112,15 @@ TEST(ControlsDialogs, AHeldKeyIsStoredInTheClickedBoxAndWrittenAtExit) {
         StartedShell s;
         menuCommand(s.shell, 38);
         QDialog* d = controlsDialog(s.shell);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d, 60000));
         EXPECT_EQ(s.app().paused, 1);  // the main window is inactive meanwhile
 
         QTest::mouseClick(box(d, 731), Qt::LeftButton);  // "Left:"
         EXPECT_EQ(s.shell.captureIndex, 10);
         QTest::keyPress(box(d, 731), Qt::Key_Left);
-        QTest::qWait(250);  // the dialog's own timer sees the key held
+        // The dialog's own timer sees the key held.
+        EXPECT_TRUE(waitUntil([&] { return s.app().settings.playerKeys[0][10] == 203; }));
         QTest::keyRelease(box(d, 731), Qt::Key_Left);
-        EXPECT_EQ(s.app().settings.playerKeys[0][10], 203);
         EXPECT_EQ(box(d, 731)->text(), "LeftArrow");
 
         // Two keys held at one tick: the lower code wins.
@@ -146,7 +146,7 @@ TEST(ControlsDialogs, AHeldKeyIsStoredInTheClickedBoxAndWrittenAtExit) {
         EXPECT_EQ(s.shell.controlsDialog, nullptr);
         EXPECT_FALSE(s.app().input.capture.keyboardOpen);
         EXPECT_EQ(s.app().settings.playerKeys[0][0], 0x19);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(s.shell.mainWindow));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.shell.mainWindow, 60000));
         EXPECT_EQ(s.app().paused, 0);
 
         s.shell.mainWindow->close();

@@ -4,34 +4,38 @@
 # put the save on disk), and SIGTERM, SIGINT or SIGHUP at any moment (the
 # program closes as its window would: exit 0, a whole battery file and
 # velnor.cfg; with files it cannot write, exit 1 and the failures on
-# standard error).
+# standard error). Every step waits for what it needs: the window, the
+# frames that saw a key, the file on disk.
 # Usage: kill_test.sh VELNOR DEMO.GB
 set -euo pipefail
 # shellcheck source=xvfb_common.sh
 . "$(dirname "$0")/xvfb_common.sh"
 
-# Inside the X server: one run in $WORK, ended by signal $1 after the keys.
+counter() { od -An -tu2 -j"$1" -N2 "$WORK/save/demo.sav" 2>/dev/null | tr -d ' '; }
+saved() { [ "$(counter 4)" = "$1" ]; }
+
+# Inside the X server: one run in $WORK, ended by signal $1 after $2
+# presses of B (one more save each); with $3, only once the battery file
+# holds that many saves.
 session() {
   cd "$WORK"
-  local sig=$1 presses=$2 wait=$3
-  ./velnor demo.gb >velnor.out 2>&1 &
+  local sig=$1 presses=$2 written=${3:-}
+  rm -f "$FRAME_LOG"
+  VELNOR_FRAME_LOG=$FRAME_LOG ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
   wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
-  # Held long enough for a loaded machine to run several frames in each.
-  sleep 1
-  for _ in $(seq "$presses"); do  # B: one more save each
-    xdotool keydown x; sleep 0.25; xdotool keyup x; sleep 0.25
-  done
-  sleep "$wait"
+  wait_frames 4
+  for _ in $(seq "$presses"); do press x 2; done
+  [ -z "$written" ] || wait_until saved "$written"
   kill "-$sig" "$pid"
   status=0
-  wait "$pid" || status=$?
+  wait_exit "$pid" || status=$?
   echo "$status" >status.txt
 }
 
 if [ "${1:-}" = --session ]; then
-  session "$2" "$3" "$4"
+  session "$2" "$3" "${4:-}"
   exit
 fi
 
@@ -42,8 +46,7 @@ cp "$velnor" "$work/velnor"
 cp "$rom" "$work/demo.gb"
 export WORK=$work SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 self=$(readlink -f "$0")
-run() { xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session "$@"; }
-counter() { od -An -tu2 -j"$1" -N2 "$work/save/demo.sav" | tr -d ' '; }
+run() { with_xvfb "$self" --session "$@"; }
 check() {  # boots saves
   local size; size=$(stat -c %s "$work/save/demo.sav" 2>/dev/null || echo 0)
   [ "$size" -eq 8192 ] || { echo "battery file of $size bytes"; exit 1; }
@@ -51,15 +54,15 @@ check() {  # boots saves
     { echo "boots $(counter 2) saves $(counter 4), wanted $1 $2"; exit 1; }
 }
 
-# SIGKILL two seconds after three saves: nothing of the close ran, the
-# write-behind had saved them. velnor.cfg is written only by a close.
-run KILL 3 2
+# SIGKILL once the write-behind has put three saves on disk: nothing of
+# the close ran. velnor.cfg is written only by a close.
+run KILL 3 3
 check 1 3
 [ ! -e "$work/velnor.cfg" ] || { echo "velnor.cfg after SIGKILL"; exit 1; }
 echo "SIGKILL after the saves: kept"
 
 # SIGTERM right after a save, before the write-behind: the close writes it.
-run TERM 1 0
+run TERM 1
 [ "$(cat "$work/status.txt")" = 0 ] || { echo "SIGTERM: exit $(cat "$work/status.txt")"; exit 1; }
 check 2 4
 [ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIGTERM"; exit 1; }
@@ -67,7 +70,7 @@ echo "SIGTERM: exit 0, save and velnor.cfg written"
 
 for sig in INT HUP; do
   rm -f "$work/velnor.cfg"
-  run "$sig" 0 0
+  run "$sig" 0
   [ "$(cat "$work/status.txt")" = 0 ] || { echo "SIG$sig: exit $(cat "$work/status.txt")"; exit 1; }
   [ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIG$sig"; exit 1; }
   [ "$(stat -c %s "$work/save/demo.sav")" -eq 8192 ] || { echo "SIG$sig: short save"; exit 1; }

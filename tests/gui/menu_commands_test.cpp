@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {
@@ -112,7 +112,7 @@ TEST(MenuLook, EscapeClosingAMenuHandsTheKeyboardToTheGame) {
     StartedShell s(writeTestRom(roms, "running.gb"));
     QMainWindow* w = s.shell.mainWindow;
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 60000));
     QMenuBar* bar = w->menuBar();
     QMenu* file = s.shell.menus[0];
     bar->setActiveAction(file->menuAction());
@@ -144,7 +144,7 @@ TEST(MenuLook, AClosedMessageBoxGivesTheKeyboardBack) {
     StartedShell s(writeTestRom(roms, "boxed.gb"));
     QMainWindow* w = s.shell.mainWindow;
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 60000));
     s.shell.boxes.testMode = false;  // a real box, closed from a timer
     bool shown = false;
     QTimer::singleShot(0, [&] {

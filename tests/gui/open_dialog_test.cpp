@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "cart/battery.h"
-#include "core/machine.h"
+#include "records/machine.h"
 #include "core/serial.h"
 #include "platform/qt/display.h"
 #include "shell_fixture.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/machine.h"
+#include "records/machine.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {
@@ -23,13 +23,23 @@ std::string demoRom() {
     return {};
 }
 
-// Runs frames as the loop does, for `seconds` of wall time.
-void play(StartedShell& s, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end && !s.shell.quit) {
+// Runs `frames` frames as the loop does.
+void play(StartedShell& s, int frames) {
+    for (int i = 0; i < frames && !s.shell.quit; ++i) {
         s.shell.nextFrameTime = clockNow();
         mainLoopPass(s.shell);
     }
+}
+
+// Runs frames until `done`, up to a minute of a loaded machine's time.
+template <class Done>
+bool playUntil(StartedShell& s, Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end || s.shell.quit) return false;
+        play(s, 1);
+    }
+    return true;
 }
 
 // The demo's battery RAM: boot count at 2, B count at 4.
@@ -44,13 +54,13 @@ TEST(WriteBehind, TheGameSavesWhileItRuns) {
     if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
     StartedShell s(demo);
     windowActivationChanged(s.shell, true);
-    play(s, 1.5);
-    EXPECT_EQ(savedCounter(s, 2), 1);  // the boot counted, written without any exit
+    // The boot counted, written without any exit.
+    ASSERT_TRUE(playUntil(s, [&] { return savedCounter(s, 2) == 1; }));
     QTest::keyPress(s.shell.mainWindow, Qt::Key_X);  // B
-    play(s, 0.1);
+    play(s, 6);
     QTest::keyRelease(s.shell.mainWindow, Qt::Key_X);
-    play(s, 1.5);
-    EXPECT_EQ(savedCounter(s, 4), 1);
+    ASSERT_TRUE(playUntil(s, [&] { return savedCounter(s, 4) == 1; }));
+    EXPECT_EQ(savedCounter(s, 2), 1);
     EXPECT_EQ(s.shell.batteryWriters[0].writesStarted, 2);
     EXPECT_TRUE(s.messages().empty());
 }
@@ -62,7 +72,7 @@ TEST(SessionEnd, CommitDataWritesEverythingThenCloses) {
     if (demo.empty()) GTEST_SKIP() << "no demo ROM built";
     StartedShell s(demo);
     windowActivationChanged(s.shell, true);
-    play(s, 0.2);
+    play(s, 60);  // the demo counts its boot in its first frames
     EXPECT_FALSE(std::filesystem::exists(s.cfgPath()));
     sessionEnding(s.shell);
     EXPECT_EQ(savedCounter(s, 2), 1);

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ std::string writeTestRom(const testing::TempDir& dir, const std::string& name,
                          const std::string& title = "TESTROM");
 
 std::string readText(const std::string& path);
+
+// Serves Qt's events until `done`, up to a minute of a loaded machine's
+// time; false when it never came.
+bool waitUntil(const std::function<bool()>& done);
 
 // Answers the next open dialog once it is up: picks `file`, or cancels when
 // empty, after noting its folder and filters.

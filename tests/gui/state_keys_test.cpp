@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "core/machine.h"
-#include "core/run_frame.h"
-#include "core/save_state.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
+#include "system/save_state.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

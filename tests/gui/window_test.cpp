@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/config_file.h"
-#include "core/machine.h"
-#include "core/run_frame.h"
+#include "records/machine.h"
+#include "system/run_frame.h"
 #include "platform/qt/key_events.h"
 #include "shell_fixture.h"
 

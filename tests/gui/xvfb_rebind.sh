@@ -15,34 +15,49 @@ loudest() {
 # shellcheck source=xvfb_common.sh
 . "$(dirname "$0")/xvfb_common.sh"
 
+visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+
 session() {
   cd "$WORK"
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" ./velnor demo.gb >velnor.out 2>&1 &
+  rm -f "$FRAME_LOG"
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" VELNOR_FRAME_LOG=$FRAME_LOG \
+    ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
   wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
-  xdotool key alt+c; sleep 0.4; xdotool key 1
+  wait_frames 4
+  local before; before=$(visible_windows)
+  xdotool key alt+c
+  wait_until more_windows_than "$before"  # the Controls menu is up
+  xdotool key 1
   did=$(find_window '^velnor - Controls:$')
-  sleep 0.5
+  xdotool windowfocus --sync "$did" || true
   # The A box has the focus; a key held across a 100 ms tick is taken.
-  xdotool keydown k; sleep 0.4; xdotool keyup k; sleep 0.2
+  xdotool keydown k; sleep 0.4; xdotool keyup k
   eval "$(xdotool getwindowgeometry --shell "$did")"
   # OK sits in the bottom right corner of the dialog.
   xdotool mousemove $((X + WIDTH - 45)) $((Y + HEIGHT - 22)) click 1
-  sleep 0.5
+  wait_until gone_window "$did"
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
-  a=$(stat -c %s audio.raw)
-  xdotool keydown z; sleep 0.3; xdotool keyup z; sleep 1.2
-  b=$(stat -c %s audio.raw)
-  xdotool keydown k; sleep 0.3; xdotool keyup k; sleep 1.2
-  c=$(stat -c %s audio.raw)
+  wait_frames 4
+  # Sound reaches the disk driver about a turn of the ring (10 frames)
+  # after its frame: 60 frames after a key cover what it started.
+  a=$(size_of audio.raw)
+  xdotool keydown z
+  wait_frames 4
+  xdotool keyup z
+  wait_frames 60
+  b=$(size_of audio.raw)
+  press k 1
+  wait_frames 60
+  c=$(size_of audio.raw)
   xdotool key Escape
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$pid" || { echo "velnor exited with status $?" >&2; return 1; }
+  wait_exit "$pid" || { echo "velnor exited with status $?" >&2; return 1; }
   echo "$a $b $c" >offsets
 }
+gone_window() { ! xdotool getwindowname "$1" >/dev/null 2>&1 || ! xdotool search --onlyvisible --name '^velnor - Controls:$' >/dev/null 2>&1; }
 
 if [ "${1:-}" = --session ]; then
   session
@@ -56,7 +71,7 @@ cp "$velnor" "$work/velnor"
 cp "$rom" "$work/demo.gb"
 export WORK=$work
 self=$(readlink -f "$0")
-xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session
+with_xvfb "$self" --session
 cd "$work"
 grep -a -A1 '^#Player 1 A button:' velnor.cfg | tail -n1 | grep -qx 37 ||
   { echo "velnor.cfg does not bind A to K (37)"; exit 1; }

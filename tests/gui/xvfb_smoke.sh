@@ -11,19 +11,24 @@ set -euo pipefail
 # Inside the X server: one run of the program in $WORK.
 session() {
   cd "$WORK"
-  ./velnor demo.gb >velnor.out 2>&1 &
+  rm -f "$FRAME_LOG"
+  VELNOR_FRAME_LOG=$FRAME_LOG ./velnor demo.gb >velnor.out 2>&1 &
   pid=$!
   wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  wait_frames 4
   if [ "${1:-}" = keys ]; then
-    xdotool key F12; sleep 0.5
-    xdotool keydown Right; sleep 1; xdotool keyup Right; sleep 0.3
-    xdotool key F12; sleep 0.5
+    xdotool key F12
+    wait_until test -s demo_0001.png
+    xdotool keydown Right
+    wait_frames 60 +16
+    xdotool keyup Right
+    wait_frames 4 -16
+    xdotool key F12
+    wait_until test -s demo_0002.png
   fi
   xdotool key Escape
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$pid"
+  wait_exit "$pid"
 }
 
 if [ "${1:-}" = --session ]; then
@@ -43,7 +48,7 @@ export WORK=$work
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 self=$(readlink -f "$0")
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session keys
+with_xvfb "$self" --session keys
 cd "$work"
 [ -s velnor.cfg ] || { echo "velnor.cfg was not written"; exit 1; }
 head -c 15 velnor.cfg | grep -q '^#ROM Directory:' || { echo "bad velnor.cfg"; exit 1; }
@@ -51,7 +56,7 @@ head -c 15 velnor.cfg | grep -q '^#ROM Directory:' || { echo "bad velnor.cfg"; e
 
 # A second run: the boot counter in battery RAM went up by one.
 first=$(od -An -tu2 -j2 -N2 save/demo.sav | tr -d ' ')
-xvfb-run -a -s "-screen 0 1024x768x24" "$self" --session
+with_xvfb "$self" --session
 second=$(od -An -tu2 -j2 -N2 save/demo.sav | tr -d ' ')
 [ "$second" -eq $((first + 1)) ] || { echo "boot counter $first then $second"; exit 1; }
 

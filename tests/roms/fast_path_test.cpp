@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "core/serial.h"
 #include "rom_harness.h"
 #include "support/fixtures.h"

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/settings_fields.h"
 #include "common/text.h"
+#include "tools/headless/debug_options.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {
@@ -77,6 +78,20 @@ std::string addCheatCode(Options& o, const std::string& v) {
     return {};
 }
 
+std::string addBreakpoint(Options& o, const std::string& v) {
+    Breakpoint b;
+    std::string error = parseBreakpoint(v, b);
+    if (error.empty()) o.breakpoints.push_back(b);
+    return error;
+}
+
+std::string addWatchpoint(Options& o, const std::string& v) {
+    Watchpoint w;
+    std::string error = parseWatchpoint(v, w);
+    if (error.empty()) o.watchpoints.push_back(w);
+    return error;
+}
+
 std::string setInput(Options& o, const std::string& v) {
     std::vector<InputStep> steps;
     std::string error = parseInputScript(v, steps);
@@ -142,6 +157,15 @@ const OptionSpec kOptions[] = {
      setText<&Options::loadStatePath>},
     {"--save-state", "FILE", "after the last frame write the machine's save state to FILE",
      setText<&Options::saveStatePath>},
+    {"--break", "ADDR[:BANK]", "stop the run the first time the first machine's PC reaches ADDR "
+     "(hexadecimal; in ROM bank BANK when given) and go on to the outputs, exit 0; exit 4 when "
+     "the run ends first; repeat for more", addBreakpoint},
+    {"--watch", "ADDR[-ADDR][:r|w]", "print every data read and/or write of the first machine's "
+     "CPU inside the range on standard output (\"watch w BB:PPPP ADDR=VV\": the bank and PC of "
+     "the instruction); repeat for more", addWatchpoint},
+    {"--trace", "FILE", "write one line per instruction of the first machine to FILE, before it "
+     "runs: bank:PC, its bytes, the registers and the CPU clocks so far",
+     setText<&Options::tracePath>},
     {"--bench", nullptr, "print frames=N seconds=S fps=F on standard error after the run",
      setFlag<&Options::bench>},
     {"--help", nullptr, "print this text",
@@ -210,8 +234,12 @@ std::string usageText() {
         "videoSize 1, mixFrames 0) unless --set chooses otherwise.\n"
         "\nexit codes: 0 success, 1 run failed (an output could not be written, the battery\n"
         "file could not be read, or the machine stopped on an unknown opcode), 2 usage\n"
-        "error, 3 the ROM could not be loaded, 128+N ended by signal N (SIGINT, SIGTERM,\n"
-        "SIGHUP, SIGQUIT) after writing its outputs and the battery file\n";
+        "error, 3 the ROM could not be loaded, 4 no --break was reached before the run ended,
+"
+        "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT) after writing its outputs
+"
+        "and the battery file
+";
     return text;
 }
 

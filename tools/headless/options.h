@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "debug/debugger.h"
+
 namespace velnor::headless {
 
-enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitLoadFailed = 3 };
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitLoadFailed = 3, ExitNoBreak = 4 };
 
 struct Options {
     std::string romPath;
@@ -33,6 +35,9 @@ struct Options {
     std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
     std::vector<std::string> cheats;  // --cheat CODE, in the order given
+    std::vector<Breakpoint> breakpoints;  // --break
+    std::vector<Watchpoint> watchpoints;  // --watch
+    std::string tracePath;                // --trace
     // What the run prints on standard error before it starts: a --set value
     // outside its range and the value used instead.
     std::vector<std::string> notices;

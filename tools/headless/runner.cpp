@@ -11,11 +11,13 @@
 #include "common/messages.h"
 #include "common/settings_fields.h"
 #include "common/text.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "platform/audio_stream.h"
 #include "sound/sound.h"
 #include "video/frame_output.h"
+#include "tools/headless/debug_options.h"
 #include "tools/headless/session.h"
+#include "debug/machine_view.h"
 #include "video/screenshot.h"
 
 namespace velnor::headless {
@@ -117,12 +119,47 @@ int runHeadless(const Options& options) {
     }
     const std::vector<Machine*> machines = runningMachines(app);
 
+    const bool debugging =
+        !options.breakpoints.empty() || !options.watchpoints.empty() || !options.tracePath.empty();
+    HeadlessDebug debug;
+    if (debugging) {
+        if (options.untilLdBb) {
+            std::fputs("velnor-headless: --until-ld-bb does not go with --break, --watch or --trace\n",
+                       stderr);
+            return ExitUsage;
+        }
+        if (!options.tracePath.empty()) {
+            debug.trace = std::fopen(options.tracePath.c_str(), "w");
+            if (!debug.trace) {
+                std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.tracePath.c_str());
+                return ExitFailure;
+            }
+        }
+        debug.debugger.breakpoints = options.breakpoints;
+        debug.debugger.watchpoints = options.watchpoints;
+        setUpHeadlessDebug(debug);
+        debuggerAttached(app, debug.debugger);
+    }
+
     // A stop signal ends the run between two frames; everything below (the
     // battery file above all) still happens.
     auto start = std::chrono::steady_clock::now();
     // The machine stopped on an unknown opcode: the run did not finish.
-    const StopReason stop = runFrames(session, options.frames, options.untilLdBb);
+    const StopReason stop =
+        runFrames(session, options.frames, options.untilLdBb, debugging ? &debug.debugger : nullptr);
     if (stop == StopReason::Stopped) status = ExitFailure;
+    if (stop == StopReason::Break) {
+        const Machine& m = *machines.front();
+        std::printf("break %02X:%04X\n%s\n", mappedBank(m, m.regPC), m.regPC,
+                    registerLine(m).c_str());
+    } else if (!options.breakpoints.empty() && status == ExitOk) {
+        std::fputs("velnor-headless: the run ended before any --break was reached\n", stderr);
+        status = ExitNoBreak;
+    }
+    if (debug.trace && (std::fclose(debug.trace) != 0 || debug.traceFailed)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.tracePath.c_str());
+        status = ExitFailure;
+    }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     flushSerialEcho(session);

@@ -7,8 +7,10 @@
 
 #include "cart/rom_loader.h"
 #include "platform/audio_stream.h"
-#include "core/run_frame.h"
-#include "core/second_machine.h"
+#include "debug/debugger.h"
+#include "system/machine.h"
+#include "system/run_frame.h"
+#include "system/second_machine.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 
@@ -186,7 +188,7 @@ void flushSerialEcho(Session& s) {
 }
 
 
-StopReason runFrames(Session& s, int frames, bool untilLdBb) {
+StopReason runFrames(Session& s, int frames, bool untilLdBb, Debugger* debugger) {
     App& app = s.app;
     app.step.ldBbHit = 0;
     FrameRun run;
@@ -194,6 +196,13 @@ StopReason runFrames(Session& s, int frames, bool untilLdBb) {
     while (s.framesRun < frames) {
         if (gStopSignal) return StopReason::Signal;
         applyInput(s);
+        if (debugger) {
+            const DebugStop stop = debugRunFrame(app, *debugger);
+            if (stop == DebugStop::Breakpoint) return StopReason::Break;
+            if (stop == DebugStop::Halted || !app.emulationRunning) return StopReason::Stopped;
+            if (stop == DebugStop::FrameEnd) s.framesRun += 1;
+            continue;
+        }
         // An unknown opcode that stops the machine also ends the frame.
         if (runFrame(app, &run) == FrameEnd::Stopped) return StopReason::LdBb;
         if (!app.emulationRunning) return StopReason::Stopped;

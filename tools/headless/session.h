@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "platform/headless/display.h"
+
+namespace velnor {
+struct Debugger;
+}
 
 namespace velnor::headless {
 
@@ -24,7 +28,7 @@ struct InputStep {
 // for none). Returns an error text or "".
 std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps);
 
-enum class StopReason { Frames, LdBb, Stopped, Signal };
+enum class StopReason { Frames, LdBb, Stopped, Signal, Break };
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on ask the run to end
 // between two frames; a second one ends the process at once. SIGPIPE and
@@ -70,8 +74,10 @@ bool openRom(Session& session, const std::string& path, int systemKind);
 bool openLinkedRom(Session& session, const std::string& path);
 
 // Runs until `frames` frames completed, or the first LD B,B when asked,
-// or the machine stopped on an unknown opcode.
-StopReason runFrames(Session& session, int frames, bool untilLdBb);
+// or the machine stopped on an unknown opcode; with a debugger, also until
+// it stops (a breakpoint: Break).
+StopReason runFrames(Session& session, int frames, bool untilLdBb,
+                     velnor::Debugger* debugger = nullptr);
 
 // Writes the lines of serial output still held back (two machines), each
 // ended with a newline.

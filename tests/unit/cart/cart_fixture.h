@@ -13,8 +13,8 @@
 #include "cart/mappers.h"
 #include "core/bus.h"
 #include "cart/rom_loader.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "common/text.h"
 #include "support/fixtures.h"
 

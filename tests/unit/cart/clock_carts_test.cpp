@@ -9,7 +9,7 @@
 #include "cart/battery.h"
 #include "cart/controllers.h"
 #include "cart_fixture.h"
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 #include "input/input_state.h"
 
 namespace velnor::test {

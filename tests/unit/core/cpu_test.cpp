@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "system/app.h"
 #include "core/cpu.h"
-#include "core/machine.h"
+#include "system/machine.h"
 
 using namespace velnor;
 

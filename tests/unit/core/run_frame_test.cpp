@@ -1,4 +1,4 @@
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 
 #include "core_fixture.h"
 

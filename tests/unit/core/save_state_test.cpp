@@ -16,7 +16,7 @@
 
 #include "cart/cartridge_info.h"
 #include "core/io_registers.h"
-#include "core/save_state.h"
+#include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
 #include "video/frame_output.h"
@@ -387,7 +387,8 @@ TEST(SaveStateFiles, AKilledSaveLeavesACompleteState) {
             }
         }
         // Let it save at least once (after the first round the slot exists).
-        for (int wait = 0; wait < 400 && !fs::exists(slot); ++wait) usleep(5000);
+        for (int wait = 0; wait < 12000 && !fs::exists(slot); ++wait) usleep(5000);
+        ASSERT_TRUE(fs::exists(slot)) << "no save within a minute";
         usleep(1000 + random() % 40000);
         kill(child, SIGKILL);
         int status = 0;

@@ -1,7 +1,7 @@
 // The second machine: created and linked on demand, idle without a ROM,
 // and kept apart from the first machine's Super GB state.
-#include "core/run_frame.h"
-#include "core/second_machine.h"
+#include "system/run_frame.h"
+#include "system/second_machine.h"
 #include "core_fixture.h"
 #include "platform/headless/display.h"
 #include "video/frame_output.h"

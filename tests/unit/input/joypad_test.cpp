@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "input/input_state.h"
 #include "input/scan_codes.h"
 #include "support/fixtures.h"

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +21,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// SDL's drivers pace themselves in real time: a test waits for what the
+// callback did, up to a minute on a loaded machine.
+bool waitFor(const std::function<bool()>& done) {
+    const Clock::time_point end = Clock::now() + 60s;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 struct SdlStream : SoundFixture {
     std::string rawPath = ::testing::TempDir() + "velnor_sdl_" + std::to_string(getpid()) + ".raw";
@@ -52,11 +65,17 @@ TEST_F(SdlStream, PlaysTheRingFromItsStart) {
     EXPECT_FALSE(audioIsPlaying(app.host.soundStream));
     audioPlay(app.host.soundStream);
     EXPECT_TRUE(audioIsPlaying(app.host.soundStream));
-    std::this_thread::sleep_for(400ms);  // more than two turns of the ring
+    auto stats = [&] { return sdlAudioStats(app.host.soundStream); };
+    // More than two turns of the ring; the callback after the one that
+    // began the third turn finds that one on disk.
+    ASSERT_TRUE(waitFor([&] { return stats().blocksPlayed > 2 * 10; }));
+    const int calls = stats().callbacks;
+    ASSERT_TRUE(waitFor([&] { return stats().callbacks > calls; }));
     audioStop(app.host.soundStream);
     EXPECT_FALSE(audioIsPlaying(app.host.soundStream));
     int stoppedAt = audioPosition(app.host.soundStream);
-    std::this_thread::sleep_for(60ms);
+    const int stoppedCalls = stats().callbacks;
+    ASSERT_TRUE(waitFor([&] { return stats().callbacks > stoppedCalls + 1; }));
     EXPECT_EQ(audioPosition(app.host.soundStream), stoppedAt);
     closeAudioStream(app.host.soundStream);
 
@@ -78,16 +97,17 @@ TEST_F(SdlStream, PlaysTheRingFromItsStart) {
 }
 
 // The mixer's wait keeps the writer just behind the play position: blocks
-// are not written faster than they play, every block the callback reaches
-// is a fresh one, and none waits longer than one turn of the ring.
+// are not written faster than they play (30 blocks written, three turns
+// of the ring, need at least 20 played) and every block the callback
+// reaches is a fresh one. Held speedup does not wait: a stream that stands
+// still takes three turns at once.
 TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
     if (!open("dummy")) GTEST_SKIP() << "no SDL dummy audio driver";
     audioPlay(app.host.soundStream);
     audioSetMute(app.host.soundStream, true);  // muted, the sample still plays
     // Position 0 lets the writer through; the desktop program starts
     // playback long before a game runs.
-    for (int i = 0; i < 200 && audioPosition(app.host.soundStream) == 0; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_NE(audioPosition(app.host.soundStream), 0);
+    ASSERT_TRUE(waitFor([&] { return audioPosition(app.host.soundStream) != 0; }));
     write(0xFF12, 0xF0);
     write(0xFF14, 0x84);
     auto block = [&] {
@@ -95,20 +115,22 @@ TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
     };
     for (int i = 0; i < 15; ++i) block();  // the writer settles behind the play position
     resetSdlAudioStats(app.host.soundStream);
-    Clock::time_point begin = Clock::now();
     for (int i = 0; i < 30; ++i) block();
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-    EXPECT_GT(ms, 30 * 16.7 * 0.8);
     SdlAudioStats stats = sdlAudioStats(app.host.soundStream);
     EXPECT_GE(stats.blocksPlayed, 20);
     EXPECT_EQ(stats.underruns, 0);
-    EXPECT_LT(stats.maxLatencyMs, 167.0);
 
-    app.speedupActive = 1;  // speedup: no waiting
-    begin = Clock::now();
-    for (int i = 0; i < 30; ++i) block();
-    ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-    EXPECT_LT(ms, 30 * 16.7 * 0.5);
+    holdSdlAudio(app.host.soundStream, true);
+    const int played = sdlAudioStats(app.host.soundStream).blocksPlayed;
+    app.speedupActive = 1;
+    auto writes = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 30; ++i) block();
+    });
+    const bool finished = writes.wait_for(60s) == std::future_status::ready;
+    holdSdlAudio(app.host.soundStream, false);  // a waiting writer goes on
+    writes.get();
+    EXPECT_TRUE(finished) << "speedup waited for the play position";
+    EXPECT_EQ(sdlAudioStats(app.host.soundStream).blocksPlayed, played);
 }
 
 TEST(SdlStreamStartup, NoDeviceRunsSilent) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "sound/sound.h"
 
 namespace velnor::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 
 namespace velnor::testing {
 

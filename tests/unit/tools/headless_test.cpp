@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdio>
@@ -146,9 +147,19 @@ TEST(HeadlessCommand, StopSignalsEndCleanlyWithTheBatteryWritten) {
             execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The demo counts its boot in battery RAM within its first frames.
-        for (int i = 0; i < 100 && !std::filesystem::exists(dir.file("saves")); ++i) usleep(20000);
-        usleep(300000);
+        // The demo counts its boot in battery RAM within its first frames: a
+        // WAV of 100 frames' sound shows them run (waited for up to a minute).
+        // (The WAV is written beside its name and renamed at the end.)
+        const auto wavBytes = [&] {
+            std::uintmax_t most = 0;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path, error))
+                if (entry.path().filename().string().rfind("out.wav", 0) == 0)
+                    most = std::max(most, entry.file_size(error));
+            return most;
+        };
+        for (int i = 0; i < 12000 && wavBytes() < 100 * 735 * 4; ++i) usleep(5000);
+        ASSERT_GE(wavBytes(), 100u * 735 * 4u) << "the run made no sound within a minute";
         kill(pid, sig);
         int raw = 0;
         waitpid(pid, &raw, 0);

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "platform/headless/display.h"
 #include "video/frame_output.h"
 #include "video/renderer.h"

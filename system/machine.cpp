@@ -1,4 +1,4 @@
-#include "core/machine.h"
+#include "system/machine.h"
 
 #include <cstring>
 #include <ctime>
@@ -7,7 +7,7 @@
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
 #include "cart/rom_window.h"
-#include "core/app.h"
+#include "system/app.h"
 #include "core/serial.h"
 #include "input/joypad.h"
 #include "sound/sound.h"

@@ -15,6 +15,7 @@
 #include "platform/audio_stream.h"
 #include "platform/display.h"
 #include "platform/message_sink.h"
+#include "records/sound_state.h"
 #include "video/screen_state.h"
 #include "video/sgb_state.h"
 
@@ -66,7 +67,18 @@ struct SoundOutput {
     int32_t cyclesPerSample = 96;    // clocks per output sample; 94 after a sound reset
     int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
     int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
+    // Fast forward at a set speed: every `speed` frames of a block are
+    // averaged into one, so the stream still plays at its own rate (a pitch
+    // raised by the speed, without the breaks of dropped blocks).
+    int16_t fastBlock[kSamplesPerBlock * 2] = {};
+    int32_t fastPos = 0;     // int16 values written into fastBlock
+    int32_t fastSum[2] = {};  // left and right of the frames gathered so far
+    int32_t fastCount = 0;
 };
+
+// Speedup (the held key of the controls, or the latched toggle) runs at
+// `fastForwardSpeed` times the normal rate; 0 is as fast as the host goes.
+constexpr int kFastForwardSpeeds[] = {2, 3, 4, 8, 0};
 
 // What the platform supplies: the sound stream, the message sink, the wall
 // clock, and the hooks the shell (or velnor-headless) sets. Null hooks mean
@@ -108,6 +120,8 @@ struct App {
     int emulationRunning = 0;
     int paused = 0;
     int speedupActive = 0;
+    int fastForwardSpeed = 0;  // 2, 3, 4, 8, or 0: unlimited
+    int speedupLatched = 0;    // the fast-forward toggle: speedup without the key held
 
     StepValues step;
     LinkCable link;
@@ -130,5 +144,9 @@ struct App {
 // The host's wall clock in seconds since 1970 (the system clock unless the
 // host supplies its own).
 int64_t hostNow(const App& app);
+
+// Frames run at normal speed times this (1 without speedup); 0 means no
+// pacing at all.
+inline int speedupFactor(const App& app) { return app.speedupActive ? app.fastForwardSpeed : 1; }
 
 }  // namespace velnor

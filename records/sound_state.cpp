@@ -1,4 +1,4 @@
-#include "sound/sound_state.h"
+#include "records/sound_state.h"
 
 #include <type_traits>
 

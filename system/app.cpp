@@ -1,4 +1,4 @@
-#include "core/app.h"
+#include "system/app.h"
 
 #include <ctime>
 

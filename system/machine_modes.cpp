@@ -1,8 +1,8 @@
 // Which modes a machine runs in: Color, Super GB or both, chosen at every
 // full reset from the system kind, the border setting and the header.
 #include "cart/cartridge_info.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 #include "video/sgb.h"
 
 namespace velnor {

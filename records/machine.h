@@ -1,12 +1,12 @@
 // One emulated handheld: a plain record with the fields in their documented
-// order, and the free functions that construct, allocate, reset and release
-// it. Every CPU access goes through the 16-entry page table readPage.
+// order (system/machine.h constructs, allocates, resets and releases it).
+// Every CPU access goes through the 16-entry page table readPage.
 #pragma once
 
 #include <cstdint>
 
-#include "cart/mapper_kind.h"
-#include "sound/sound_state.h"
+#include "records/mapper_kind.h"
+#include "records/sound_state.h"
 
 namespace velnor {
 
@@ -146,22 +146,10 @@ struct Machine {
     // keep a clock there), written back after it; owned, null when none.
     uint8_t* batteryExtra;
     uint32_t batteryExtraBytes;
+    // Sees every data access of the CPU (reads through the bus, writes) with
+    // its value; null unless a debugger watches this machine.
+    void (*watchHook)(Machine& machine, uint16_t address, uint8_t value, bool write);
+    void* watchContext;
 };
-
-void constructMachine(Machine& machine, App* app);
-bool allocateMachineMemory(Machine& machine);
-void resetMachine(Machine& machine, int fullReset);
-// Step of the reset: Color, Super GB or both, from the system kind, the
-// border setting and the header (core/machine_modes.cpp).
-void chooseMachineModes(Machine& machine, int fullReset);
-void resetCpuRegisters(Machine& machine);
-void resetMemoryMap(Machine& machine);
-void releaseMachine(Machine& machine);
-
-// The creation order of the shell: allocate the record, construct, allocate
-// the buffers and the frame buffers. Null when memory ran out (the caller
-// shows "Error: Not enough memory!").
-Machine* createMachine(App& app);
-void destroyMachine(Machine* machine);
 
 }  // namespace velnor

@@ -1,8 +1,8 @@
-#include "core/second_machine.h"
+#include "system/second_machine.h"
 
 #include "common/messages.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "system/machine.h"
 
 namespace velnor {
 

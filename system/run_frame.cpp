@@ -1,10 +1,10 @@
-#include "core/run_frame.h"
+#include "system/run_frame.h"
 
 #include <algorithm>
 
-#include "core/app.h"
-#include "core/machine.h"
-#include "core/second_machine.h"
+#include "system/app.h"
+#include "records/machine.h"
+#include "system/second_machine.h"
 #include "core/step.h"
 
 namespace velnor {

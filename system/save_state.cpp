@@ -1,4 +1,4 @@
-#include "core/save_state.h"
+#include "system/save_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "cart/cartridge_info.h"
 #include "cart/rom_window.h"
 #include "common/file_writer.h"
-#include "core/app.h"
-#include "core/machine.h"
+#include "system/app.h"
+#include "records/machine.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "video/frame_output.h"

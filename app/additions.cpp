@@ -1,0 +1,37 @@
+// The desktop program's own commands and keys, beside the resource's:
+// fast forward, state slots with pictures and undo, rewind, the cheat list
+// and the gamepad. They use ids the resource leaves free and only keys
+// whose press the shortcut handler passes over.
+#include "app/menu_ids.h"
+#include "app/shell.h"
+
+namespace velnor {
+
+namespace {
+
+constexpr int kVkTab = 0x09;
+
+}  // namespace
+
+void applyAdditionOptions(Shell& shell) {
+    applyFastForwardSpeed(shell);
+}
+
+bool additionCommand(Shell& shell, int id) {
+    if (id >= MenuFastForwardFirst && id <= MenuFastForwardFirst + 4) {
+        chooseFastForwardSpeed(shell, id - MenuFastForwardFirst);
+        return true;
+    }
+    return false;
+}
+
+bool additionKeyDown(Shell& shell, int vk) {
+    if (shell.keyRepeating) return false;  // a held key toggles or loads once
+    if (vk == kVkTab) {
+        toggleFastForward(shell);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace velnor
