@@ -234,12 +234,9 @@ std::string usageText() {
         "videoSize 1, mixFrames 0) unless --set chooses otherwise.\n"
         "\nexit codes: 0 success, 1 run failed (an output could not be written, the battery\n"
         "file could not be read, or the machine stopped on an unknown opcode), 2 usage\n"
-        "error, 3 the ROM could not be loaded, 4 no --break was reached before the run ended,
-"
-        "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT) after writing its outputs
-"
-        "and the battery file
-";
+        "error, 3 the ROM could not be loaded, 4 no --break was reached before the run ended,\n"
+        "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT) after writing its outputs\n"
+        "and the battery file\n";
     return text;
 }
 
