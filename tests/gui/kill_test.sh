@@ -83,7 +83,7 @@ done
 # and the program ends (exit 1), the two files as they were.
 chmod 444 "$work/velnor.cfg" "$work/save/demo.sav"
 before=$(cat "$work/velnor.cfg" "$work/save/demo.sav" | cksum)
-run TERM 0 0
+run TERM 0
 [ "$(cat "$work/status.txt")" = 1 ] || { echo "SIGTERM, read-only files: exit $(cat "$work/status.txt")"; exit 1; }
 grep -q "Writing save file failed!" "$work/velnor.out" &&
   grep -q "Writing config file failed!" "$work/velnor.out" ||
