@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/debug/debug_tools.h"
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
 #include "records/machine.h"
@@ -46,7 +47,7 @@ bool idle(const Shell& shell) {
     const App& app = shell.app;
     const Machine* first = app.firstMachine;
     return !app.emulationRunning || !first || !first->romLoaded || app.paused ||
-           shell.openMenus > 0;
+           shell.openMenus > 0 || debuggerHolds(shell);
 }
 
 void adjustFrameskip(Shell& shell) {
@@ -120,7 +121,7 @@ void mainLoopPass(Shell& shell) {
     }
     if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
-    runFrame(shell.app);
+    runShellFrame(shell);
     serviceBatteries(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
