@@ -75,6 +75,7 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         {"--link", 2, "", "--link needs ROM2"},
         {"--device tape " + dir.file("game.gb"), 2, "", "unknown device 'tape'"},
         {"", 2, "", "no ROM given"},
+        {"--set videoSize=0 --info " + dir.file("game.gb"), 0, "ROM name", "videoSize=2 is used"},
         {"--help", 0, "exit codes:", ""},
         {"--version", 0, "velnor-headless ", ""},
     };
@@ -421,6 +422,30 @@ TEST(HeadlessOptions, SetAcceptsSettingsByName) {
     headless::Options bad;
     EXPECT_FALSE(headless::parseOptions({"--set", "frameSkip=lots"}, bad).ok);
     EXPECT_FALSE(headless::parseOptions({"--set", "realColors=2"}, bad).ok);
+}
+
+// Numbers are digits (with a minus where a setting may be negative), never
+// blanks or a plus first; a setting repaired into its range says so.
+TEST(HeadlessOptions, NumbersAreStrictAndRepairsAreReported) {
+    for (const char* frames : {" 5", "+5", "5 ", "-1", ""}) {
+        headless::Options o;
+        EXPECT_FALSE(headless::parseOptions({"--frames", frames, "rom.gb"}, o).ok) << frames;
+    }
+    for (const char* set : {"frameSkip= 5", "frameSkip=+5", "frameSkip=-"}) {
+        headless::Options o;
+        EXPECT_FALSE(headless::parseOptions({"--set", set, "rom.gb"}, o).ok) << set;
+    }
+    headless::Options o;
+    ASSERT_TRUE(headless::parseOptions({"--set", "videoSize=0", "--set", "videoFilter=99", "--set",
+                                        "frameSkip=-1", "--set", "frameSkip=9", "--set",
+                                        "joystickPlayer=-1", "rom.gb"},
+                                       o)
+                    .ok);
+    EXPECT_EQ(o.notices, (std::vector<std::string>{
+                             "videoSize=0 is out of range; videoSize=2 is used",
+                             "videoFilter=99 is out of range; videoFilter=0 is used",
+                             "frameSkip=-1 is out of range; frameSkip=0 is used",
+                         }));
 }
 
 }  // namespace
