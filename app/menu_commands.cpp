@@ -289,12 +289,12 @@ bool openRomDialog(Shell& shell, int which) {
 
 void saveFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+    if (first.romLoaded) saveSlot(shell, first, shell.firstStateSlot);
 }
 
 void loadFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+    if (first.romLoaded) loadSlot(shell, first, shell.firstStateSlot);
 }
 
 void chooseFirstStateSlot(Shell& shell, int slot) {
@@ -320,6 +320,7 @@ void menuCommand(Shell& shell, int id) {
     App& app = shell.app;
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
+    if (netLinkBlocks(shell, id) || netLinkCommand(shell, id)) return;
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
     if (debugToolsCommand(shell, id)) return;

@@ -15,6 +15,7 @@
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
 #include "system/app.h"
+#include "system/snapshot.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
 
@@ -25,12 +26,27 @@ class QWidget;
 
 namespace velnor {
 
+struct DesktopLink;
+
 struct MenuItem {
     int id = 0;
     std::string text;
     bool checked = false;
     bool enabled = true;
     QAction* action = nullptr;
+};
+
+// One step of undo per machine: the slot files a save replaced, and the
+// state a load replaced.
+struct SaveUndo {
+    bool valid = false;
+    int slot = 0;
+    bool stateExisted = false, pictureExisted = false;
+    std::string stateBytes, pictureBytes;
+};
+struct LoadUndo {
+    bool valid = false;
+    MachineSnapshot snapshot;
 };
 
 struct Shell {
@@ -70,6 +86,11 @@ struct Shell {
     int32_t framePeriod = 0;  // clock ticks per emulated frame
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
+
+    DesktopLink* netLink = nullptr;  // a network link session, hosting, joining or running
+
+    SaveUndo saveUndo[2];  // first machine, second machine
+    LoadUndo loadUndo[2];
 
     // The first machine's game's named cheats (cheat_list_file.cpp).
     CheatList cheatList;
@@ -161,6 +182,17 @@ void applyFastForwardSpeed(Shell& shell);
 void chooseFastForwardSpeed(Shell& shell, int index);  // index into kFastForwardSpeeds
 void toggleFastForward(Shell& shell);
 
+// State slots with pictures, times and undo (state_slots.cpp). Every save
+// and load of the menus and keys goes through saveSlot and loadSlot.
+std::string slotPicturePath(const Machine& machine, int slot);
+std::string slotTimeText(const Machine* machine, int slot);  // "3: 14:02, 25 Dec" or "3: empty"
+void refreshSlotItems(Shell& shell);
+bool saveSlot(Shell& shell, Machine& machine, int slot);
+bool loadSlot(Shell& shell, Machine& machine, int slot);
+void undoLoadState(Shell& shell, int which);  // 0 first machine, 1 second
+void undoSaveState(Shell& shell, int which);
+void forgetUndo(Shell& shell, int which);     // another game: nothing to undo
+
 // The cheat list of the first machine's game (cheat_list_file.cpp): read
 // when a game is loaded (a damaged file gives a message and its unreadable
 // lines are kept), written through a temporary file when it changes. Both
@@ -175,6 +207,22 @@ bool additionKeyDown(Shell& shell, int virtualKey);
 void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
 // The first machine's game changed (loaded, reloaded or closed).
 void firstGameChanged(Shell& shell);
+
+// Network link (net_link.cpp): File > Link over Network. Hosting listens
+// on the port until one player joined; the session then owns the frames.
+bool netLinkCommand(Shell& shell, int id);
+// True (with an on-screen message) for a command that would change the
+// linked machines on this side only.
+bool netLinkBlocks(Shell& shell, int id);
+bool hostNetLink(Shell& shell, int port, const std::string& code);
+bool joinNetLink(Shell& shell, const std::string& host, int port, const std::string& code);
+int netLinkPort(const Shell& shell);  // the port being listened on, 0 when none
+bool netLinkRunning(const Shell& shell);
+int64_t netLinkFrames(const Shell& shell);  // frames the running session ran; -1 when none
+// The session's next frame; false while it waits for the other side.
+bool runNetLinkFrame(Shell& shell);
+// Leaves the session (the Bye goes out); this side's game goes on alone.
+void endNetLink(Shell& shell);
 
 // Sound and video links (output_links.cpp)
 // Opens the SDL device, or the headless stream for tests.
