@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/file_reader.h"
 #include "common/file_writer.h"
 #include "common/storable_path.h"
 #include "system/app.h"
@@ -12,6 +13,10 @@
 namespace velnor {
 
 namespace {
+
+// Far above the largest file the program writes (four directories and ten
+// recent ROMs of the longest paths, in UTF-16, are about 120 KiB).
+constexpr size_t kLargestConfiguration = 1 << 20;
 
 // The stored scalar fields in file order, after the four path blocks.
 struct ScalarField {
@@ -228,16 +233,13 @@ std::string configurationPath(const Settings& s) {
 
 bool loadConfigurationFile(Settings& s) {
     setDirectoryDefaults(s);
-    std::FILE* file = std::fopen(configurationPath(s).c_str(), "rb");
-    if (!file) {
+    std::string bytes;
+    const FileOpen read = readSmallFile(configurationPath(s), kLargestConfiguration, bytes);
+    s.configFileUnusable = read == FileOpen::Unusable;
+    if (read != FileOpen::Opened) {
         std::puts("Config file load failed, using defaults.");
         return true;
     }
-    std::string bytes;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-    std::fclose(file);
     if (parseConfiguration(s, bytes) == ConfigRead::OldFormat)
         std::puts("Old config file format, using defaults.");
     repairSettings(s);
@@ -245,6 +247,7 @@ bool loadConfigurationFile(Settings& s) {
 }
 
 bool saveConfiguration(App& app) {
+    if (app.settings.configFileUnusable) return true;  // left as it is
     if (writeFileSafely(configurationPath(app.settings), configurationBytes(app.settings)))
         return true;
     showMessage(app, MsgWritingConfigFailed);

@@ -307,16 +307,23 @@ void windowDestroyed(Shell& shell) {
     if (shell.destroyed) return;
     endNetLink(shell);
     App& app = shell.app;
-    if (app.firstMachine && app.firstMachine->romLoaded && !writeBatterySave(*app.firstMachine))
-        showMessage(app, MsgWritingSaveFailed);
-    if (app.secondMachine && app.secondMachine->romLoaded && !writeBatterySave(*app.secondMachine))
-        showMessage(app, MsgWritingSaveFailed);
-    saveConfiguration(app);
-    if (!saveOptionsFile(shell.options, optionsPath(shell)))
+    bool written = true;
+    for (Machine* m : {app.firstMachine, app.secondMachine}) {
+        if (m && m->romLoaded && !writeBatterySave(*m)) {
+            showMessage(app, MsgWritingSaveFailed);
+            written = false;
+        }
+    }
+    written = saveConfiguration(app) && written;
+    if (!saveOptionsFile(shell.options, optionsPath(shell))) {
         std::fprintf(stderr, "velnor: %s could not be written\n", optionsPath(shell).c_str());
+        written = false;
+    }
     shutdownApplication(shell);
     shell.quit = true;
-    shell.exitCode = 0;
+    // A close by a signal or the session's end has shown its failures on
+    // standard error only; the exit status tells them too.
+    shell.exitCode = shell.closeRequested && !written ? 1 : 0;
 }
 
 }  // namespace velnor

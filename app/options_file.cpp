@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "common/file_reader.h"
 #include "common/file_writer.h"
 
 namespace velnor {
 
 namespace {
 
-// More than any version of the file holds; the rest is not read.
+// More than any version of the file holds: a larger file is not read, and
+// parsing stops there.
 constexpr size_t kMaxBytes = 64 * 1024;
 
 struct Flag {
@@ -95,18 +97,17 @@ void parseOptions(DesktopOptions& options, const std::string& bytes) {
 }
 
 void loadOptionsFile(DesktopOptions& options, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return;
     std::string bytes;
-    char buffer[4096];
-    size_t got;
-    while (bytes.size() < kMaxBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    parseOptions(options, bytes);
+    const FileOpen read = readSmallFile(path, kMaxBytes, bytes);
+    options.fileUnusable = read == FileOpen::Unusable;
+    if (options.fileUnusable)
+        std::fprintf(stderr, "velnor: %s is no readable file of settings; using defaults\n",
+                     path.c_str());
+    if (read == FileOpen::Opened) parseOptions(options, bytes);
 }
 
 bool saveOptionsFile(const DesktopOptions& options, const std::string& path) {
+    if (options.fileUnusable) return true;  // left as it is
     const std::string bytes = optionsBytes(options);
     return writeFileSafely(path, bytes.data(), bytes.size());
 }

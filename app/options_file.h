@@ -15,6 +15,9 @@ struct DesktopOptions {
     int rewindSeconds = 60;       // how far back the ring reaches: 10, 30, 60 or 120
     int rewindKey = 41;           // DirectInput scan code held to run backwards (`)
     bool rumble = true;           // rumble cartridges shake the pad
+    // Not stored: the file is there but is no regular file or is larger
+    // than any the program reads; it is never written over.
+    bool fileUnusable = false;
 };
 
 constexpr const char* kOptionsFileName = "velnor-options.cfg";
@@ -22,9 +25,11 @@ constexpr const char* kOptionsFileName = "velnor-options.cfg";
 std::string optionsBytes(const DesktopOptions& options);
 void parseOptions(DesktopOptions& options, const std::string& bytes);
 
-// A missing or unreadable file leaves the defaults.
+// A missing or unusable file leaves the defaults (the latter with a line on
+// standard error).
 void loadOptionsFile(DesktopOptions& options, const std::string& path);
-// Through a temporary file and a rename, as velnor.cfg.
+// Through a temporary file and a rename, as velnor.cfg; true without
+// writing when the file read was unusable.
 bool saveOptionsFile(const DesktopOptions& options, const std::string& path);
 
 }  // namespace velnor

@@ -20,6 +20,7 @@
 #include "app/config_file.h"
 #include "records/machine.h"
 #include "common/messages.h"
+#include "platform/message_sink.h"
 
 namespace velnor {
 
@@ -70,8 +71,14 @@ void watchStopSignals(Shell& shell) {
     });
 }
 
+// Nobody is there to close a message box of a close the user did not
+// start: what fails from here on (a battery file or velnor.cfg that cannot
+// be written) goes to standard error, and the program still ends.
+void messagesToStandardError(Shell& shell) { shell.app.host.messages = stderrMessageSink(); }
+
 void requestClose(Shell& shell) {
     shell.closeRequested = true;
+    messagesToStandardError(shell);
     closeModalWindows();
 }
 
@@ -93,6 +100,7 @@ void watchSessionEnd(Shell& shell) {
 }
 
 void sessionEnding(Shell& shell) {
+    messagesToStandardError(shell);
     saveBeforeSessionEnds(shell);
     requestClose(shell);
 }

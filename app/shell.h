@@ -259,7 +259,8 @@ void serviceBatteries(Shell& shell);
 void installStopSignals();
 void watchStopSignals(Shell& shell);
 void watchSessionEnd(Shell& shell);
-// Closes open modal windows and has the next loop pass run the close.
+// Closes open modal windows, sends every later message to standard error
+// (no box would be closed) and has the next loop pass run the close.
 void requestClose(Shell& shell);
 // The desktop session ends: battery files and velnor.cfg are written at
 // once, then the close follows.

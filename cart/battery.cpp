@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cart/battery_writer.h"
 #include "cart/cartridge_info.h"
+#include "common/file_reader.h"
 #include "common/file_writer.h"
 #include "system/app.h"
 #include "records/machine.h"
@@ -93,6 +94,7 @@ std::vector<uint8_t> batteryFileBytes(Machine& m) {
     std::vector<uint8_t> bytes(ram.data, ram.data + ram.size);
     const std::vector<uint8_t> clock = batteryClockBytes(m);
     bytes.insert(bytes.end(), clock.begin(), clock.end());
+    if (m.batteryExtra) bytes.insert(bytes.end(), m.batteryExtra, m.batteryExtra + m.batteryExtraBytes);
     return bytes;
 }
 
@@ -134,31 +136,56 @@ bool writeBatterySave(Machine& m) {
 
 namespace {
 
-enum class SaveOpen { Opened, Missing, Unreadable };
-
 // Only a file that is not there means "no save yet". One that is there
 // but cannot be opened, or is no regular file (a FIFO would block), is a
 // save that must not be replaced by a fresh game's RAM.
-SaveOpen openSave(const std::string& path, std::FILE*& file) {
+FileOpen openSave(const std::string& path, std::FILE*& file) {
     file = nullptr;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SaveOpen::Missing : SaveOpen::Unreadable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return SaveOpen::Unreadable;
-    }
+    int fd = -1;
+    const FileOpen opened = openRegularFile(path, fd);
+    if (opened != FileOpen::Opened) return opened;
     file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
-        return SaveOpen::Unreadable;
+        return FileOpen::Unusable;
     }
-    return SaveOpen::Opened;
+    return FileOpen::Opened;
+}
+
+void dropExtraBytes(Machine& m) {
+    delete[] m.batteryExtra;
+    m.batteryExtra = nullptr;
+    m.batteryExtraBytes = 0;
+}
+
+// Bytes after velnor's own part are kept for the next write, up to a size
+// no clock or footer of another program comes near; the rest (a huge or
+// sparse file) is not read.
+constexpr size_t kLargestExtra = 64 * 1024;
+
+void keepExtraBytes(Machine& m, std::FILE* file, const std::string& path) {
+    std::vector<uint8_t> extra(kLargestExtra + 1);
+    const size_t got = std::fread(extra.data(), 1, extra.size(), file);
+    if (got == 0 || std::ferror(file)) return;
+    const size_t kept = got < kLargestExtra ? got : kLargestExtra;
+    m.batteryExtra = new (std::nothrow) uint8_t[kept];
+    if (!m.batteryExtra) return;
+    std::memcpy(m.batteryExtra, extra.data(), kept);
+    m.batteryExtraBytes = static_cast<uint32_t>(kept);
+    if (got > kLargestExtra)
+        std::fprintf(stderr,
+                     "velnor: %s holds more than velnor reads; the first %zu bytes after its "
+                     "part are kept, the rest is dropped at the next write\n",
+                     path.c_str(), kept);
+    else
+        std::fprintf(stderr, "velnor: %s holds %zu bytes more than velnor reads; they are kept\n",
+                     path.c_str(), kept);
 }
 
 }  // namespace
 
 bool readBatterySave(Machine& m, bool forceSavName) {
+    dropExtraBytes(m);
     if (m.cartInfo->ramSizeCode == 0 || m.batteryPlace == BatteryInMemory) return true;
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     // The forced read takes the first machine's file, which its own
@@ -168,15 +195,15 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     if (m.app) createFolders(m.app->settings.saveDirectory);
     std::FILE* file = nullptr;
     switch (openSave(batterySavePath(m, forceSavName), file)) {
-    case SaveOpen::Missing:
+    case FileOpen::Missing:
         // No save yet: RAM and clock keep their reset contents.
         m.batteryReadFailed = 0;
         if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
         return true;
-    case SaveOpen::Unreadable:
+    case FileOpen::Unusable:
         m.batteryReadFailed = 1;
         return false;
-    case SaveOpen::Opened:
+    case FileOpen::Opened:
         break;
     }
 
@@ -193,6 +220,7 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     std::vector<int32_t*> fields = clockFields(m);
     std::vector<uint8_t> tail(fields.size() * 4);
     const size_t tailGot = std::fread(tail.data(), 1, tail.size(), file);
+    if (tailGot == tail.size()) keepExtraBytes(m, file, batterySavePath(m, forceSavName));
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     takeBatteryClockBytes(m, tail.data(), tailGot);

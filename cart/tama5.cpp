@@ -30,6 +30,10 @@ void mapTama5Bank(Machine& m) {
     mapRomBank(m, uint64_t(m.romBank) * 0x4000);
 }
 
+int32_t wrappingAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 uint8_t& memoryByte(Machine& m, int index) { return m.memory[0xA000 + (index & 0x1FFF)]; }
 
 // Register 5, the data high nibble: each write stores one memory byte and
@@ -48,9 +52,11 @@ void writeDataHigh(Machine& m, uint8_t value) {
     if (m.tama5ClockUnlock == 3) {
         switch (m.tama5WriteCount) {
         case 6: m.rtcMonth = value; break;
-        case 7: m.rtcMonth += value * 10; break;
+        // The counts may come from a battery file or a save state with any
+        // value: the sums wrap instead of overflowing.
+        case 7: m.rtcMonth = wrappingAdd(m.rtcMonth, value * 10); break;
         case 8: m.rtcDays = value; break;
-        case 9: m.rtcDays += value * 10; break;
+        case 9: m.rtcDays = wrappingAdd(m.rtcDays, value * 10); break;
         case 10: m.rtcMinutes = value * 10; break;
         case 11: m.rtcHours = value * 10; break;
         default: break;
@@ -69,7 +75,8 @@ uint8_t readClock(Machine& m) {
         // The seconds step since the last read of this register.
         uint8_t step = m.rtcSeconds == 0
                            ? 0
-                           : static_cast<uint8_t>(m.rtcSeconds - m.tama5LastSeconds - 1);
+                           : static_cast<uint8_t>(static_cast<uint32_t>(m.rtcSeconds) -
+                                                  m.tama5LastSeconds - 1);
         m.tama5LastSeconds = static_cast<uint8_t>(m.rtcSeconds);
         return step;
     }

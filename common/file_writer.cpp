@@ -2,10 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,20 +66,77 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
     return true;
 }
 
+// The temporary names: the target's name, a dot, six of kTemporaryDigits,
+// ".tmp".
+constexpr char kTemporaryDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kTemporarySuffix = 1 + 6 + 4;
+
+// The name of the file a temporary of this pattern was to become, or empty.
+std::string temporaryBase(const std::string& name) {
+    if (name.size() <= kTemporarySuffix || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return {};
+    const size_t dot = name.size() - kTemporarySuffix;
+    if (name[dot] != '.') return {};
+    for (size_t i = dot + 1; i < dot + 7; ++i)
+        if (std::strchr(kTemporaryDigits, name[i]) == nullptr || name[i] == '\0') return {};
+    return name.substr(0, dot);
+}
+
+// A writer holds an flock on its temporary until it is closed, and any
+// temporary is renamed or removed at once after that.
+const std::time_t kProcessStart = std::time(nullptr);
+constexpr std::time_t kStaleSeconds = 60;
+
+// The temporaries that writes killed half way left beside their targets
+// (this one's, or any file still in the folder): regular files of the
+// writer's own pattern, last written before this process began and a
+// minute ago, that no writer holds locked. Once per folder and process.
+void removeStaleTemporaries(const std::string& target) {
+    static std::mutex lock;
+    static std::set<std::string> done;
+    const std::string folder = folderOf(target);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!done.insert(folder).second) return;
+    }
+    const size_t slash = target.rfind('/');
+    const std::string targetName = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string base = temporaryBase(name);
+        if (base.empty()) continue;
+        struct stat st {};
+        if (base != targetName && ::fstatat(::dirfd(dir), base.c_str(), &st, 0) != 0) continue;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_mtime >= kProcessStart || st.st_mtime > now - kStaleSeconds)
+            continue;
+        const int fd = ::openat(::dirfd(dir), name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) (void)::unlinkat(::dirfd(dir), name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 // A fresh file beside the target that nothing else can have opened or
 // planted: O_EXCL refuses an existing name, a symlink included.
 int createTemporary(const std::string& target, std::string& name) {
+    removeStaleTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint8_t random[6] = {};
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
             const unsigned long mix = static_cast<unsigned long>(::getpid()) * 2654435761u + attempt;
             for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<uint8_t>(mix >> (i * 5));
         }
-        static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
         std::string suffix;
-        for (uint8_t r : random) suffix += kDigits[r % 36];
+        for (uint8_t r : random) suffix += kTemporaryDigits[r % 36];
         name = target + "." + suffix + ".tmp";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) (void)::flock(fd, LOCK_EX | LOCK_NB);  // a fresh file: nobody else has it
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;

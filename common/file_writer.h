@@ -10,6 +10,10 @@
 // exists and is not a regular file is never replaced: a character device
 // or a FIFO is written in place, anything else is refused. A regular
 // target without write permission is refused, not replaced.
+//
+// The first write into a folder removes what killed writes left there:
+// temporary files of the writer's own name pattern beside their targets,
+// older than the process and not held by a running writer.
 #pragma once
 
 #include <cstddef>

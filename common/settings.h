@@ -13,6 +13,10 @@ struct Settings {
     // Not stored: the folder of velnor.cfg; empty means programDirectory.
     // An installed program keeps it in the XDG configuration folder.
     std::string configDirectory;
+    // Not stored: velnor.cfg is there but is no regular file or far larger
+    // than any the program writes; it is read as missing and never written
+    // over.
+    bool configFileUnusable = false;
     std::string saveDirectory;
     std::string stateDirectory;
     std::string romDirectory;

@@ -67,8 +67,11 @@ const SettingField kFields[] = {
     ranged("unlicensedMode", nullptr, &Settings::unlicensedMode, 0, 3, 0),
 };
 
+// Decimal with an optional minus sign; strtol alone would also take
+// leading blanks and a plus sign.
 bool parseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
+    const size_t digit = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= digit || text[digit] < '0' || text[digit] > '9') return false;
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);

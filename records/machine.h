@@ -146,6 +146,10 @@ struct Machine {
     // The shell's write-behind of this machine's battery file; null in
     // headless runs and tests.
     struct BatteryWriter* batteryWriter;
+    // What the battery file held after velnor's own part (other programs
+    // keep a clock there), written back after it; owned, null when none.
+    uint8_t* batteryExtra;
+    uint32_t batteryExtraBytes;
     // Sees every data access of the CPU (reads through the bus, writes) with
     // its value; null unless a debugger watches this machine.
     void (*watchHook)(Machine& machine, uint16_t address, uint8_t value, bool write);

@@ -285,6 +285,9 @@ void releaseMachine(Machine& m) {
     m.romBufferBytes = 0;
     delete m.cartInfo;
     m.cartInfo = nullptr;
+    delete[] m.batteryExtra;
+    m.batteryExtra = nullptr;
+    m.batteryExtraBytes = 0;
 }
 
 Machine* createMachine(App& app) {

@@ -228,8 +228,7 @@ constexpr Field kTama5ClockSection[] = {
     ONE(Int, r.m.rtcMonth),
     ONE(Int, r.m.tama5ClockUnlock),
 };
-constexpr size_t kTama5ClockSectionBytes = fileBytes(kTama5ClockSection);
-static_assert(kTama5ClockSectionBytes == 53);
+static_assert(fileBytes(kTama5ClockSection) == 53);
 
 #undef ONE
 #undef MANY
@@ -253,9 +252,12 @@ struct Section {
 
 bool isTama5(const Machine& m) { return m.cartInfo->mbcFamily == FamilyTama5; }
 
+bool colorSectionWritten(const Machine& m) { return m.cgbMode != 0 && m.cartInfo->cgbSupport != 0; }
+
+// The Color section comes first; a load decides it from the length (see
+// colorSectionFollows).
 const Section kSectionsBeforeSuperGb[] = {
-    {[](const Machine& m) { return m.cgbMode != 0 && m.cartInfo->cgbSupport != 0; },
-     listOf(kColorSection)},
+    {colorSectionWritten, listOf(kColorSection)},
     {[](const Machine& m) { return m.cartInfo->ramSizeCode > 2; }, listOf(kBigRamSection)},
     {[](const Machine& m) { return m.cartInfo->hasClock != 0; }, listOf(kClockSection)},
     {[](const Machine& m) { return m.cartInfo->mbcFamily == FamilyHuC3; }, listOf(kHuC3Section)},
@@ -466,6 +468,7 @@ bool soundPlausible(const SoundState& s) {
                {s.square2.sweepCountdown, 0, kCountdownHigh},
                {s.square2.sweepPeriod, 0, kCountdownHigh},
                {s.wave.length, kLengthLow, INT32_MAX},
+               {s.wave.outputLevel, 0, 3},  // NR32 bits 5-6: a shift count
                {s.noise.accumulator, 0, 0x1FFFFF},
                {s.noise.step, 0, 0x2000000},
            });
@@ -587,14 +590,51 @@ void commit(Machine& m, Scratch& s, bool withSuperGb) {
     presentBorder(app);
 }
 
+size_t sectionBytes(FieldList list, const Machine& m) {
+    size_t total = 0;
+    for (size_t i = 0; i < list.count; ++i)
+        total += list.fields[i].cell == Cell::CartRam ? bigRamBytes(m) : fileBytes(list.fields[i]);
+    return total;
+}
+
+constexpr size_t kColorSectionBytes = fileBytes(kColorSection);
+constexpr size_t kTama5ClockSectionBytes = fileBytes(kTama5ClockSection);
+
+// A monochrome cartridge that wrote BCPS in Color mode has Color palettes
+// (cgbSupport 1) and its states carry the Color section, but after the ROM
+// is loaded again cgbSupport comes from the header. So a load in Color mode
+// takes the section exactly when the length after the fixed part says so:
+// the other sections have lengths this cartridge fixes, with or without
+// the Super GB section.
+bool colorSectionFollows(const Machine& m, size_t left) {
+    if (m.cgbMode == 0) return false;
+    size_t others = isTama5(m) ? kTama5ClockSectionBytes : 0;
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.list.fields != kColorSection && section.present(m))
+            others += sectionBytes(section.list, m);
+    return left == others + kColorSectionBytes ||
+           left == others + kColorSectionBytes + kSuperGbSectionBytes;
+}
+
+// What the header says, before any BCPS write promoted the cartridge.
+int32_t headerCgbSupport(const Machine& m) {
+    if (!m.rom || m.romBufferBytes <= 0x143) return 0;
+    const uint8_t cgb = m.rom[0x143];
+    return cgb == 0x80 ? 1 : cgb == 0xC0 ? 2 : 0;
+}
+
 bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
     Scratch scratch(m, *m.app);
     StateRecords r = scratch.records();
     Reader in{bytes, size};
     if (!getFields(in, listOf(kFixedPart), r)) return false;
     // The sections' conditions see the mode just read and this cartridge.
-    for (const Section& section : kSectionsBeforeSuperGb)
-        if (section.present(*scratch.m) && !getFields(in, section.list, r)) return false;
+    const bool withColor = colorSectionFollows(*scratch.m, in.left());
+    for (const Section& section : kSectionsBeforeSuperGb) {
+        const bool present =
+            section.list.fields == kColorSection ? withColor : section.present(*scratch.m);
+        if (present && !getFields(in, section.list, r)) return false;
+    }
 
     // The Super GB section exists exactly when Super GB mode was on at
     // saving, and it has a fixed length: what is left of the file tells
@@ -616,6 +656,11 @@ bool decodeInto(Machine& m, const uint8_t* bytes, size_t size) {
     if (!machinePlausible(*scratch.m) || !controllerPlausible(*scratch.m)) return false;
     if (withSuperGb && !superGbPlausible(*scratch.sgb)) return false;
     commit(m, scratch, withSuperGb);
+    // The Color palettes follow the section, as they did at saving.
+    CartridgeInfo& info = *m.cartInfo;
+    if (withColor && info.cgbSupport == 0) info.cgbSupport = 1;
+    if (!withColor && m.cgbMode && info.cgbSupport == 1 && headerCgbSupport(m) == 0)
+        info.cgbSupport = 0;
     return true;
 }
 
@@ -659,6 +704,40 @@ std::vector<uint8_t> encodeState(Machine& m) {
     App& app = *m.app;
     syncCounters(m);
     return encodeStateOf(m, app.sgb, app.input.tiltX, app.input.tiltY);
+}
+
+std::vector<StateFieldSpan> stateFieldSpans(Machine& m) {
+    App& app = *m.app;
+    StateRecords r{m, app.sgb, app.input.tiltX, app.input.tiltY};
+    std::vector<StateFieldSpan> spans;
+    size_t offset = 0;
+    auto add = [&](uint32_t width, uint32_t count) {
+        spans.push_back({offset, width, count});
+        offset += size_t{width} * count;
+    };
+    auto addList = [&](FieldList list) {
+        for (size_t i = 0; i < list.count; ++i) {
+            const Field& f = list.fields[i];
+            switch (f.cell) {
+            case Cell::Byte: add(1, f.count); break;
+            case Cell::IntAsByte: add(1, 1); break;
+            case Cell::Word: add(2, f.count); break;
+            case Cell::IntAsWord: add(2, 1); break;
+            case Cell::Int: add(4, f.count); break;
+            case Cell::Sound: add(4, kSavedSoundFieldCount); break;
+            case Cell::CartRam: add(1, static_cast<uint32_t>(bigRamBytes(r.m))); break;
+            }
+        }
+    };
+    addList(listOf(kFixedPart));
+    for (const Section& section : kSectionsBeforeSuperGb)
+        if (section.present(m)) addList(section.list);
+    if (app.sgb.superGbActive) {
+        add(1, 1);
+        addList(listOf(kSuperGbSection));
+    }
+    if (isTama5(m)) addList(listOf(kTama5ClockSection));
+    return spans;
 }
 
 bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {

@@ -32,6 +32,17 @@ std::vector<uint8_t> encodeState(Machine& machine);
 // would become an out-of-range index, shift or loop bound.
 bool decodeState(Machine& machine, const uint8_t* bytes, size_t size);
 
+// Where each stored field sits in the state encodeState gives for this
+// machine as it is now: `count` values of `width` bytes from `offset`, in
+// file order (the sound block is one run of 4-byte values). For tools that
+// edit single fields of a valid state.
+struct StateFieldSpan {
+    size_t offset;
+    uint32_t width;
+    uint32_t count;
+};
+std::vector<StateFieldSpan> stateFieldSpans(Machine& machine);
+
 // The file forms of the two; the write replaces `path` only when complete.
 bool writeStateFile(Machine& machine, const std::string& path);
 bool readStateFile(Machine& machine, const std::string& path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -149,6 +150,38 @@ std::vector<uint8_t> stateCartridgeImage(const StateCartridge& c) {
     return image;
 }
 
+// Values at the edges of what fields hold: signs, bit widths, the ends of
+// the int range and the limits a load checks against.
+constexpr int32_t kEdgeValues[] = {0,      1,       -1,      2,        3,       4,
+                                   7,      8,       15,      16,       17,      0x7F,
+                                   0x80,   0xFF,    0x100,   0x7FF,    0x7FFF,  0x8000,
+                                   0xFFFF, 0x10000, 0x1FFFFF, 0x200000, 1 << 24, 1 << 29,
+                                   -2,     -0x80,   -65537,  INT32_MAX, INT32_MIN, INT32_MIN + 1};
+
+// Field-aware edits, 8 bytes each: field number (2), element (2), how (1),
+// value (3). How: 0 the value as a signed 24-bit number, 1 an edge value,
+// 2 the old value plus a small signed step, 3 one bit set.
+void editFields(Machine& m, std::vector<uint8_t>& state, const uint8_t* data, size_t size) {
+    const std::vector<StateFieldSpan> spans = stateFieldSpans(m);
+    for (size_t pos = 0; pos + 8 <= size; pos += 8) {
+        const uint8_t* e = data + pos;
+        const StateFieldSpan& span = spans[(size_t{e[0]} | size_t{e[1]} << 8) % spans.size()];
+        const size_t at = span.offset + span.width * ((size_t{e[2]} | size_t{e[3]} << 8) % span.count);
+        if (at + span.width > state.size()) continue;
+        uint32_t old = 0;
+        for (uint32_t i = 0; i < span.width; ++i) old |= uint32_t{state[at + i]} << (8 * i);
+        const uint32_t raw = uint32_t{e[5]} | uint32_t{e[6]} << 8 | uint32_t{e[7]} << 16;
+        uint32_t value = 0;
+        switch (e[4] & 3) {
+        case 0: value = (raw ^ 0x800000u) - 0x800000u; break;
+        case 1: value = static_cast<uint32_t>(kEdgeValues[raw % std::size(kEdgeValues)]); break;
+        case 2: value = old + static_cast<uint32_t>(static_cast<int8_t>(e[5])); break;
+        case 3: value = old | 1u << (e[5] % (8 * span.width)); break;
+        }
+        for (uint32_t i = 0; i < span.width; ++i) state[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
 std::vector<uint8_t> editedState(Machine& m, uint8_t form, const uint8_t* data, size_t size) {
     std::vector<uint8_t> state = encodeState(m);
     size_t pos = 0;
@@ -156,6 +189,10 @@ std::vector<uint8_t> editedState(Machine& m, uint8_t form, const uint8_t* data, 
         size_t cut = (size_t{data[0]} | size_t{data[1]} << 8) % (state.size() + 1);
         state.resize(state.size() - cut);
         pos = 2;
+    }
+    if (form & 4) {
+        editFields(m, state, data + pos, size - pos);
+        return state;
     }
     for (; pos + 4 <= size && !state.empty(); pos += 4) {
         size_t offset = (size_t{data[pos]} | size_t{data[pos + 1]} << 8 |

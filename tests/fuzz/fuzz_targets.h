@@ -18,7 +18,9 @@ int fuzzOptions(const uint8_t* data, size_t size);
 // A save state loaded into a running machine, then a few frames. Byte 0
 // picks the cartridge (and Super GB mode); byte 1 the form of the rest:
 // even, the state file itself; odd, edits (3-byte offset, value) of the
-// machine's own state, which bit 1 also cuts short by the next two bytes.
+// machine's own state, which bit 1 also cuts short by the next two bytes;
+// with bit 2 as well, the edits are of whole fields of that state (field,
+// element, how, value: fuzz_targets.cpp) rather than of bytes.
 int fuzzSaveState(const uint8_t* data, size_t size);
 
 // Bytes from the other side of a network link: decoded message by message

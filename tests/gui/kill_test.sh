@@ -3,8 +3,9 @@
 # ways: SIGKILL a while after the game saved (the write-behind must have
 # put the save on disk), and SIGTERM, SIGINT or SIGHUP at any moment (the
 # program closes as its window would: exit 0, a whole battery file and
-# velnor.cfg). Every step waits for what it needs: the window, the frames
-# that saw a key, the file on disk.
+# velnor.cfg; with files it cannot write, exit 1 and the failures on
+# standard error). Every step waits for what it needs: the window, the
+# frames that saw a key, the file on disk.
 # Usage: kill_test.sh VELNOR DEMO.GB
 set -euo pipefail
 # shellcheck source=xvfb_common.sh
@@ -76,4 +77,19 @@ for sig in INT HUP; do
   echo "SIG$sig: exit 0, save and velnor.cfg written"
 done
 [ "$(ls "$work/save")" = demo.sav ] || { echo "left in save/: $(ls "$work/save")"; exit 1; }
+
+# SIGTERM with velnor.cfg and the battery file read-only: the writes fail,
+# nobody could close a message box, so the failures go to standard error
+# and the program ends (exit 1), the two files as they were.
+chmod 444 "$work/velnor.cfg" "$work/save/demo.sav"
+before=$(cat "$work/velnor.cfg" "$work/save/demo.sav" | cksum)
+run TERM 0
+[ "$(cat "$work/status.txt")" = 1 ] || { echo "SIGTERM, read-only files: exit $(cat "$work/status.txt")"; exit 1; }
+grep -q "Writing save file failed!" "$work/velnor.out" &&
+  grep -q "Writing config file failed!" "$work/velnor.out" ||
+  { echo "failures not on standard error:"; cat "$work/velnor.out"; exit 1; }
+[ "$(cat "$work/velnor.cfg" "$work/save/demo.sav" | cksum)" = "$before" ] ||
+  { echo "a read-only file changed"; exit 1; }
+chmod 644 "$work/velnor.cfg" "$work/save/demo.sav"
+echo "SIGTERM with read-only files: exit 1, failures on standard error"
 echo "kill test passed"

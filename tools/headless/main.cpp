@@ -13,5 +13,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velnor-headless: %s (see --help)\n", parsed.error.c_str());
         return velnor::headless::ExitUsage;
     }
-    return velnor::headless::runHeadless(options);
+    int status = velnor::headless::runHeadless(options);
+    // With SIGPIPE ignored a reader that went away (| head) shows here.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("velnor-headless: writing to standard output failed\n", stderr);
+        if (status == velnor::headless::ExitOk) status = velnor::headless::ExitFailure;
+    }
+    return status;
 }

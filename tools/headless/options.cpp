@@ -43,7 +43,9 @@ std::string setDevice(Options& o, const std::string& v) {
 std::string setFrames(Options& o, const std::string& v) {
     char* end = nullptr;
     long n = std::strtol(v.c_str(), &end, 10);
-    if (v.empty() || *end != '\0' || n < 0 || n > 100000000) return "'" + v + "' is not a frame count";
+    // Digits only: strtol would also take leading blanks and a sign.
+    if (v.empty() || v[0] < '0' || v[0] > '9' || *end != '\0' || n > 100000000)
+        return "'" + v + "' is not a frame count";
     o.frames = static_cast<int>(n);
     return {};
 }
@@ -55,6 +57,12 @@ std::string setSetting(Options& o, const std::string& v) {
     Settings probe;  // check name and value now, apply them at the run
     std::string error = setSettingByName(probe, name, value);
     if (!error.empty()) return error;
+    const SettingField* field = findSettingField(name);
+    // An int out of its range was repaired: the run uses another value.
+    if (field->type == FieldType::Int &&
+        std::strtol(value.c_str(), nullptr, 10) != probe.*(field->number))
+        o.notices.push_back(name + "=" + value + " is out of range; " + name + "=" +
+                            std::to_string(probe.*(field->number)) + " is used");
     o.settings.emplace_back(name, value);
     return {};
 }
@@ -297,8 +305,8 @@ std::string usageText() {
         "\nexit codes: 0 success, 1 run failed (an output could not be written, the battery\n"
         "file could not be read, or the machine stopped on an unknown opcode), 2 usage\n"
         "error, 3 the ROM could not be loaded, 4 no --break was reached before the run ended,\n"
-        "128+N ended by signal N (SIGINT, SIGTERM) after writing its outputs and the battery\n"
-        "file\n";
+        "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGQUIT) after writing its outputs\n"
+        "and the battery file\n";
     return text;
 }
 

@@ -48,6 +48,9 @@ struct Options {
     // seconds since 1970 (-1: the host's time at start-up).
     bool emulatedClock = false;
     long long clockStart = -1;
+    // What the run prints on standard error before it starts: a --set value
+    // outside its range and the value used instead.
+    std::vector<std::string> notices;
 };
 
 struct ParseResult {

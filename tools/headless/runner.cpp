@@ -140,6 +140,7 @@ int finishRun(Session& session, const Options& options, StopReason stop, double 
 }
 
 int runHeadless(const Options& options) {
+    installStopSignals();
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
         return ExitOk;
@@ -153,6 +154,8 @@ int runHeadless(const Options& options) {
         return ExitUsage;
     }
 
+    for (const std::string& notice : options.notices)
+        std::fprintf(stderr, "velnor-headless: %s\n", notice.c_str());
     Session session;
     if (!session.machine) {
         showMessage(session.app, MsgNotEnoughMemory);
@@ -212,9 +215,8 @@ int runHeadless(const Options& options) {
         debuggerAttached(app, debug.debugger);
     }
 
-    // SIGINT and SIGTERM end the run between two frames; everything below
-    // (the battery file above all) still happens.
-    installStopSignals();
+    // A stop signal ends the run between two frames; everything below (the
+    // battery file above all) still happens.
     auto start = std::chrono::steady_clock::now();
     // The machine stopped on an unknown opcode: the run did not finish.
     const StopReason stop =

@@ -33,9 +33,11 @@ uint8_t scriptButtons(const std::vector<InputStep>& steps, int frame);
 
 enum class StopReason { Frames, LdBb, Stopped, Signal, Break };
 
-// SIGINT and SIGTERM from here on ask the run to end between two frames;
-// a second one ends the process at once. stopSignal() is the first
-// signal's number, 0 while none came.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on ask the run to end
+// between two frames; a second one ends the process at once. SIGPIPE and
+// SIGXFSZ are ignored, so a closed pipe or a file-size limit fails the
+// write at hand (reported, exit 1) instead of ending the run with nothing
+// written. stopSignal() is the first signal's number, 0 while none came.
 void installStopSignals();
 int stopSignal();
 

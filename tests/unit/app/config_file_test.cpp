@@ -1,10 +1,15 @@
 #include "app/config_file.h"
+#include "app/options_file.h"
 #include "app/recent_roms.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "common/settings_fields.h"
 #include "common/text.h"
@@ -12,6 +17,8 @@
 
 namespace velnor {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string utf16le(const std::string& utf8) {
     std::string out;
@@ -239,6 +246,61 @@ TEST(ConfigFile, RangedValuesAreRepairedWhereTheyAreRead) {
         Settings set;
         EXPECT_EQ(setSettingByName(set, c.name, std::to_string(c.value)), "");
         EXPECT_EQ(set.*c.field, c.expected);
+    }
+}
+
+// What sits in the place of velnor.cfg or velnor-options.cfg need not be a
+// file: a FIFO nobody writes would block the start for ever, a device or a
+// huge file would be read into memory without end. Each reads as a missing
+// file (defaults, the usual notice) and stays as it is at exit.
+TEST(ConfigFile, AnythingButASmallRegularFileReadsAsMissingAndIsLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"1 GiB file", [](const std::string& p) {
+             std::ofstream(p) << "#ROM Directory:\n";
+             fs::resize_file(p, 1ull << 30);  // sparse: no disk space taken
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string cfg = dir.file("velnor.cfg"), options = dir.file(kOptionsFileName);
+        c.make(cfg);
+        c.make(options);
+        const auto cfgType = fs::symlink_status(cfg).type(), optionsType = fs::symlink_status(options).type();
+
+        testing::TestApp t;
+        t.app.settings.programDirectory = dir.path.string();
+        t.app.settings.frameSkip = 5;
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(loadConfigurationFile(t.app.settings));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Config file load failed, using defaults.\n");
+        EXPECT_EQ(t.app.settings.frameSkip, 5);
+        EXPECT_EQ(t.app.settings.saveDirectory, dir.path.string() + "/save");
+
+        DesktopOptions o;
+        ::testing::internal::CaptureStderr();
+        loadOptionsFile(o, options);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find(options), std::string::npos);
+        EXPECT_FALSE(o.integerScaling);
+
+        o.integerScaling = true;
+        EXPECT_TRUE(saveConfiguration(t.app));
+        EXPECT_TRUE(saveOptionsFile(o, options));
+        EXPECT_TRUE(t.messages.empty());
+        EXPECT_EQ(fs::symlink_status(cfg).type(), cfgType);
+        EXPECT_EQ(fs::symlink_status(options).type(), optionsType);
+        if (cfgType == fs::file_type::regular) {
+            EXPECT_EQ(fs::file_size(cfg), 1ull << 30);
+            EXPECT_EQ(fs::file_size(options), 1ull << 30);
+        }
+        EXPECT_EQ(testing::folderEntries(dir.path.string()).size(), 2u);  // no temporary left
     }
 }
 

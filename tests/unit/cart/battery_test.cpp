@@ -207,6 +207,50 @@ TEST_F(Battery, ShortClockPartKeepsMissingIntegers) {
     EXPECT_EQ(m->rtcLatched[0], 7);
 }
 
+// Other programs' battery files often carry more (a clock footer) after
+// the RAM: a rewrite keeps those bytes as they were, up to 64 KiB, and one
+// line on standard error says the file holds more than velnor reads. The
+// next read of a file without them drops them.
+TEST_F(Battery, BytesAfterVelnorsPartAreKeptUpToACap) {
+    load({0x03, 2, 2, 8});
+    fs::create_directory(dir / "saves");
+    std::vector<uint8_t> longer(20000);
+    for (size_t i = 0; i < longer.size(); ++i) longer[i] = static_cast<uint8_t>(i * 13);
+    writeFile(savePath(), longer);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(readBatterySave(*m, false));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("holds 11808 bytes more than velnor reads"), std::string::npos) << said;
+    m->memory[0xA000] = 0x77;
+    ASSERT_TRUE(writeBatterySave(*m));
+    std::vector<uint8_t> expected = longer;
+    expected[0] = 0x77;
+    EXPECT_EQ(readFile(savePath()), expected);
+
+    // A sparse 4 GiB file: 64 KiB of what follows the RAM are kept.
+    {
+        std::vector<uint8_t> head(8192 + 3, 0x42);
+        writeFile(savePath(), head);
+        fs::resize_file(savePath(), 1ull << 32);
+    }
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(readBatterySave(*m, false));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("holds more than velnor reads"),
+              std::string::npos);
+    ASSERT_TRUE(writeBatterySave(*m));
+    const std::vector<uint8_t> kept = readFile(savePath());
+    ASSERT_EQ(kept.size(), 8192u + 65536);
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin() + 8192, kept.begin() + 8196),
+              (std::vector<uint8_t>{0x42, 0x42, 0x42, 0}));
+
+    writeFile(savePath(), std::vector<uint8_t>(8192, 1));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(readBatterySave(*m, false));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(writeBatterySave(*m));
+    EXPECT_EQ(fs::file_size(savePath()), 8192u);
+}
+
 TEST_F(Battery, FailedWriteLeavesOldFileIntact) {
     load({0x03, 2, 2, 8});
     std::fill(m->memory + 0xA000, m->memory + 0xC000, 0x33);

@@ -2,6 +2,7 @@
 // registers in the ROM area and the RAM window.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -397,6 +398,24 @@ TEST_F(Tama5, SecondsStepSinceLastRead) {
     EXPECT_EQ(readReg(0x0C), 4);  // 5 - 0 - 1
     now += 3;
     EXPECT_EQ(readReg(0x0C), 2);
+}
+
+// A battery file or a save state can hold any count: the seconds step
+// and the tens of a clock set wrap as 32-bit sums, never overflow.
+TEST_F(Tama5, CountsAtTheEndsOfTheIntRangeWrap) {
+    m->rtcSeconds = INT32_MIN;
+    m->tama5LastSeconds = 3;
+    reg(4, 0);
+    EXPECT_EQ(readReg(0x0C), 0xFC);  // 0x80000000 - 3 - 1, low byte
+    m->tama5ClockUnlock = 3;
+    m->tama5WriteCount = 6;
+    m->rtcMonth = INT32_MAX;
+    reg(5, 9);  // month tens
+    EXPECT_EQ(m->rtcMonth, INT32_MIN + 89);
+    m->tama5WriteCount = 8;
+    m->rtcDays = INT32_MAX - 10;
+    reg(5, 9);  // day tens
+    EXPECT_EQ(m->rtcDays, INT32_MIN + 79);
 }
 
 TEST_F(Tama5, MemoryAndBanks) {

@@ -3,9 +3,13 @@
 // replaced by regular files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "common/file_writer.h"
@@ -122,6 +126,47 @@ TEST(FileWriter, StreamedFileWithHeaderRewrite) {
     abandonOutputFile(file);
     EXPECT_EQ(readFile(path).size(), 8u);
     EXPECT_EQ(folderEntries(dir.path.string()), std::vector<std::string>{"stream.bin"});
+}
+
+// Writes killed half way leave temporaries beside their targets. The
+// first write into the folder removes the stale ones of the writer's own
+// pattern; a fresh one, one a writer holds, and every other name stay.
+TEST(FileWriter, StaleTemporariesOfKilledWritesAreRemoved) {
+    TempDir dir;
+    writeFile(dir.file("game.sav"), kOld);
+    writeFile(dir.file("game.st0"), kOld);
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {"game.sav.k3x9q0.tmp", true},   // beside the file being written
+        {"game.st0.aaaaaa.tmp", true},   // beside another file of the folder
+        {"velnor.cfg.zz0012.tmp", false},  // its file is not there
+        {"game.sav.K3X9Q0.tmp", false},  // not the writer's digits
+        {"game.sav.k3x9q.tmp", false},   // five of them
+        {"game.sav.k3x9q0.tmp.bak", false},
+        {"game.sav.locked.tmp", false},  // a writer holds it
+        {"game.sav.fresh0.tmp", false},  // written since this process began
+    };
+    for (const Entry& e : entries) writeFile(dir.file(e.name), kOld);
+    fs::create_directory(dir.path / "game.sav.folder.tmp");
+    fs::create_symlink("game.st0", dir.path / "game.sav.linked.tmp");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const Entry& e : entries)
+        if (std::string(e.name) != "game.sav.fresh0.tmp") fs::last_write_time(dir.path / e.name, old);
+    fs::last_write_time(dir.path / "game.sav.folder.tmp", old);
+    const int held = ::open(dir.file("game.sav.locked.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(writeFileSafely(dir.file("game.sav"), kNew));
+    ::close(held);
+    std::vector<std::string> left = {"game.sav", "game.sav.folder.tmp", "game.sav.linked.tmp",
+                                     "game.st0"};
+    for (const Entry& e : entries)
+        if (!e.removed) left.push_back(e.name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folderEntries(dir.path.string()), left);
 }
 
 TEST(FileWriter, CreatesEveryMissingFolder) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "cart/cartridge_info.h"
+#include "core/io_registers.h"
 #include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
@@ -519,6 +520,8 @@ TEST(SaveStateLoad, DamagedFilesLeaveTheMachineAsItWas) {
         intAt("envelope countdown negative", 101 + 4 * (6 + 13 + 9), -1),
         intAt("sweep shift of 40", 101 + 4 * (6 + 7), 40),
         intAt("wave length at the end of its range", 101 + 4 * (6 + 26 + 2), INT_MIN + 5),
+        byteAt("wave output level with its top byte 0x80", 256, 0x80),
+        intAt("wave output level 4", 101 + 4 * 38, 4),
         intAt("noise volume -1", 101 + 4 * (6 + 26 + 7 + 8), -1),
         intAt("noise accumulator past its wrap", 101 + 4 * (6 + 13 + 13 + 7 + 5), 0x200000),
         intAt("window line 155", 345, 155),
@@ -634,6 +637,50 @@ TEST(SaveStateLoad, ColorModeAndItsBanksComeFromTheFile) {
     EXPECT_EQ(m.cgbMode, 0);
     EXPECT_EQ(m.readPage[8], m.memory + 0x8000);
     EXPECT_EQ(m.readPage[13], m.memory + 0xD000);
+}
+
+// A monochrome cartridge that writes BCPS in Color (or GBA) mode gets Color
+// palettes, so its slot holds the Color section; after the program starts
+// again the header says monochrome, and the slot must still load, palettes
+// and Color memory included. A state saved before that write loads back
+// into a promoted machine and takes the promotion away.
+TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
+    for (int32_t kind : {SystemColor, SystemGba}) {
+        TempDir dir;
+        const std::vector<uint8_t> image = makeRomImage({});
+        std::vector<uint8_t> plainState;
+        {
+            TestApp before;
+            before.app.settings.stateDirectory = dir.path.string();
+            before.machine->systemKind = kind;
+            installRom(*before.machine, image, u"Mono");
+            Machine& m = *before.machine;
+            ASSERT_EQ(m.cgbMode, 1);
+            plainState = encodeState(m);
+            ioWrite(m, 0xFF68, 0x80);
+            ioWrite(m, 0xFF69, 0x1F);
+            ioWrite(m, 0xFF69, 0x7C);
+            ASSERT_EQ(m.cartInfo->cgbSupport, 1);
+            m.vram[0x2000 + 9] = 0x66;
+            ASSERT_TRUE(saveState(m, 4));
+        }
+        TestApp after;
+        after.app.settings.stateDirectory = dir.path.string();
+        after.machine->systemKind = kind;
+        installRom(*after.machine, image, u"Mono");
+        Machine& m = *after.machine;
+        ASSERT_EQ(m.cartInfo->cgbSupport, 0);
+        ASSERT_TRUE(loadState(m, 4)) << kind;
+        EXPECT_EQ(m.cartInfo->cgbSupport, 1);
+        EXPECT_EQ(m.bgPaletteRam[0], 0x7C1F);
+        EXPECT_EQ(m.vram[0x2000 + 9], 0x66);
+        // Saved again, the slot has the same form.
+        EXPECT_EQ(encodeState(m).size(), fs::file_size(dir.path / "Mono.st4"));
+
+        ASSERT_TRUE(decodeState(m, plainState.data(), plainState.size()));
+        EXPECT_EQ(m.cartInfo->cgbSupport, 0);
+        EXPECT_EQ(encodeState(m).size(), plainState.size());
+    }
 }
 
 void countBorder(App& app) { app.screen.messageFrames += 1000; }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "support/fixtures.h"
@@ -74,6 +75,7 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         {"--link", 2, "", "--link needs ROM2"},
         {"--device tape " + dir.file("game.gb"), 2, "", "unknown device 'tape'"},
         {"", 2, "", "no ROM given"},
+        {"--set videoSize=0 --info " + dir.file("game.gb"), 0, "ROM name", "videoSize=2 is used"},
         // The game is NOPs from 0x0100 on: PC passes 0x0120 at once.
         {"--break 0120 " + dir.file("game.gb"), 0, "break 00:0120\nA=", ""},
         {"--break 0120:3 --frames 2 " + dir.file("game.gb"), 4, "", "before any --break"},
@@ -136,53 +138,116 @@ TEST(HeadlessCommand, FailedRunsAndOutputsExitOne) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("saves/game.sav")));
 }
 
-// SIGTERM ends a long run between two frames with its outputs written:
-// the battery file holds the game's RAM and the WAV is complete.
-TEST(HeadlessCommand, SigtermEndsCleanlyWithTheBatteryWritten) {
+// SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT end a long run
+// between two frames with its outputs written: the battery file holds the
+// game's RAM and the WAV is complete.
+TEST(HeadlessCommand, StopSignalsEndCleanlyWithTheBatteryWritten) {
 #ifndef VELNOR_DEMO_ROM
     GTEST_SKIP() << "demo ROM not built (sdcc missing)";
 #else
     const char* binary = std::getenv("VELNOR_HEADLESS");
     if (!binary) GTEST_SKIP() << "VELNOR_HEADLESS not set";
-    TempDir dir;
-    const std::string command = "exec " + std::string(binary) + " --frames 100000000 --save-dir " +
-                                dir.file("saves") + " --wav " + dir.file("out.wav") + " " +
-                                VELNOR_DEMO_ROM + " 2>" + dir.file("err");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        const std::string command = "exec " + std::string(binary) +
+                                    " --frames 100000000 --save-dir " + dir.file("saves") +
+                                    " --wav " + dir.file("out.wav") + " " + VELNOR_DEMO_ROM +
+                                    " 2>" + dir.file("err");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The demo counts its boot in battery RAM within its first frames: a
+        // WAV of 100 frames' sound shows them run (waited for up to a minute).
+        // (The WAV is written beside its name and renamed at the end.)
+        const auto wavBytes = [&] {
+            std::uintmax_t most = 0;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path, error))
+                if (entry.path().filename().string().rfind("out.wav", 0) == 0)
+                    most = std::max(most, entry.file_size(error));
+            return most;
+        };
+        for (int i = 0; i < 12000 && wavBytes() < 100 * 735 * 4; ++i) usleep(5000);
+        ASSERT_GE(wavBytes(), 100u * 735 * 4u) << "the run made no sound within a minute";
+        kill(pid, sig);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + sig);
+        const auto save = testing::readFile(dir.file("saves/demo.sav"));
+        ASSERT_EQ(save.size(), 8192u);
+        EXPECT_EQ(save[0], 'V');
+        EXPECT_EQ(save[2] | save[3] << 8, 1);  // the first boot
+        const auto wav = testing::readFile(dir.file("out.wav"));
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16 | static_cast<uint32_t>(wav[43]) << 24,
+                  wav.size() - 44);
+        EXPECT_EQ(testing::folderEntries(dir.path.string()),
+                  (std::vector<std::string>{"err", "out.wav", "saves"}));
     }
-    // The demo counts its boot in battery RAM within its first frames: a
-    // WAV of 100 frames' sound shows them run (waited for up to a minute).
-    // (The WAV is written beside its name and renamed at the end.)
-    const auto wavBytes = [&] {
-        std::uintmax_t most = 0;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path, error))
-            if (entry.path().filename().string().rfind("out.wav", 0) == 0)
-                most = std::max(most, entry.file_size(error));
-        return most;
-    };
-    for (int i = 0; i < 12000 && wavBytes() < 100 * 735 * 4; ++i) usleep(5000);
-    ASSERT_GE(wavBytes(), 100u * 735 * 4u) << "the run made no sound within a minute";
-    kill(pid, SIGTERM);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
-    const auto save = testing::readFile(dir.file("saves/demo.sav"));
-    ASSERT_EQ(save.size(), 8192u);
-    EXPECT_EQ(save[0], 'V');
-    EXPECT_EQ(save[2] | save[3] << 8, 1);  // the first boot
-    const auto wav = testing::readFile(dir.file("out.wav"));
-    ASSERT_GT(wav.size(), 44u);
-    EXPECT_EQ(wav[40] | wav[41] << 8 | wav[42] << 16 | static_cast<uint32_t>(wav[43]) << 24,
-              wav.size() - 44);
-    EXPECT_EQ(testing::folderEntries(dir.path.string()),
-              (std::vector<std::string>{"err", "out.wav", "saves"}));
 #endif
+}
+
+// Standard output read by nobody (a pipe whose reader is gone, as with
+// "| head") and a file-size limit both fail a write, not the run: the
+// battery file is still written, an old state file stays whole with no
+// temporary beside it, and the exit status is 1 with the reason.
+TEST(HeadlessCommand, ABrokenPipeOrAFileSizeLimitFailsTheWriteNotTheRun) {
+    const char* binary = std::getenv("VELNOR_HEADLESS");
+    if (!binary) GTEST_SKIP() << "VELNOR_HEADLESS not set";
+    TempDir dir;
+    testing::HeaderFields f;
+    f.type = 0x03;  // MBC1 + RAM + battery, 8 KiB
+    f.ramSize = 2;
+    writeFile(dir.file("game.gb"), makeRomImage(f));
+    writeFile(dir.file("old.st0"), {'o', 'l', 'd'});
+    struct Case {
+        const char* name;
+        std::string command;
+        bool closedStdout;
+        std::string inErr;
+    };
+    const std::string game = dir.file("game.gb"), saves = " --save-dir " + dir.file("saves");
+    const Case cases[] = {
+        {"closed pipe", std::string(binary) + " --regs --frames 5" + saves + " " + game, true,
+         "writing to standard output failed"},
+        {"file-size limit", "ulimit -f 40; " + std::string(binary) + " --frames 5" + saves +
+                                " --save-state " + dir.file("old.st0") + " " + game,
+         false, "saving the state"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("saves"));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        if (c.closedStdout) close(out[0]);
+        const std::string command = c.command + " 2>" + dir.file("err");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            dup2(out[1], 1);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        if (!c.closedStdout) close(out[0]);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        const auto err = testing::readFile(dir.file("err"));
+        const std::string errText(err.begin(), err.end());
+        ASSERT_TRUE(WIFEXITED(raw)) << errText;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << errText;
+        EXPECT_NE(errText.find(c.inErr), std::string::npos) << errText;
+        EXPECT_EQ(testing::readFile(dir.file("saves/game.sav")).size(), 8192u);
+        EXPECT_EQ(testing::readFile(dir.file("old.st0")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(testing::folderEntries(dir.path.string()),
+                  (std::vector<std::string>{"err", "game.gb", "old.st0", "saves"}));
+    }
 }
 
 // A ROM that loads A from 0x0150 and stops at LD B,B: a code for 0x0150
@@ -394,6 +459,30 @@ TEST(HeadlessOptions, ClockChoice) {
         EXPECT_EQ(o.emulatedClock, c.emulated);
         EXPECT_EQ(o.clockStart, c.start);
     }
+}
+
+// Numbers are digits (with a minus where a setting may be negative), never
+// blanks or a plus first; a setting repaired into its range says so.
+TEST(HeadlessOptions, NumbersAreStrictAndRepairsAreReported) {
+    for (const char* frames : {" 5", "+5", "5 ", "-1", ""}) {
+        headless::Options o;
+        EXPECT_FALSE(headless::parseOptions({"--frames", frames, "rom.gb"}, o).ok) << frames;
+    }
+    for (const char* set : {"frameSkip= 5", "frameSkip=+5", "frameSkip=-"}) {
+        headless::Options o;
+        EXPECT_FALSE(headless::parseOptions({"--set", set, "rom.gb"}, o).ok) << set;
+    }
+    headless::Options o;
+    ASSERT_TRUE(headless::parseOptions({"--set", "videoSize=0", "--set", "videoFilter=99", "--set",
+                                        "frameSkip=-1", "--set", "frameSkip=9", "--set",
+                                        "joystickPlayer=-1", "rom.gb"},
+                                       o)
+                    .ok);
+    EXPECT_EQ(o.notices, (std::vector<std::string>{
+                             "videoSize=0 is out of range; videoSize=2 is used",
+                             "videoFilter=99 is out of range; videoFilter=0 is used",
+                             "frameSkip=-1 is out of range; frameSkip=0 is used",
+                         }));
 }
 
 }  // namespace
