@@ -168,7 +168,7 @@ bool loadRom(Machine& machine, const std::string& path) {
     copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
     machine.romLoaded = 1;
     std::fclose(file);
-    if (app.host.romFileLoaded) app.host.romFileLoaded(app, path);
+    if (app.host.romFileLoaded) app.host.romFileLoaded(app, machine, path);
     return true;
 }
 

@@ -17,7 +17,7 @@ uint8_t composeJoypad(Machine& m) {
     if (sgb.superGbActive) {
         sgbJoypadRead(app);
         if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
-            pollJoypad(app, 15 - sgb.sgbPlayerId);
+            pollJoypad(app, m, 15 - sgb.sgbPlayerId);
     }
     uint8_t value;
     switch (m.memory[0xFF00] & 0x30) {
