@@ -132,6 +132,7 @@ void closeRom(Shell& shell) {
     first.rom = nullptr;
     first.romBufferBytes = 0;
     first.romLoaded = 0;
+    firstGameChanged(shell);
     // The picture being drawn and the one before it go black.
     for (int i = 0; i < 2; ++i)
         if (first.frameBufferRing[i]) std::memset(first.frameBufferRing[i], 0, 160 * 144 * 4);
@@ -256,6 +257,7 @@ void afterLoad(Shell& shell, bool wasLoaded) {
         }
         if (!readBatterySave(first, false)) showMessage(app, MsgReadingSaveFailed);
         setTitle(shell);
+        firstGameChanged(shell);
         if (!app.paused) unmute(shell);
     } else if (wasLoaded && first.rom) {
         first.romLoaded = 1;  // the previous game goes on

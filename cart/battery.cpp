@@ -91,8 +91,29 @@ std::vector<uint8_t> batteryFileBytes(Machine& m) {
     if (m.cartInfo->ramSizeCode == 0) return {};
     RamImage ram = ramImage(m);
     std::vector<uint8_t> bytes(ram.data, ram.data + ram.size);
+    const std::vector<uint8_t> clock = batteryClockBytes(m);
+    bytes.insert(bytes.end(), clock.begin(), clock.end());
+    return bytes;
+}
+
+BatteryRam batteryRam(const Machine& m) {
+    if (!m.cartInfo || m.cartInfo->ramSizeCode == 0) return {};
+    RamImage ram = ramImage(m);
+    return {ram.data, ram.size};
+}
+
+std::vector<uint8_t> batteryClockBytes(Machine& m) {
+    std::vector<uint8_t> bytes;
+    if (!m.cartInfo || m.cartInfo->ramSizeCode == 0) return bytes;
     for (int32_t* field : clockFields(m)) putInt32(bytes, *field);
     return bytes;
+}
+
+void takeBatteryClockBytes(Machine& m, const uint8_t* bytes, size_t size) {
+    std::vector<int32_t*> fields = clockFields(m);
+    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= size; ++i)
+        *fields[i] = getInt32(bytes + i * 4);
+    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
 }
 
 // The new image goes to a temporary file beside the old one and takes its
@@ -174,10 +195,7 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     const size_t tailGot = std::fread(tail.data(), 1, tail.size(), file);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= tailGot; ++i)
-        *fields[i] = getInt32(tail.data() + i * 4);
-
-    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
+    takeBatteryClockBytes(m, tail.data(), tailGot);
     m.batteryReadFailed = readError ? 1 : 0;
     if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
     return !readError;
@@ -189,10 +207,7 @@ void loadBatteryBytes(Machine& m, const std::vector<uint8_t>& bytes) {
     const size_t ramBytes = std::min(ram.size, bytes.size());
     std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ramBytes), ram.data);
     if (ramBytes < ram.size) return;  // as a short file: the clock part is not reached
-    std::vector<int32_t*> fields = clockFields(m);
-    for (size_t i = 0; i < fields.size() && ram.size + (i + 1) * 4 <= bytes.size(); ++i)
-        *fields[i] = getInt32(bytes.data() + ram.size + i * 4);
-    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
+    takeBatteryClockBytes(m, bytes.data() + ram.size, bytes.size() - ram.size);
 }
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cart/cheats.h"
 #include "system/app.h"
 #include "records/machine.h"
 #include "system/second_machine.h"
@@ -100,7 +101,14 @@ FrameEnd runFrame(App& app, FrameRun* run) {
         else stepUntilFrame<false>(app, first, run, steps);
         if (run) run->steps += steps;
     }
-    if (end == FrameEnd::Complete) first.frameCounter = 0;
+    if (end == FrameEnd::Complete) {
+        first.frameCounter = 0;
+        // GameShark codes write their bytes once per frame, between frames.
+        if (!app.cheats.ramPatches.empty()) {
+            applyRamPatches(first);
+            if (linked) applyRamPatches(*app.secondMachine);
+        }
+    }
     if (!linked) app.currentMachine = &first;
     return end;
 }

@@ -62,10 +62,16 @@ std::string setSetting(Options& o, const std::string& v) {
 // Checked against the table the run will build, so the eleventh code is
 // refused here.
 std::string addCheatCode(Options& o, const std::string& v) {
+    RamPatch patch;
+    if (parseGameShark(v, patch)) {
+        o.cheats.push_back(v);
+        return {};
+    }
     CheatTable probe;
     for (const std::string& code : o.cheats) addCheat(probe, utf8ToUtf16(code));
     if (probe.cheatCount >= kMaxCheats) return "at most 10 codes";
-    if (!addCheat(probe, utf8ToUtf16(v))) return message(MsgCheatFormat);
+    if (!addCheat(probe, utf8ToUtf16(v)))
+        return std::string(message(MsgCheatFormat)) + ", or a GameShark code ttVVLLHH";
     o.cheats.push_back(v);
     return {};
 }
@@ -158,8 +164,9 @@ const OptionSpec kOptions[] = {
      setText<&Options::saveDir>},
     {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",
      setSetting},
-    {"--cheat", "CODE", "apply a Game Genie code (xxx-xxx-xxx or xxx-xxx); up to 10, "
-     "repeat the option for each", addCheatCode},
+    {"--cheat", "CODE", "apply a Game Genie code (xxx-xxx-xxx or xxx-xxx; up to 10) or a "
+     "GameShark code (ttVVLLHH: VV written to HHLL every frame); repeat the option for each",
+     addCheatCode},
     {"--input", "SCRIPT", "joypad script F:BUTTONS,...: from frame F hold BUTTONS "
      "(a b start select up down left right joined by +, - for none); with a network link, for "
      "this side's player", setInput<&Options::inputScript>},

@@ -56,7 +56,11 @@ int configureSession(Session& session, const Options& options) {
     app.serial.externalDevice = options.externalDevice;  // taken up by the reset
     app.step.singleStep = options.singleStep;
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
-    for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
+    for (const std::string& code : options.cheats) {
+        RamPatch patch;
+        if (parseGameShark(code, patch)) app.cheats.ramPatches.push_back(patch);
+        else addCheat(app.cheats, utf8ToUtf16(code));
+    }
 
     applyFilterSettings(app);
     selectPresentCallbacks(app);
