@@ -136,6 +136,7 @@ void holdButtons(Machine& m, uint8_t buttons) {
 }
 
 void pollJoypad(App& app, Machine& current, int player) {
+    if (app.input.linesHeld) return;
     // The second machine always takes player 2's keys.
     if (&current == app.secondMachine) player = 1;
     if (player < 0 || player > 3) return;
