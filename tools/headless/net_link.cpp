@@ -222,19 +222,26 @@ std::vector<std::string> romFolders(const Options& options, const App& app) {
 int runNetLink(Session& session, const Options& options) {
     App& app = session.app;
     const bool hosting = !options.netHost.empty();
-    if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
-    if (!options.saveDir.empty() && !readBatterySave(*session.machine, false)) {
-        showMessage(app, MsgReadingSaveFailed);
-        return ExitFailure;  // a save that could not be read is not sent either
+    // This side's game is read in a record of its own: the session's
+    // machines hold nothing before the set-up, as on the other side.
+    netlink::Game own;
+    {
+        Session reader;
+        reader.app.settings = app.settings;
+        if (!reader.machine || !openRom(reader, options.romPath, options.systemKind))
+            return ExitLoadFailed;
+        if (!options.saveDir.empty() && !readBatterySave(*reader.machine, false)) {
+            showMessage(app, MsgReadingSaveFailed);
+            return ExitFailure;  // a save that could not be read is not sent either
+        }
+        if (!netlink::describeGame(*reader.machine, options.romPath, own)) {
+            say("Link: cannot read " + options.romPath);
+            return ExitLoadFailed;
+        }
     }
     Link link;
     link.programVersion = VELNOR_VERSION;
     link.romFolders = romFolders(options, app);
-    netlink::Game own;
-    if (!netlink::describeGame(*session.machine, options.romPath, own)) {
-        say("Link: cannot read " + options.romPath);
-        return ExitLoadFailed;
-    }
 
     installStopSignals();
     Wire wire;
