@@ -128,14 +128,9 @@ void closeRom(Shell& shell) {
     mute(shell);
     setBareTitle(shell);
     saveBatteryOf(shell, &first);
-    delete[] first.rom;
-    first.rom = nullptr;
-    first.romBufferBytes = 0;
-    first.romLoaded = 0;
+    unloadRom(first);
     firstGameChanged(shell);
-    // The picture being drawn and the one before it go black.
-    for (int i = 0; i < 2; ++i)
-        if (first.frameBufferRing[i]) std::memset(first.frameBufferRing[i], 0, 160 * 144 * 4);
+    blankNewestFrames(first);
     presentFrame(shell.app);
 }
 

@@ -211,12 +211,9 @@ DesktopLink* newSession(Shell& shell, netlink::Game& own) {
 uint8_t localButtons(void* context, uint32_t) {
     Shell& shell = *static_cast<Shell*>(context);
     App& app = shell.app;
-    Machine* held = app.currentMachine;
-    app.currentMachine = shell.netLink->lines;
     app.input.linesHeld = false;
-    pollJoypad(app, 0);  // this side's player 1 keys and joystick
+    pollJoypad(app, *shell.netLink->lines, 0);  // this side's player 1 keys and joystick
     app.input.linesHeld = true;
-    app.currentMachine = held;
     const Machine& m = *shell.netLink->lines;
     // In the order of the wire's bits; a line reads 0 while pressed.
     const int32_t lines[8] = {m.buttonA,  m.buttonB,    m.buttonStart, m.buttonSelect,

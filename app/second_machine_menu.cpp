@@ -81,10 +81,7 @@ void closeSecondRom(Shell& shell) {
         saveBatteryOf(shell, second);
         if (firstLoaded) setTitle(shell);
     }
-    delete[] second->rom;
-    second->rom = nullptr;
-    second->romBufferBytes = 0;
-    second->romLoaded = 0;
+    unloadRom(*second);
     app.screen.screenRect =
         DisplayRect{0, 0, shell.pictureArea->width(), shell.pictureArea->height()};
 }

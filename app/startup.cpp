@@ -33,7 +33,9 @@ void hookApp(Shell& shell) {
     app.host.shell = &shell;
     app.host.messages = qtMessageSink(shell.boxes);
     app.host.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
-    app.host.romFileLoaded = addRecentRom;
+    app.host.romFileLoaded = [](App& a, const Machine&, const std::string& path) {
+        addRecentRom(a, path);
+    };
     app.host.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
 }
 

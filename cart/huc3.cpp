@@ -125,7 +125,6 @@ void writeHuC3(Machine& m, uint16_t address, uint8_t value) {
 // Modes 0x0B and 0x0C read the clock nibble, 0x0D reports ready; otherwise
 // the window is cartridge RAM (open bus without RAM), enabled or not.
 bool readHuC3(Machine& m, uint16_t address, uint8_t& value) {
-    if (!inRamWindow(address)) return false;
     if (m.huc3Mode == 0x0B || m.huc3Mode == 0x0C) {
         value = static_cast<uint8_t>(m.huc3Value);
     } else if (m.huc3Mode == 0x0D) {

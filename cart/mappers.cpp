@@ -1,5 +1,6 @@
-// The cartridge controller in front of the bus: the write handler and read
-// hook chosen by the machine's mapper kinds, and the controller reset.
+// The cartridge controller behind the bus: the write handler and the read
+// hooks of its two windows chosen by the machine's mapper kinds, and the
+// controller reset.
 #include "cart/mappers.h"
 
 #include "cart/cart_clock.h"
@@ -34,29 +35,30 @@ constexpr MapperWriteHandler kWriteHandlers[] = {
     writeSintax,          // Sintax
 };
 
-// Null: plain reads.
-constexpr MapperReadHook kReadHooks[] = {
-    nullptr,              // None
-    nullptr,              // Mbc1
-    nullptr,              // Mbc2
-    readMbc3,             // Mbc3
-    nullptr,              // Mbc5
-    readCamera,           // Camera
-    readHuC3,             // HuC3
-    readMbc7,             // Mbc7
-    readTama5,            // Tama5
-    nullptr,              // Rockman99
-    nullptr,              // Mbc1Collection
-    nullptr,              // Multicart4000
-    nullptr,              // Mmm01
-    nullptr,              // Multicart5000
-    nullptr,              // MulticartA100
-    nullptr,              // LiCheng
-    readSintax,           // Sintax
+// The hooks of the ROM window (0x0000-0x7FFF) and of the RAM window
+// (0xA000-0xBFFF); null: plain reads there.
+constexpr MapperReadHook kRomReadHooks[] = {
+    nullptr,     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    readSintax,  // Sintax: the switchable bank through its XOR byte
+};
+constexpr MapperReadHook kRamReadHooks[] = {
+    nullptr,     // None
+    nullptr,     // Mbc1
+    nullptr,     // Mbc2
+    readMbc3,    // Mbc3
+    nullptr,     // Mbc5
+    readCamera,  // Camera
+    readHuC3,    // HuC3
+    readMbc7,    // Mbc7
+    readTama5,   // Tama5
+    nullptr,     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,     // Sintax
 };
 
 static_assert(sizeof kWriteHandlers / sizeof kWriteHandlers[0] == kMapperKindCount);
-static_assert(sizeof kReadHooks / sizeof kReadHooks[0] == kMapperKindCount);
+static_assert(sizeof kRomReadHooks / sizeof kRomReadHooks[0] == kMapperKindCount);
+static_assert(sizeof kRamReadHooks / sizeof kRamReadHooks[0] == kMapperKindCount);
 
 // A kind out of range (a damaged save state) behaves as no controller.
 int kindIndex(MapperKind kind) {
@@ -70,29 +72,14 @@ void mapperWrite(Machine& m, uint16_t address, uint8_t value) {
     kWriteHandlers[kindIndex(m.mapperWriteKind)](m, address, value);
 }
 
-namespace {
-
-uint8_t unwatchedRead(Machine& m, uint16_t address) {
-    // Game Genie codes answer first, before any read hook; 16-bit reads and
-    // DMA copies do not come through here.
-    if ((m.app->cheats.cheatCount | m.app->cheats.listedCount) != 0) {
-        uint8_t patched;
-        if (cheatLookup(m, address, patched)) return patched;
-    }
-    if (MapperReadHook hook = kReadHooks[kindIndex(m.mapperReadKind)]) {
-        uint8_t value;
-        if (hook(m, address, value)) return value;
-    }
-    return plainRead(m, address);
+bool romWindowRead(Machine& m, uint16_t address, uint8_t& value) {
+    const MapperReadHook hook = kRomReadHooks[kindIndex(m.mapperReadKind)];
+    return hook && hook(m, address, value);
 }
 
-}  // namespace
-
-uint8_t mapperRead(Machine& m, uint16_t address) {
-    const uint8_t value = unwatchedRead(m, address);
-    if (m.watchHook) [[unlikely]]
-        m.watchHook(m, address, value, false);
-    return value;
+bool ramWindowRead(Machine& m, uint16_t address, uint8_t& value) {
+    const MapperReadHook hook = kRamReadHooks[kindIndex(m.mapperReadKind)];
+    return hook && hook(m, address, value);
 }
 
 // Runs after the reset has set up the page windows. The Sintax state and

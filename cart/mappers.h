@@ -1,6 +1,6 @@
-// The cartridge controller: every data read of the CPU and the writes that
-// reach a cartridge enter here and are dispatched on the machine's mapper
-// kinds.
+// The cartridge controller: the bus hands it the writes that reach a
+// cartridge and the data reads of its two windows, dispatched on the
+// machine's mapper kinds.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,12 @@ namespace velnor {
 // The controller's side of a CPU write: only 0x0000-0x7FFF and the RAM
 // window 0xA000-0xBFFF arrive here (the bus stores everything else).
 void mapperWrite(Machine& machine, uint16_t address, uint8_t value);
-uint8_t mapperRead(Machine& machine, uint16_t address);
+// The read hook of mapperReadKind for a data read of the ROM window
+// (0x0000-0x7FFF) or of the RAM window (0xA000-0xBFFF): true with `value`
+// when the controller answers, false for a plain read of the page table.
+// The bus asks only inside the window (mapperRead, core/bus.h).
+bool romWindowRead(Machine& machine, uint16_t address, uint8_t& value);
+bool ramWindowRead(Machine& machine, uint16_t address, uint8_t& value);
 void updateMbc3Clock(Machine& machine);
 void clearMapperState(Machine& machine);
 

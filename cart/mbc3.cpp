@@ -71,7 +71,7 @@ void writeMbc3(Machine& m, uint16_t address, uint8_t value) {
 
 // Reads see the latched copy whatever the RAM enable says.
 bool readMbc3(Machine& m, uint16_t address, uint8_t& value) {
-    if (address < 0xA000 || address >= 0xC000 || !clockMapped(m)) return false;
+    if (!clockMapped(m)) return false;
     switch (m.rtcRegister) {
     case 0x08: value = static_cast<uint8_t>(m.rtcLatched[0]); return true;
     case 0x09: value = static_cast<uint8_t>(m.rtcLatched[1]); return true;

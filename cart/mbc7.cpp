@@ -175,7 +175,6 @@ void writeMbc7(Machine& m, uint16_t address, uint8_t value) {
 // The sensor registers repeat every 0x100 bytes of the window; the tilt
 // readings come from the tilt keys.
 bool readMbc7(Machine& m, uint16_t address, uint8_t& value) {
-    if (!inRamWindow(address)) return false;
     const InputState& input = m.app->input;
     switch (address & 0xA0F0) {
     case 0xA000: case 0xA010: case 0xA060: case 0xA070: value = 0; break;

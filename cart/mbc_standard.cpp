@@ -150,7 +150,7 @@ void writeCamera(Machine& m, uint16_t address, uint8_t value) {
 
 // No capture ever runs: the status register reads 0, the rest 0xFF.
 bool readCamera(Machine& m, uint16_t address, uint8_t& value) {
-    if (!m.cameraRegistersSelected || address < 0xA000 || address >= 0xC000) return false;
+    if (!m.cameraRegistersSelected) return false;
     value = address == 0xA000 ? 0x00 : 0xFF;
     return true;
 }

@@ -66,7 +66,7 @@ bool allocateRom(FreshRom& fresh, uint64_t imageSize) {
 }
 
 void commitRom(Machine& machine, FreshRom& fresh) {
-    delete[] machine.rom;
+    unloadRom(machine);
     machine.rom = fresh.bytes;
     machine.romBufferBytes = fresh.size;
     fresh.bytes = nullptr;
@@ -171,7 +171,7 @@ bool loadRom(Machine& machine, const std::string& path) {
     copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
     machine.romLoaded = 1;
     std::fclose(file);
-    if (app.host.romFileLoaded) app.host.romFileLoaded(app, path);
+    if (app.host.romFileLoaded) app.host.romFileLoaded(app, machine, path);
     return true;
 }
 
@@ -253,6 +253,13 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
     applyImageSizeRules(machine, static_cast<uint32_t>(size), SizeRuleVariant::Archive);
     machine.romLoaded = 1;
     return true;
+}
+
+void unloadRom(Machine& machine) {
+    delete[] machine.rom;
+    machine.rom = nullptr;
+    machine.romBufferBytes = 0;
+    machine.romLoaded = 0;
 }
 
 }  // namespace velnor

@@ -10,6 +10,9 @@ namespace velnor {
 struct Machine;
 
 bool loadRom(Machine& machine, const std::string& path);
+// Frees the machine's ROM image: the only place one is freed. The machine
+// then runs on the blank image until the next load.
+void unloadRom(Machine& machine);
 bool loadRomFromArchive(Machine& machine, const std::string& path);
 
 // The next power of two strictly above n, at least 64 KiB; n itself from

@@ -21,9 +21,9 @@ void drawNewBarcode(App& app) {
     }
 }
 
-uint8_t gameDrove(App& app) {
+uint8_t gameDrove(App& app, const Machine& m) {
     app.serial.barcodePosition = 0;
-    switch (app.currentMachine->memory[0xFF01]) {
+    switch (m.memory[0xFF01]) {
     case 0x10:
         app.serial.barcodeState = BarcodeHandshake;
         app.serial.barcodeReady = 1;
@@ -50,6 +50,8 @@ uint8_t deviceDrives(App& app) {
 
 }  // namespace
 
-uint8_t barcodeBoy(App& app, int mode) { return mode == 0 ? gameDrove(app) : deviceDrives(app); }
+uint8_t barcodeBoy(App& app, const Machine& m, int mode) {
+    return mode == 0 ? gameDrove(app, m) : deviceDrives(app);
+}
 
 }  // namespace velnor

@@ -19,7 +19,7 @@ uint8_t composeJoypad(Machine& m) {
     if (sgb.superGbActive) {
         sgbJoypadRead(app);
         if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
-            pollJoypad(app, 15 - sgb.sgbPlayerId);
+            pollJoypad(app, m, 15 - sgb.sgbPlayerId);
     }
     uint8_t value;
     switch (m.memory[0xFF00] & 0x30) {
@@ -61,6 +61,27 @@ uint8_t readInfrared(const Machine& m) {
 }
 
 }  // namespace
+
+namespace {
+
+uint8_t unwatchedRead(Machine& m, uint16_t address) {
+    const unsigned a = address;
+    uint8_t value;
+    if ((m.app->cheats.cheatCount | m.app->cheats.listedCount) != 0 && cheatLookup(m, address, value))
+        return value;
+    if (a < 0x8000) return romWindowRead(m, address, value) ? value : pageByte(m, address);
+    if (a - 0xA000 < 0x2000) return ramWindowRead(m, address, value) ? value : pageByte(m, address);
+    return plainRead(m, address);
+}
+
+}  // namespace
+
+uint8_t mapperRead(Machine& m, uint16_t address) {
+    const uint8_t value = unwatchedRead(m, address);
+    if (m.watchHook) [[unlikely]]
+        m.watchHook(m, address, value, false);
+    return value;
+}
 
 uint8_t readHighRegister(Machine& m, uint16_t address) {
     if (address < 0xFF80) catchUpLag(m);

@@ -67,6 +67,13 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
     return readHighRegister(machine, address);
 }
 
+// A CPU data read ((BC), (DE), (HL), (nn), 0xFF00+n, POP, RET). Game Genie
+// codes answer first at any address; then the controller is asked inside
+// its windows (0x0000-0x7FFF, 0xA000-0xBFFF); everything else, and what
+// the controller leaves, is the plain read. 16-bit reads and DMA copies do
+// not come through here.
+uint8_t mapperRead(Machine& machine, uint16_t address);
+
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
     if ((machine.app->cheats.cheatCount | machine.app->cheats.listedCount) != 0) {
         uint8_t patched;

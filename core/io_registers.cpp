@@ -244,7 +244,7 @@ bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     }
     switch (address) {
     case P1:
-        if (app.sgb.superGbActive && app.sgb.sgbPacketsEnabled) sgbJoypadWrite(app, v);
+        if (app.sgb.superGbActive && app.sgb.sgbPacketsEnabled) sgbJoypadWrite(app, m, v);
         mem[P1] = static_cast<uint8_t>((v & 0x30) | (mem[P1] & 0xCF));
         return true;
     case SC: writeSerialControl(m, v); return true;

@@ -26,9 +26,9 @@ constexpr int32_t kLine153Clocks = 24;
 constexpr int32_t kLine0VblankClocks = 450;
 constexpr int32_t kLcdOffMode2Until = 352;
 
-void pollKeyboard(App& app) {
+void pollKeyboard(App& app, Machine& m) {
     if (app.sgb.sgbMultiplayer) pollHotkeys(app);
-    else pollJoypad(app, 0);
+    else pollJoypad(app, m, 0);
 }
 
 // The joypad interrupt is only checked once per frame, against the
@@ -106,7 +106,7 @@ void vblankWork(Machine& m) {
     const uint8_t stat = m.memory[STAT];
     if (stat & 0x10) requestInterrupt(m, IntStat);
     if ((stat & 0x44) == 0x44) requestInterrupt(m, IntStat);
-    pollKeyboard(app);
+    pollKeyboard(app, m);
     joypadInterrupt(m);
     rememberButtons(m);
     m.vblankPending = 0;
@@ -195,7 +195,7 @@ void showLcdOffFrame(Machine& m) {
     if (app.step.frameClock <= 0) {
         m.frameCounter += 1;
         app.step.frameClock += kFrameClocks;
-        pollKeyboard(app);
+        pollKeyboard(app, m);
         showLcdOffFrame(m);
     }
 }

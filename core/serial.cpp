@@ -25,8 +25,8 @@ void finishTransfer(Machine& m, uint8_t received) {
     m.serialProgress = 0;
 }
 
-uint8_t deviceByte(App& app, int mode) {
-    return (app.serial.serialDeviceCallback ? app.serial.serialDeviceCallback : noSerialDevice)(app, mode);
+uint8_t deviceByte(App& app, const Machine& m, int mode) {
+    return (app.serial.serialDeviceCallback ? app.serial.serialDeviceCallback : noSerialDevice)(app, m, mode);
 }
 
 void drivenTransferDone(Machine& m) {
@@ -39,8 +39,8 @@ void drivenTransferDone(Machine& m) {
         return;
     }
     const uint8_t sent = m.memory[SB];
-    const uint8_t received = deviceByte(app, 0);
-    if (app.serial.externalDevice == 0 && app.host.serialOut) app.host.serialOut(app.host.serialOutContext, sent);
+    const uint8_t received = deviceByte(app, m, 0);
+    if (app.serial.externalDevice == 0 && app.host.serialOut) app.host.serialOut(app.host.serialOutContext, m, sent);
     finishTransfer(m, received);
 }
 
@@ -66,10 +66,10 @@ void serialStep(Machine& m) {
     // otherwise the transfer waits for the other machine.
     if (app.serial.externalDevice == 0 || !app.serial.barcodeReady) return;
     m.serialClock -= app.step.stepClocksUnscaled;
-    if (m.serialClock <= 0) finishTransfer(m, deviceByte(app, 1));
+    if (m.serialClock <= 0) finishTransfer(m, deviceByte(app, m, 1));
 }
 
-uint8_t noSerialDevice(App&, int) { return 0xFF; }
+uint8_t noSerialDevice(App&, const Machine&, int) { return 0xFF; }
 
 void selectSerialDevice(App& app) {
     app.serial.barcodePosition = 0;

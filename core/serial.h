@@ -14,7 +14,7 @@ void serialStep(Machine& machine);
 void selectSerialDevice(App& app);
 // Devices behind the port. Mode 0: the game drove a transfer (the result is
 // the byte received); mode 1: the device drives the clock.
-uint8_t noSerialDevice(App& app, int mode);
-uint8_t barcodeBoy(App& app, int mode);
+uint8_t noSerialDevice(App& app, const Machine& machine, int mode);
+uint8_t barcodeBoy(App& app, const Machine& machine, int mode);
 
 }  // namespace velnor

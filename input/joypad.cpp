@@ -135,12 +135,10 @@ void holdButtons(Machine& m, uint8_t buttons) {
     m.buttonRight = buttons & 128 ? kPressed : kReleased;
 }
 
-void pollJoypad(App& app, int player) {
+void pollJoypad(App& app, Machine& current, int player) {
     if (app.input.linesHeld) return;
-    Machine* current = app.currentMachine ? app.currentMachine : app.firstMachine;
-    if (!current) return;
     // The second machine always takes player 2's keys.
-    if (current == app.secondMachine) player = 1;
+    if (&current == app.secondMachine) player = 1;
     if (player < 0 || player > 3) return;
     InputState& input = app.input;
     if (!input.keyboardFocus) return;  // the snapshot does not read: keep the lines
@@ -155,7 +153,7 @@ void pollJoypad(App& app, int player) {
         return;
     }
 
-    Machine& m = *current;
+    Machine& m = current;
     const int* k = app.settings.playerKeys[player];
     int32_t* c = input.autofireCounters[player];
     mapButton(app, m.buttonA, k[0], k[4], c[0]);

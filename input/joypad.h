@@ -8,7 +8,8 @@ namespace velnor {
 struct App;
 struct Machine;
 
-void pollJoypad(App& app, int player);
+// The keys and the joystick of `player` onto the joypad lines of `machine`.
+void pollJoypad(App& app, Machine& machine, int player);
 void pollHotkeys(App& app);
 void updateTilt(App& app);
 void resetTiltKeys(App& app);

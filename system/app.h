@@ -53,7 +53,9 @@ struct LinkCable {
     int32_t linkByteWaiting = 0;
 };
 
-using SerialDeviceCallback = uint8_t (*)(App& app, int mode);
+// mode 0: the game's machine drove the transfer (its SB holds the byte
+// sent); 1: the device drives it. Returns the byte the device sends back.
+using SerialDeviceCallback = uint8_t (*)(App& app, const Machine& machine, int mode);
 
 // What sits on the serial port when no second machine does.
 struct SerialDevice {
@@ -102,12 +104,13 @@ struct Host {
     void* nowSecondsContext = nullptr;
 
     // Called with every byte a transfer with no device completes (the byte
-    // the game sent).
-    void (*serialOut)(void* context, uint8_t byte) = nullptr;
+    // the game sent), naming the machine that sent it.
+    void (*serialOut)(void* context, const Machine& machine, uint8_t byte) = nullptr;
     void* serialOutContext = nullptr;
 
-    // A plain image file was loaded from `path` (the recent-ROM list).
-    void (*romFileLoaded)(App& app, const std::string& path) = nullptr;
+    // A plain image file was loaded from `path` into `machine` (the
+    // recent-ROM list).
+    void (*romFileLoaded)(App& app, const Machine& machine, const std::string& path) = nullptr;
     void (*recentRomsChanged)(App& app) = nullptr;
     void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
     // The sound channel as the speedup key sees it.

@@ -6,6 +6,7 @@
 
 #include "cart/cartridge_info.h"
 #include "cart/mappers.h"
+#include "cart/rom_loader.h"
 #include "cart/rom_window.h"
 #include "system/app.h"
 #include "core/serial.h"
@@ -280,9 +281,7 @@ void releaseMachine(Machine& m) {
         buffer = nullptr;
     }
     for (uint8_t*& entry : m.frameBufferRing) entry = nullptr;
-    delete[] m.rom;
-    m.rom = nullptr;
-    m.romBufferBytes = 0;
+    unloadRom(m);
     delete m.cartInfo;
     m.cartInfo = nullptr;
     delete[] m.batteryExtra;

@@ -230,6 +230,11 @@ void fillAllFrameBuffers(Machine& m) { fillAllFrameBuffers(m, blankPixel(m)); }
 
 void fillRenderTarget(Machine& m, uint32_t pixel) { fillBuffer(m, m.frameBufferRing[0], pixel); }
 
+void blankNewestFrames(Machine& m) {
+    for (int i = 0; i < 2; ++i)
+        if (m.frameBufferRing[i]) std::memset(m.frameBufferRing[i], 0, kFramePixels * 4);
+}
+
 void toggleLayer(App& app, int bit) {
     static const char* const kNames[3] = {"BG", "WIN", "Sprites"};
     if (bit < 0 || bit > 2) return;

@@ -31,6 +31,8 @@ bool allocFrameBuffers(Machine& machine);
 void fillAllFrameBuffers(Machine& machine);
 void fillAllFrameBuffers(Machine& machine, uint32_t pixel);
 void fillRenderTarget(Machine& machine, uint32_t pixel);
+// The frame being drawn and the one before it go black (a ROM closed).
+void blankNewestFrames(Machine& machine);
 
 // n pixels; the 16-bit forms take the pixel twice in a 32-bit value and
 // move two pixels per word (n even).

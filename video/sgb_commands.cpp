@@ -44,7 +44,6 @@ uint16_t word(const uint8_t* p, int at) {
     return static_cast<uint16_t>(p[at] | p[at + 1] << 8);
 }
 
-Machine* currentOf(App& app) { return app.currentMachine ? app.currentMachine : app.firstMachine; }
 
 uint8_t& cell(App& app, int x, int y) { return app.sgb.sgbAttrMap[y * kColumns + x]; }
 
@@ -147,7 +146,7 @@ void attrSet(App& app, int file) {
                 kColumns * kRows);
 }
 
-void palSet(App& app, const uint8_t* p) {
+void palSet(App& app, Machine& m, const uint8_t* p) {
     SgbState& s = app.sgb;
     for (int k = 0; k < 4; ++k) {
         const int number = p[1 + 2 * k] + 256 * (p[2 + 2 * k] & 1);
@@ -157,7 +156,7 @@ void palSet(App& app, const uint8_t* p) {
     if (p[9] & 0x40) {
         s.sgbMaskMode = SgbMaskOff;
         // The rest of the frame being drawn is not shown.
-        if (Machine* m = currentOf(app)) m->lcdWarmupFrames = 1;
+        m.lcdWarmupFrames = 1;
     }
 }
 
@@ -175,40 +174,38 @@ void mltReq(App& app, const uint8_t* p) {
     }
 }
 
-void maskEn(App& app, const uint8_t* p) {
+void maskEn(App& app, Machine& m, const uint8_t* p) {
     SgbState& s = app.sgb;
     const int previous = s.sgbMaskMode;
     s.sgbMaskMode = p[1] & 3;
-    Machine* m = currentOf(app);
-    if (!m) return;
     switch (s.sgbMaskMode) {
     case SgbMaskOff:
-        m->lcdWarmupFrames = 1;
+        m.lcdWarmupFrames = 1;
         break;
     case SgbMaskFreeze:
         // Frozen on the newest finished frame alone, so a mixed picture
         // does not stay blended.
-        if (app.settings.mixFrames != 0 && previous == SgbMaskOff && m->frameBufferRing[0] &&
-            m->frameBufferRing[1]) {
-            std::memcpy(m->frameBufferRing[0], m->frameBufferRing[1],
+        if (app.settings.mixFrames != 0 && previous == SgbMaskOff && m.frameBufferRing[0] &&
+            m.frameBufferRing[1]) {
+            std::memcpy(m.frameBufferRing[0], m.frameBufferRing[1],
                         160 * 144 * (app.screen.pixelDepth / 8));
-            m->framesReady += 1;
+            m.framesReady += 1;
         }
         break;
     case SgbMaskBlack:
-        fillAllFrameBuffers(*m, 0);
-        m->framesReady += 1;
+        fillAllFrameBuffers(m, 0);
+        m.framesReady += 1;
         break;
     default:
-        fillAllFrameBuffers(*m, outputPixel(app.screen, s.sgbColors[0]));
-        m->framesReady += 1;
+        fillAllFrameBuffers(m, outputPixel(app.screen, s.sgbColors[0]));
+        m.framesReady += 1;
         break;
     }
 }
 
 }  // namespace
 
-void sgbDispatch(App& app) {
+void sgbDispatch(App& app, Machine& m) {
     SgbState& s = app.sgb;
     const uint8_t* p = s.sgbPacketBuffer;
     switch (p[0] >> 3) {
@@ -223,19 +220,19 @@ void sgbDispatch(App& app) {
     case AttrLin: attrLin(app, p); break;
     case AttrDiv: attrDiv(app, p); break;
     case AttrChr: attrChr(app, p); break;
-    case SouTrn: sgbVramTransfer(app); break;  // no sound to play it on
-    case PalSet: palSet(app, p); break;
-    case PalTrn: sgbPalTrn(app); break;
+    case SouTrn: sgbVramTransfer(app, m); break;  // no sound to play it on
+    case PalSet: palSet(app, m, p); break;
+    case PalTrn: sgbPalTrn(app, m); break;
     case IconEn: s.sgbPacketsEnabled = (p[1] & 4) ? 0 : 1; break;
     case MltReq: mltReq(app, p); break;
-    case ChrTrn: sgbChrTrn(app, p); break;
-    case PctTrn: sgbPctTrn(app); break;
-    case AttrTrn: sgbAttrTrn(app); break;
+    case ChrTrn: sgbChrTrn(app, m, p); break;
+    case PctTrn: sgbPctTrn(app, m); break;
+    case AttrTrn: sgbAttrTrn(app, m); break;
     case AttrSet:
         attrSet(app, p[1] & 0x3F);
         if (p[1] & 0x40) s.sgbMaskMode = SgbMaskOff;
         break;
-    case MaskEn: maskEn(app, p); break;
+    case MaskEn: maskEn(app, m, p); break;
     default: break;  // SOUND, ATRC_EN, TEST_EN, DATA_SND, DATA_TRN, JUMP and above
     }
     std::memset(s.sgbPacketBuffer, 0, sizeof s.sgbPacketBuffer);

@@ -9,16 +9,16 @@ namespace velnor {
 struct App;
 
 // Carries out the command in sgbPacketBuffer, then clears the buffer.
-void sgbDispatch(App& app);
+void sgbDispatch(App& app, Machine& machine);
 
 // Reads the 4160-byte block the game shows on its background into
 // sgbTransferBuffer.
-void sgbVramTransfer(App& app);
+void sgbVramTransfer(App& app, const Machine& machine);
 
 // The transfer commands; p is the packet buffer.
-void sgbPalTrn(App& app);
-void sgbAttrTrn(App& app);
-void sgbChrTrn(App& app, const uint8_t* p);
-void sgbPctTrn(App& app);
+void sgbPalTrn(App& app, const Machine& machine);
+void sgbAttrTrn(App& app, const Machine& machine);
+void sgbChrTrn(App& app, Machine& machine, const uint8_t* p);
+void sgbPctTrn(App& app, Machine& machine);
 
 }  // namespace velnor

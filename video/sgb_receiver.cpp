@@ -74,7 +74,7 @@ void dropPackets(SgbState& s) {
     s.sgbTimer = 0;
 }
 
-void endOfPulse(App& app) {
+void endOfPulse(App& app, Machine& m) {
     SgbState& s = app.sgb;
     if (s.sgbBitCount < 128) {
         if (s.sgbPacketCount < 0 || s.sgbPacketCount >= kPackets || s.sgbByteIndex < 0 ||
@@ -95,13 +95,13 @@ void endOfPulse(App& app) {
     if (s.sgbPacketCount == (s.sgbPacketBuffer[0] & 7)) {
         s.sgbPacketCount = 0;
         s.sgbReceiveState = 0;
-        sgbDispatch(app);
+        sgbDispatch(app, m);
     } else if (s.sgbPacketCount >= kPackets) {
         dropPackets(s);
     }
 }
 
-void receivingWrite(App& app, int v) {
+void receivingWrite(App& app, Machine& m, int v) {
     SgbState& s = app.sgb;
     s.sgbHandshake = 0;
     switch (v) {
@@ -111,19 +111,19 @@ void receivingWrite(App& app, int v) {
         return;
     case 0x20: s.sgbCurrentBit = 0; break;
     case 0x10: s.sgbCurrentBit = 0x80; break;
-    default: return endOfPulse(app);
+    default: return endOfPulse(app, m);
     }
     s.sgbTimer = kSgbReceiveTimeout;
 }
 
 }  // namespace
 
-void sgbJoypadWrite(App& app, uint8_t value) {
+void sgbJoypadWrite(App& app, Machine& m, uint8_t value) {
     SgbState& s = app.sgb;
     const int v = value & 0x30;
     switch (s.sgbReceiveState) {
     case 1: return resetPulseWrite(s, v);
-    case 2: return receivingWrite(app, v);
+    case 2: return receivingWrite(app, m, v);
     default:
         s.sgbReceiveState = 0;  // also any value a loaded state brought
         return idleWrite(s, v);

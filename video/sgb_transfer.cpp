@@ -22,14 +22,11 @@ constexpr int kTilesPart = 1, kTilesHighPart = 2, kMapPart = 4;
 // A complete border: drawn, the frozen picture put back over it, and for
 // a Color game with "GBC with Initial SGB Border" the restart in colour
 // inside the border just received.
-void borderFinished(App& app) {
+void borderFinished(App& app, Machine& m) {
     SgbState& s = app.sgb;
     s.sgbBorderUsesColor0 = 0;
     renderBorder(app);
-    if (s.sgbMaskMode == SgbMaskFreeze) {
-        if (Machine* m = app.currentMachine ? app.currentMachine : app.firstMachine)
-            m->framesReady += 1;
-    }
+    if (s.sgbMaskMode == SgbMaskFreeze) m.framesReady += 1;
     s.sgbBorderReceived = 1;
     s.sgbBorderParts = 0;
 
@@ -47,31 +44,29 @@ void borderFinished(App& app) {
 
 }  // namespace
 
-void sgbVramTransfer(App& app) {
-    Machine* m = app.currentMachine ? app.currentMachine : app.firstMachine;
-    if (!m) return;
-    const uint8_t lcdc = m->memory[0xFF40];
+void sgbVramTransfer(App& app, const Machine& m) {
+    const uint8_t lcdc = m.memory[0xFF40];
     const uint16_t map = (lcdc & 0x08) ? 0x9C00 : 0x9800;
     uint8_t* out = app.sgb.sgbTransferBuffer;
     for (int row = 0; row < 13; ++row) {
         for (int column = 0; column < 20; ++column) {
-            const uint8_t tile = pageByte(*m, static_cast<uint16_t>(map + row * 32 + column));
+            const uint8_t tile = pageByte(m, static_cast<uint16_t>(map + row * 32 + column));
             const uint16_t data = (lcdc & 0x10) ? static_cast<uint16_t>(0x8000 + tile * 16)
                                                 : static_cast<uint16_t>(0x8800 + (tile ^ 0x80) * 16);
-            for (int i = 0; i < 16; ++i) *out++ = pageByte(*m, static_cast<uint16_t>(data + i));
+            for (int i = 0; i < 16; ++i) *out++ = pageByte(m, static_cast<uint16_t>(data + i));
         }
     }
 }
 
-void sgbPalTrn(App& app) {
-    sgbVramTransfer(app);
+void sgbPalTrn(App& app, const Machine& m) {
+    sgbVramTransfer(app, m);
     const uint8_t* in = app.sgb.sgbTransferBuffer;
     for (int i = 0; i < 512 * 4; ++i)
         app.sgb.sgbSystemPalettes[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
 }
 
-void sgbAttrTrn(App& app) {
-    sgbVramTransfer(app);
+void sgbAttrTrn(App& app, const Machine& m) {
+    sgbVramTransfer(app, m);
     const uint8_t* in = app.sgb.sgbTransferBuffer;
     uint8_t* files = app.sgb.sgbAttrFiles;
     // Four cells a byte, the first in the top bits.
@@ -79,19 +74,19 @@ void sgbAttrTrn(App& app) {
         for (int k = 0; k < 4; ++k) files[i * 4 + k] = (in[i] >> (6 - 2 * k)) & 3;
 }
 
-void sgbChrTrn(App& app, const uint8_t* p) {
+void sgbChrTrn(App& app, Machine& m, const uint8_t* p) {
     SgbState& s = app.sgb;
-    sgbVramTransfer(app);
+    sgbVramTransfer(app, m);
     if (!s.sgbBorderTiles) return;
     const bool high = p[1] & 1;
     std::memcpy(s.sgbBorderTiles + (high ? 4096 : 0), s.sgbTransferBuffer, 4096);
     s.sgbBorderParts |= high ? kTilesHighPart : kTilesPart;
-    if (s.sgbBorderParts == (kTilesPart | kTilesHighPart | kMapPart)) borderFinished(app);
+    if (s.sgbBorderParts == (kTilesPart | kTilesHighPart | kMapPart)) borderFinished(app, m);
 }
 
-void sgbPctTrn(App& app) {
+void sgbPctTrn(App& app, Machine& m) {
     SgbState& s = app.sgb;
-    sgbVramTransfer(app);
+    sgbVramTransfer(app, m);
     if (!s.sgbBorderMap) return;
     const uint8_t* in = s.sgbTransferBuffer;
     std::memcpy(s.sgbBorderMap, in, 2048);
@@ -102,7 +97,7 @@ void sgbPctTrn(App& app) {
     colors[64] = colors[80] = colors[96] = colors[112] = colors[0];
     if (colors[113] == 0xF09F && colors[125] == 0) colors[113] = colors[125] = colors[0];
     s.sgbBorderParts |= kMapPart;
-    if (s.sgbBorderParts & (kTilesPart | kTilesHighPart)) borderFinished(app);
+    if (s.sgbBorderParts & (kTilesPart | kTilesHighPart)) borderFinished(app, m);
 }
 
 }  // namespace velnor

@@ -13,6 +13,59 @@ namespace velnor {
 
 namespace {
 
+// The priority rule of a sprite pixel against what the line shows there
+// (lineOwner), shared by the row painters.
+struct SpritePriority {
+    bool priorities;  // false: a Color game with LCDC bit 0 clear shows every sprite in front
+    bool behind;      // attribute bit 7: behind background and window colours 1-3
+    bool cgb;         // Color: the earlier OAM entry wins; else the lower X
+    int spriteX;
+};
+
+inline SpritePriority spritePriority(const Machine& m, bool colorGame, int attr, int spriteX) {
+    const bool cgb = m.cgbMode != 0;
+    return {!(cgb && colorGame && !(m.memory[0xFF40] & 1)), (attr & 0x80) != 0, cgb, spriteX};
+}
+
+// Hidden by the background or the window.
+inline bool hiddenByTiles(const SpritePriority& p, int owner) {
+    if (!p.priorities) return false;
+    if (p.behind && ((owner >= 1 && owner <= 0xFF) || (owner >= 0x101 && owner <= 0x1FF)))
+        return true;
+    return owner > 0x300;  // priority-attributed background or window colours 1-3
+}
+
+// Hidden by the sprite already drawn there (owner 0x200 + its OAM index):
+// on Color the earlier entry wins, on the others the lower X (the earlier
+// entry at equal X).
+inline bool hiddenBySprite(const SpritePriority& p, const uint8_t* oam, int owner) {
+    if (owner < 0x200 || owner > 0x2FF) return false;
+    const int otherX = oam[(owner - 0x200) * 4 + 1];
+    return p.cgb || !(p.spriteX < otherX);
+}
+
+inline bool spriteHidden(const SpritePriority& p, const uint8_t* oam, int owner) {
+    return hiddenByTiles(p, owner) || hiddenBySprite(p, oam, owner);
+}
+
+#if defined(__SSE2__)
+// The same rule for eight pixels at once: all ones in the lanes where the
+// sprite stays hidden. Every lane on another sprite counts as hidden; a
+// monochrome caller leaves those rows to the pixel-by-pixel rule.
+inline __m128i hiddenLanes(const SpritePriority& p, __m128i owner, __m128i onSprite) {
+    __m128i hidden = onSprite;
+    if (!p.priorities) return hidden;
+    hidden = _mm_or_si128(hidden, _mm_cmpgt_epi16(owner, _mm_set1_epi16(0x300)));
+    if (p.behind) {
+        const __m128i colour0 =
+            _mm_cmpeq_epi16(_mm_and_si128(owner, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
+        const __m128i tiles = _mm_cmplt_epi16(owner, _mm_set1_epi16(0x200));
+        hidden = _mm_or_si128(hidden, _mm_andnot_si128(colour0, tiles));
+    }
+    return hidden;
+}
+#endif
+
 void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
 
 #if defined(__SSE2__)
@@ -21,27 +74,15 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
 // nothing drawn, when a monochrome sprite meets another sprite's pixel: the
 // X positions decide there, pixel by pixel.
 bool drawWholeRow(uint16_t* owners, const LineTarget& target, int left, int sprite,
-                  unsigned visible, uint64_t shades, const uint32_t pixels[4], bool priorities,
-                  bool behind, bool cgb) {
+                  unsigned visible, uint64_t shades, const uint32_t pixels[4],
+                  const SpritePriority& rule) {
     const __m128i owner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owners));
     const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     const __m128i opaque =
         _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(visible)), bit), bit);
     const __m128i onSprite = _mm_cmpeq_epi16(_mm_srli_epi16(owner, 8), _mm_set1_epi16(2));
-    if (!cgb && _mm_movemask_epi8(_mm_and_si128(onSprite, opaque))) return false;
-    __m128i hidden = onSprite;
-    if (priorities) {
-        // Priority-attributed background or window colours 1-3 hide it.
-        hidden = _mm_or_si128(hidden, _mm_cmpgt_epi16(owner, _mm_set1_epi16(0x300)));
-        if (behind) {
-            // Behind background and window colours 1-3.
-            const __m128i colour0 =
-                _mm_cmpeq_epi16(_mm_and_si128(owner, _mm_set1_epi16(0xFF)), _mm_setzero_si128());
-            const __m128i tiles = _mm_cmplt_epi16(owner, _mm_set1_epi16(0x200));
-            hidden = _mm_or_si128(hidden, _mm_andnot_si128(colour0, tiles));
-        }
-    }
-    const __m128i draw = _mm_andnot_si128(hidden, opaque);
+    if (!rule.cgb && _mm_movemask_epi8(_mm_and_si128(onSprite, opaque))) return false;
+    const __m128i draw = _mm_andnot_si128(hiddenLanes(rule, owner, onSprite), opaque);
     if (!_mm_movemask_epi8(draw)) return true;
     const __m128i self = _mm_set1_epi16(static_cast<short>(0x200 + sprite));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
@@ -142,8 +183,7 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
     else data = m.memory + 0x8000;
     const int lo = data[tile * 16 + row * 2], hi = data[tile * 16 + row * 2 + 1];
 
-    // A Color game with LCDC bit 0 clear shows every sprite in front.
-    const bool priorities = !(cgb && colorGame && !(m.memory[0xFF40] & 1));
+    const SpritePriority rule = spritePriority(m, colorGame, attr, spriteX);
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
     const bool sgb = !cgb && app.sgb.superGbActive;
@@ -158,17 +198,7 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
         const int n = ((lo >> bit) & 1) | (((hi >> bit) & 1) << 1);
         const int x = spriteX - 8 + ((attr & 0x20) ? 7 - i : i);
         if (x < 0 || x > 159) continue;
-        const int owner = s.lineOwner[x];
-        if (priorities) {
-            if ((attr & 0x80) && ((owner >= 1 && owner <= 0xFF) || (owner >= 0x101 && owner <= 0x1FF)))
-                continue;
-            if (owner > 0x300) continue;
-        }
-        if (owner >= 0x200 && owner <= 0x2FF) {
-            const int otherX = oam[(owner - 0x200) * 4 + 1];
-            if (cgb || otherX == spriteX) continue;
-            if (!(spriteX < otherX)) continue;
-        }
+        if (spriteHidden(rule, oam, s.lineOwner[x])) continue;
         s.lineOwner[x] = static_cast<uint16_t>(0x200 + sprite);
         uint16_t colour;
         if (cgb && colorGame) {
@@ -216,8 +246,7 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     if (left > 152) visible &= 0xFFu >> (left - 152);
     if (visible == 0) return;
 
-    const bool priorities = !(cgb && colorGame && !(m.memory[0xFF40] & 1));
-    const bool behind = (attr & 0x80) != 0;
+    const SpritePriority rule = spritePriority(m, colorGame, attr, spriteX);
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
     const bool sgb = !cgb && app.sgb.superGbActive;
@@ -235,8 +264,7 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     if (!sgb && !target.colours && left >= 0 && left <= 152) {
         // The shade tables put bit 7 first.
         if (drawWholeRow(s.lineOwner + left, target, left, sprite, visible,
-                         kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]], pixels,
-                         priorities, behind, cgb))
+                         kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]], pixels, rule))
             return;
     }
 #endif
@@ -245,17 +273,7 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
         const int i = __builtin_ctz(visible);
         const int x = left + i;
         const int n = ((lo >> i) & 1) | (((hi >> i) & 1) << 1);
-        const int owner = s.lineOwner[x];
-        if (priorities) {
-            if (behind && ((owner >= 1 && owner <= 0xFF) || (owner >= 0x101 && owner <= 0x1FF)))
-                continue;
-            if (owner > 0x300) continue;
-        }
-        if (owner >= 0x200 && owner <= 0x2FF) {
-            const int otherX = oam[(owner - 0x200) * 4 + 1];
-            if (cgb || otherX == spriteX) continue;
-            if (!(spriteX < otherX)) continue;
-        }
+        if (spriteHidden(rule, oam, s.lineOwner[x])) continue;
         s.lineOwner[x] = static_cast<uint16_t>(0x200 + sprite);
         if (sgb) {
             const int shade = shades[n];

@@ -319,7 +319,7 @@ TEST(Joystick, HotPluggedPadIsFoundAndUsed) {
     s.app().settings.joystickPlayer = 0;
     s.app().currentMachine = &s.first();
     setKeyboardFocus(input, true);
-    pollJoypad(s.app(), 0);
+    pollJoypad(s.app(), s.first(), 0);
     EXPECT_EQ(s.first().buttonStart, 0);
     EXPECT_EQ(s.first().buttonRight, 0);
     EXPECT_FALSE(refreshJoystick(input));  // still there: nothing changes

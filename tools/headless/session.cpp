@@ -25,11 +25,10 @@ void writeEchoLine(int machineNumber, const std::string& line) {
     std::fflush(stdout);
 }
 
-void collectSerial(void* context, uint8_t byte) {
+void collectSerial(void* context, const Machine& sender, uint8_t byte) {
     auto* session = static_cast<Session*>(context);
     App& app = session->app;
-    // The byte comes from the machine being stepped.
-    const bool fromSecond = app.secondMachine && app.currentMachine == app.secondMachine;
+    const bool fromSecond = &sender == app.secondMachine;
     (fromSecond ? session->secondSerialText : session->serialText) += static_cast<char>(byte);
     if (!session->echoSerial) return;
     if (!app.secondMachine) {

@@ -164,6 +164,34 @@ TEST_F(CartFixture, UnknownKindBehavesAsNoController) {
     EXPECT_EQ(read(0xC000), 0x77);
 }
 
+// The bus asks a controller only inside its windows: with each read hook
+// set up to answer (MBC7 answers every RAM-window address), reads of ROM
+// outside the hook's own window, video RAM, work RAM and high RAM are the
+// plain bytes.
+TEST_F(CartFixture, ReadHooksAnswerOnlyInsideTheirWindows) {
+    struct Case {
+        uint8_t cartType;
+        void (*arm)(Machine&);
+    } cases[] = {
+        {0x10, [](Machine& mm) { mm.ramEnabled = 1, mm.rtcSelected = 1, mm.rtcRegister = 0x08; }},
+        {0xFC, [](Machine& mm) { mm.cameraRegistersSelected = 1; }},
+        {0xFE, [](Machine& mm) { mm.huc3Mode = 0x0B; }},
+        {0x22, [](Machine&) {}},
+    };
+    for (const Case& c : cases) {
+        load({c.cartType, 2, 3, 8});
+        c.arm(*m);
+        write(0x8010, 0x21);
+        write(0xC010, 0x5A);
+        write(0xFF90, 0x6B);
+        for (uint16_t a : {0x0000, 0x0150, 0x4000, 0x7FFF})
+            EXPECT_EQ(read(a), pageByte(*m, a)) << int(c.cartType) << " " << a;
+        EXPECT_EQ(read(0x8010), 0x21) << int(c.cartType);
+        EXPECT_EQ(read(0xC010), 0x5A) << int(c.cartType);
+        EXPECT_EQ(read(0xFF90), 0x6B) << int(c.cartType);
+    }
+}
+
 // The MBC3 clock, read through the latched registers.
 class Mbc3Clock : public CartFixture {
 protected:

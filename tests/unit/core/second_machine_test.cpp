@@ -19,7 +19,7 @@ struct TwoMachines : CoreMachine {
         app.host.screenSizeChanged = [](App& a, int w, int h) {
             static_cast<TwoMachines*>(a.host.shell)->sizes.emplace_back(w, h);
         };
-        app.host.serialOut = [](void* context, uint8_t byte) {
+        app.host.serialOut = [](void* context, const Machine&, uint8_t byte) {
             static_cast<TwoMachines*>(context)->sent.push_back(byte);
         };
         app.host.serialOutContext = this;

@@ -10,7 +10,7 @@ namespace {
 
 using testing::CoreMachine;
 
-void recordByte(void* context, uint8_t byte) {
+void recordByte(void* context, const Machine&, uint8_t byte) {
     static_cast<std::vector<uint8_t>*>(context)->push_back(byte);
 }
 

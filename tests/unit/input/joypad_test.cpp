@@ -27,7 +27,7 @@ struct Pad : testing::TestApp {
         for (int c : codes) setKey(app.input, c, true);
     }
     void poll(int times = 1) {
-        for (int i = 0; i < times; ++i) pollJoypad(app, 0);
+        for (int i = 0; i < times; ++i) pollJoypad(app, *app.firstMachine, 0);
     }
 };
 
@@ -85,7 +85,7 @@ TEST(Joypad, SecondMachineReadsPlayerTwoAndSoftResetIsOnePoll) {
     p.app.secondMachine = p.app.currentMachine = second;
     p.app.settings.playerKeys[1][0] = kQ;
     p.hold({kQ, kZ});
-    pollJoypad(p.app, 0);
+    pollJoypad(p.app, *second, 0);
     EXPECT_EQ(second->buttonA, 0);
     EXPECT_EQ(second->buttonB, 1);  // player 1's keys do not reach it
 

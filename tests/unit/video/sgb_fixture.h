@@ -43,7 +43,7 @@ struct SgbRig : VideoRig {
             std::copy(p.begin(), p.end(), app.sgb.sgbPacketBuffer + at);
             at += 16;
         }
-        sgbDispatch(app);
+        sgbDispatch(app, *m);
         handOutFrames(app, *m);
     }
     uint8_t& attr(int x, int y) { return app.sgb.sgbAttrMap[y * 20 + x]; }

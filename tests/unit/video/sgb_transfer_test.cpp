@@ -34,7 +34,7 @@ uint8_t pattern(int i) { return static_cast<uint8_t>(i * 7 + (i >> 8)); }
 TEST(SgbTransfer, ReadsTheBackgroundTilesInBothAddressings) {
     SgbRig r;
     const std::vector<uint8_t> block = showBlock(r, pattern);
-    sgbVramTransfer(r.app);
+    sgbVramTransfer(r.app, *r.m);
     EXPECT_EQ(std::memcmp(r.sgb().sgbTransferBuffer, block.data(), 4160), 0);
 
     // Signed tile numbers from 0x8800, the map at 0x9C00.
@@ -47,7 +47,7 @@ TEST(SgbTransfer, ReadsTheBackgroundTilesInBothAddressings) {
     r.vram()[0x17F0] = 0xB2;
     r.vram()[0x1000] = 0xC3;
     r.m->memory[0xFF40] = 0x89;
-    sgbVramTransfer(r.app);
+    sgbVramTransfer(r.app, *r.m);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[0], 0xA1);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[16], 0xB2);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[20 * 16], 0xC3);
