@@ -106,6 +106,7 @@ void mainLoopPass(Shell& shell) {
     App& app = shell.app;
     if (idle(shell)) {
         serviceBatteries(shell);
+        serviceSettingsWriter(shell);
         sleepMs(50);
         return;
     }
@@ -122,6 +123,7 @@ void mainLoopPass(Shell& shell) {
 
     runFrame(shell.app);
     serviceBatteries(shell);
+    serviceSettingsWriter(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now), pressedButtons(app));

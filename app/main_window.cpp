@@ -308,6 +308,7 @@ void windowDestroyed(Shell& shell) {
         showMessage(app, MsgWritingSaveFailed);
     if (app.secondMachine && app.secondMachine->romLoaded && !writeBatterySave(*app.secondMachine))
         showMessage(app, MsgWritingSaveFailed);
+    finishSettingsWrite(shell);
     saveConfiguration(app);
     if (!saveOptionsFile(shell.options, optionsPath(shell)))
         std::fprintf(stderr, "velnor: %s could not be written\n", optionsPath(shell).c_str());

@@ -71,8 +71,12 @@ struct Shell {
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
 
-    // The write-behind of the two machines' battery files.
+    // The write-behind of the two machines' battery files, and of velnor.cfg
+    // with velnor-options.cfg (the bytes last seen, counted as changes).
     BatteryWriter batteryWriters[2];
+    BatteryWriter settingsWriter;
+    uint32_t settingsChanges = 0;
+    std::string settingsSeen;
 
     bool quit = false;
     int exitCode = 0;
@@ -189,6 +193,15 @@ int runMainLoop(Shell& shell);
 // Between frames: the battery files of both machines written behind the
 // game once their data stops changing.
 void serviceBatteries(Shell& shell);
+
+// velnor.cfg and velnor-options.cfg written behind a change
+// (settings_writer.cpp): serviced between frames like the batteries;
+// noteSettingsSaved takes the present settings as on disk (after the
+// start); finishSettingsWrite waits for a running write before a direct
+// one.
+void serviceSettingsWriter(Shell& shell);
+void noteSettingsSaved(Shell& shell);
+void finishSettingsWrite(Shell& shell);
 
 // Signals and the session end (session_end.cpp). installStopSignals is
 // called once at program start; the handlers only wake the loop, which
