@@ -2,6 +2,7 @@
 // fast forward, state slots with pictures and undo, rewind, the cheat list
 // and the gamepad. They use ids the resource leaves free and only keys
 // whose press the shortcut handler passes over.
+#include "app/dialogs/cheat_list_dialog.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 
@@ -17,7 +18,15 @@ void applyAdditionOptions(Shell& shell) {
     applyFastForwardSpeed(shell);
 }
 
+void firstGameChanged(Shell& shell) {
+    loadGameCheatList(shell);
+}
+
 bool additionCommand(Shell& shell, int id) {
+    if (id == MenuCheatList) {
+        openCheatListDialog(shell);
+        return true;
+    }
     if (id >= MenuFastForwardFirst && id <= MenuFastForwardFirst + 4) {
         chooseFastForwardSpeed(shell, id - MenuFastForwardFirst);
         return true;

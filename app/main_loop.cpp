@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/debug/debug_tools.h"
 #include "app/shell.h"
 #include "platform/sdl/joystick.h"
 #include "records/machine.h"
@@ -46,7 +47,7 @@ bool idle(const Shell& shell) {
     const App& app = shell.app;
     const Machine* first = app.firstMachine;
     return !app.emulationRunning || !first || !first->romLoaded || app.paused ||
-           shell.openMenus > 0;
+           shell.openMenus > 0 || debuggerHolds(shell);
 }
 
 void adjustFrameskip(Shell& shell) {
@@ -121,7 +122,7 @@ void mainLoopPass(Shell& shell) {
     }
     if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
-    runFrame(shell.app);
+    runShellFrame(shell);
     serviceBatteries(shell);
     serviceSettingsWriter(shell);
     if (shell.frameLog)

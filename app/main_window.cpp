@@ -26,6 +26,7 @@
 #include "platform/qt/display.h"
 #include "platform/qt/key_events.h"
 #include "video/frame_output.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 

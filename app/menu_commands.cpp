@@ -9,6 +9,7 @@
 #include "app/dialogs/cheats_dialog.h"
 #include "app/dialogs/directories_dialog.h"
 #include "app/dialogs/keys_dialog.h"
+#include "app/debug/debug_tools.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"
@@ -20,6 +21,7 @@
 #include "system/save_state.h"
 #include "video/frame_output.h"
 #include "video/palette.h"
+#include "system/run_frame.h"
 
 namespace velnor {
 
@@ -130,6 +132,7 @@ void closeRom(Shell& shell) {
     first.rom = nullptr;
     first.romBufferBytes = 0;
     first.romLoaded = 0;
+    firstGameChanged(shell);
     // The picture being drawn and the one before it go black.
     for (int i = 0; i < 2; ++i)
         if (first.frameBufferRing[i]) std::memset(first.frameBufferRing[i], 0, 160 * 144 * 4);
@@ -254,6 +257,7 @@ void afterLoad(Shell& shell, bool wasLoaded) {
         }
         if (!readBatterySave(first, false)) showMessage(app, MsgReadingSaveFailed);
         setTitle(shell);
+        firstGameChanged(shell);
         if (!app.paused) unmute(shell);
     } else if (wasLoaded && first.rom) {
         first.romLoaded = 1;  // the previous game goes on
@@ -318,6 +322,7 @@ void menuCommand(Shell& shell, int id) {
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
+    if (debugToolsCommand(shell, id)) return;
     if (additionCommand(shell, id)) return;
     if (id >= MenuRecentFirst && id <= MenuRecentLast) return loadRecent(shell, id - MenuRecentFirst);
     if (id >= MenuSystemKindFirst && id <= MenuSystemKindFirst + 6) return chooseSystemKind(shell, id);

@@ -84,6 +84,14 @@ enum MenuId : int {
     MenuAutofireFastest = 6145,
     MenuAutofireFast = 6146,
     MenuAutofireMedium = 6147,
+    // Debug: the desktop program's own tools for game makers (240-246)
+    MenuDebugTiles = 240,
+    MenuDebugTileMaps = 241,
+    MenuDebugSprites = 242,
+    MenuDebugPalettes = 243,
+    MenuDebugMemory = 244,
+    MenuDebugIoRegisters = 245,
+    MenuDebugger = 246,
     // Help
     MenuAbout = 44,
     MenuKeysHelp = 60,  // the keys and bindings list

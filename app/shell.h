@@ -71,12 +71,18 @@ struct Shell {
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
 
+    // The first machine's game's named cheats (cheat_list_file.cpp).
+    CheatList cheatList;
+
     // The write-behind of the two machines' battery files, and of velnor.cfg
     // with velnor-options.cfg (the bytes last seen, counted as changes).
     BatteryWriter batteryWriters[2];
     BatteryWriter settingsWriter;
     uint32_t settingsChanges = 0;
     std::string settingsSeen;
+
+    // The Debug menu's viewers and debugger; made when first opened.
+    struct DebugTools* debugTools = nullptr;
 
     bool quit = false;
     int exitCode = 0;
@@ -159,11 +165,20 @@ void applyFastForwardSpeed(Shell& shell);
 void chooseFastForwardSpeed(Shell& shell, int index);  // index into kFastForwardSpeeds
 void toggleFastForward(Shell& shell);
 
+// The cheat list of the first machine's game (cheat_list_file.cpp): read
+// when a game is loaded (a damaged file gives a message and its unreadable
+// lines are kept), written through a temporary file when it changes. Both
+// apply the list to the cheat table.
+void loadGameCheatList(Shell& shell);
+bool saveGameCheatList(Shell& shell);
+
 // The desktop program's own commands and keys (additions.cpp): false when
 // id or the key is none of them.
 bool additionCommand(Shell& shell, int id);
 bool additionKeyDown(Shell& shell, int virtualKey);
 void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
+// The first machine's game changed (loaded, reloaded or closed).
+void firstGameChanged(Shell& shell);
 
 // Sound and video links (output_links.cpp)
 // Opens the SDL device, or the headless stream for tests.

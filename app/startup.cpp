@@ -11,6 +11,7 @@
 
 #include "app/recent_roms.h"
 #include "app/menu_ids.h"
+#include "app/debug/debug_tools.h"
 #include "app/shell.h"
 #include "cart/battery.h"
 #include "cart/rom_loader.h"
@@ -143,6 +144,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
 void shutdownApplication(Shell& shell) {
     App& app = shell.app;
     shell.destroyed = true;
+    closeDebugTools(shell);
     destroyMachine(app.firstMachine);
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;

@@ -147,7 +147,7 @@ void frameBench(int repeats) {
                 r.m->memory[0xFF44] = static_cast<uint8_t>(ly);
                 drawLine(*r.m);
             }
-            presentFrame(r.app);
+            presentFrame(r.app, *r.m);
         });
         std::printf("frame at 8x    %2d-bit  %8.1f us/frame (lines, mixing, filter, blit)\n", bits,
                     ns / 1000);

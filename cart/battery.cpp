@@ -2,6 +2,7 @@
 
 #include "cart/cart_clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,7 @@ std::vector<int32_t*> clockFields(Machine& m) {
 
 std::string batterySavePath(const Machine& m, bool forceSavName) {
     const App* app = m.app;
-    bool second = !forceSavName && app && app->secondMachine == &m && app->firstMachine != &m;
+    bool second = !forceSavName && m.batteryPlace != BatteryAsFirst && app && app->secondMachine == &m && app->firstMachine != &m;
     std::string name = utf16ToUtf8(m.romFileName) + (second ? ".sv2" : ".sav");
     const std::string dir = app ? app->settings.saveDirectory : std::string();
     if (dir.empty()) return name;
@@ -90,15 +91,36 @@ std::vector<uint8_t> batteryFileBytes(Machine& m) {
     if (m.cartInfo->ramSizeCode == 0) return {};
     RamImage ram = ramImage(m);
     std::vector<uint8_t> bytes(ram.data, ram.data + ram.size);
+    const std::vector<uint8_t> clock = batteryClockBytes(m);
+    bytes.insert(bytes.end(), clock.begin(), clock.end());
+    return bytes;
+}
+
+BatteryRam batteryRam(const Machine& m) {
+    if (!m.cartInfo || m.cartInfo->ramSizeCode == 0) return {};
+    RamImage ram = ramImage(m);
+    return {ram.data, ram.size};
+}
+
+std::vector<uint8_t> batteryClockBytes(Machine& m) {
+    std::vector<uint8_t> bytes;
+    if (!m.cartInfo || m.cartInfo->ramSizeCode == 0) return bytes;
     for (int32_t* field : clockFields(m)) putInt32(bytes, *field);
     return bytes;
+}
+
+void takeBatteryClockBytes(Machine& m, const uint8_t* bytes, size_t size) {
+    std::vector<int32_t*> fields = clockFields(m);
+    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= size; ++i)
+        *fields[i] = getInt32(bytes + i * 4);
+    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
 }
 
 // The new image goes to a temporary file beside the old one and takes its
 // name only once every byte is on disk, so a full disk or a crash never
 // costs the previous save.
 bool writeBatterySave(Machine& m) {
-    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.cartInfo->ramSizeCode == 0 || m.batteryPlace == BatteryInMemory) return true;
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     if (m.batteryReadFailed) return false;
     const std::vector<uint8_t> bytes = batteryFileBytes(m);
@@ -137,7 +159,7 @@ SaveOpen openSave(const std::string& path, std::FILE*& file) {
 }  // namespace
 
 bool readBatterySave(Machine& m, bool forceSavName) {
-    if (m.cartInfo->ramSizeCode == 0) return true;
+    if (m.cartInfo->ramSizeCode == 0 || m.batteryPlace == BatteryInMemory) return true;
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     // The forced read takes the first machine's file, which its own
     // write-behind may be writing.
@@ -173,13 +195,19 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     const size_t tailGot = std::fread(tail.data(), 1, tail.size(), file);
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
-    for (size_t i = 0; i < fields.size() && (i + 1) * 4 <= tailGot; ++i)
-        *fields[i] = getInt32(tail.data() + i * 4);
-
-    if (hasClockPart(*m.cartInfo)) latchClockRegisters(m);
+    takeBatteryClockBytes(m, tail.data(), tailGot);
     m.batteryReadFailed = readError ? 1 : 0;
     if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
     return !readError;
+}
+
+void loadBatteryBytes(Machine& m, const std::vector<uint8_t>& bytes) {
+    if (m.cartInfo->ramSizeCode == 0) return;
+    RamImage ram = ramImage(m);
+    const size_t ramBytes = std::min(ram.size, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ramBytes), ram.data);
+    if (ramBytes < ram.size) return;  // as a short file: the clock part is not reached
+    takeBatteryClockBytes(m, bytes.data() + ram.size, bytes.size() - ram.size);
 }
 
 }  // namespace velnor

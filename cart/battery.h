@@ -3,6 +3,7 @@
 // second) in the save directory, with no header and no checksum.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,5 +35,24 @@ std::string batterySavePath(const Machine& machine, bool forceSavName);
 // The file's bytes as they would be written now: the RAM image, then the
 // clock parts that apply. Empty when the cartridge gets no file.
 std::vector<uint8_t> batteryFileBytes(Machine& machine);
+
+// Where the file's RAM image lives in the machine (the memory image at
+// 0xA000 or cartRam) and its size; size 0 when the cartridge gets no file.
+struct BatteryRam {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+BatteryRam batteryRam(const Machine& machine);
+// The clock parts of the file alone, as they would be written now (empty
+// for a cartridge without them).
+std::vector<uint8_t> batteryClockBytes(Machine& machine);
+// Takes clock parts back as reading the file does: a short part leaves the
+// missing integers as they are, and the clock registers are latched.
+void takeBatteryClockBytes(Machine& machine, const uint8_t* bytes, size_t size);
+
+// Takes a battery file's bytes as a read of the file would (a short image
+// fills what it reaches), from memory: the other side of a network link
+// sends its save this way.
+void loadBatteryBytes(Machine& machine, const std::vector<uint8_t>& bytes);
 
 }  // namespace velnor

@@ -75,7 +75,8 @@ void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
     if (w.running || !batteryWriteDue(w, m.batteryChanges, now)) return;
     // A file that could not be read is not replaced; the cartridge without
     // battery data has no file.
-    if (!m.romLoaded || m.batteryReadFailed || m.cartInfo->ramSizeCode == 0) {
+    if (!m.romLoaded || m.batteryReadFailed || m.cartInfo->ramSizeCode == 0 ||
+        m.batteryPlace == BatteryInMemory) {
         w.pending = false;
         return;
     }

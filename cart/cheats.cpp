@@ -31,7 +31,7 @@ int threeDigits(std::u16string_view code, size_t at) {
 
 }  // namespace
 
-bool addCheat(CheatTable& table, std::u16string_view code) {
+bool parseGameGenie(std::u16string_view code, Cheat& cheat) {
     const bool longForm = code.size() == 11;
     if (!longForm && code.size() != 7) return false;
     if (code[3] != u'-' || (longForm && code[7] != u'-')) return false;
@@ -39,9 +39,6 @@ bool addCheat(CheatTable& table, std::u16string_view code) {
     const int b = threeDigits(code, 4);
     const int c = longForm ? threeDigits(code, 8) : 0;
     if (a < 0 || b < 0 || c < 0) return false;
-    if (table.cheatCount >= kMaxCheats) return false;
-
-    Cheat& cheat = table.cheats[table.cheatCount];
     cheat = Cheat{};
     cheat.newValue = static_cast<uint8_t>(a >> 4);
     cheat.address = static_cast<uint16_t>((((b >> 4) & 0xFF) | (b & 0x0F) << 12 | (a & 0x0F) << 8) ^
@@ -53,6 +50,13 @@ bool addCheat(CheatTable& table, std::u16string_view code) {
         cheat.hasCompare = 1;
     }
     code.copy(cheat.text, code.size());
+    return true;
+}
+
+bool addCheat(CheatTable& table, std::u16string_view code) {
+    Cheat cheat;
+    if (!parseGameGenie(code, cheat) || table.cheatCount >= kMaxCheats) return false;
+    table.cheats[table.cheatCount] = cheat;
     table.cheatCount += 1;
     return true;
 }
@@ -65,15 +69,26 @@ void removeCheat(CheatTable& table, int index) {
     table.cheats[table.cheatCount] = Cheat{};
 }
 
+namespace {
+
+bool patchApplies(const Machine& m, const Cheat& cheat, uint16_t address) {
+    return cheat.address == address && (!cheat.hasCompare || cheat.compareValue == pageByte(m, address));
+}
+
+}  // namespace
+
 bool cheatLookup(const Machine& m, uint16_t address, uint8_t& value) {
     const CheatTable& table = m.app->cheats;
-    for (int i = 0; i < table.cheatCount; ++i) {
-        const Cheat& cheat = table.cheats[i];
-        if (cheat.address != address) continue;
-        if (cheat.hasCompare && cheat.compareValue != pageByte(m, address)) continue;
-        value = cheat.newValue;
-        return true;
-    }
+    for (int i = 0; i < table.cheatCount; ++i)
+        if (patchApplies(m, table.cheats[i], address)) {
+            value = table.cheats[i].newValue;
+            return true;
+        }
+    for (int i = 0; i < table.listedCount; ++i)
+        if (patchApplies(m, table.listed[i], address)) {
+            value = table.listed[i].newValue;
+            return true;
+        }
     return false;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velnor {
 
@@ -20,11 +22,65 @@ struct Cheat {
 
 constexpr int kMaxCheats = 10;
 
+// A GameShark code "ttVVLLHH" writes VV to the address HHLL once every
+// frame, as the adapter's hook in the vertical-blank handler does. Type
+// 0x01 (and 0x00) writes as the game would; 0x8X writes into cartridge RAM
+// bank X (for A000-BFFF), 0x9X into work RAM bank X (for D000-DFFF; bank 0
+// selects 1 as the bank register does).
+enum class RamPatchKind : uint8_t { Plain, CartRamBank, WorkRamBank };
+
+struct RamPatch {
+    RamPatchKind kind = RamPatchKind::Plain;
+    uint8_t bank = 0;
+    uint8_t value = 0;
+    uint16_t address = 0;
+};
+
 // Entries 0 .. cheatCount - 1 are in use, in the order they were added.
+// After them come the codes of the cheat list (switched on, Game Genie
+// codes in `listed`) and the GameShark patches of the list and of the
+// command line.
 struct CheatTable {
     int32_t cheatCount = 0;
     Cheat cheats[kMaxCheats] = {};
+    int32_t listedCount = 0;
+    std::vector<Cheat> listed;
+    std::vector<RamPatch> ramPatches;
 };
+
+// "ttVVLLHH": eight hexadecimal digits of either case with a known type
+// byte; the address of a bank form must lie in that bank's window.
+bool parseGameShark(std::string_view code, RamPatch& patch);
+// A Game Genie code in the Cheat form, without touching any table.
+bool parseGameGenie(std::u16string_view code, Cheat& cheat);
+
+// Writes every GameShark patch into the machine; called once per frame.
+void applyRamPatches(Machine& machine);
+
+// The codes a player keeps per game, with a name and an on/off switch.
+struct CheatListEntry {
+    std::string name;
+    std::string code;  // Game Genie or GameShark, as typed
+    bool enabled = true;
+};
+
+struct CheatList {
+    std::vector<CheatListEntry> entries;
+    // Lines of the file that could not be read, written back as they were.
+    std::vector<std::string> unreadable;
+};
+
+bool validCheatCode(const std::string& code);
+// The list's switched-on codes become the table's listed codes and patches
+// (the dialog's codes stay as they are).
+void applyCheatList(CheatTable& table, const CheatList& list);
+
+// The text file: "on" or "off", a tab, the code, a tab, the name.
+std::string cheatListBytes(const CheatList& list);
+// The number of lines that could not be read (kept in `unreadable`).
+int parseCheatList(const std::string& bytes, CheatList& list);
+// romFileName + ".cht" beside the battery file.
+std::string cheatListPath(const Machine& machine);
 
 // "xxx-xxx-xxx" or "xxx-xxx" in hexadecimal digits of either case; false
 // for any other form and when the table is full.

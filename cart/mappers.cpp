@@ -75,7 +75,7 @@ namespace {
 uint8_t unwatchedRead(Machine& m, uint16_t address) {
     // Game Genie codes answer first, before any read hook; 16-bit reads and
     // DMA copies do not come through here.
-    if (m.app->cheats.cheatCount != 0) {
+    if ((m.app->cheats.cheatCount | m.app->cheats.listedCount) != 0) {
         uint8_t patched;
         if (cheatLookup(m, address, patched)) return patched;
     }

@@ -68,7 +68,7 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
 }
 
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
-    if (machine.app->cheats.cheatCount != 0) {
+    if ((machine.app->cheats.cheatCount | machine.app->cheats.listedCount) != 0) {
         uint8_t patched;
         if (cheatLookup(machine, address, patched)) return patched;
     }

@@ -61,7 +61,8 @@ void startVblank(Machine& m) {
     App& app = *m.app;
     uint8_t* mem = m.memory;
     setStatMode(m, 1);
-    if (m.lcdWarmupFrames == 0 && app.sgb.sgbMaskMode == SgbMaskOff && isDrawnFrame(m)) presentFrame(app);
+    if (m.lcdWarmupFrames == 0 && app.sgb.sgbMaskMode == SgbMaskOff && isDrawnFrame(m))
+        m.framesReady += 1;
     if (m.pendingWy != -1) {
         mem[WY] = static_cast<uint8_t>(m.pendingWy);
         m.pendingWy = -1;
@@ -173,7 +174,7 @@ void showLcdOffFrame(Machine& m) {
     App& app = *m.app;
     if (app.sgb.sgbMaskMode != SgbMaskOff) return;
     if (app.settings.lcdOffClearScreen) blankScreen(m);
-    presentFrame(app);
+    m.framesReady += 1;
 }
 
 }  // namespace

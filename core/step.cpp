@@ -158,7 +158,7 @@ int stepMachine(Machine& m, int maxSteps) { return stepOnce(m, maxSteps); }
 
 int64_t stepMachineUntilFrame(Machine& m) {
     int64_t steps = 0;
-    while (m.frameCounter <= 0) steps += stepOnce(m, kNoStepLimit);
+    while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
     return steps;
 }
 

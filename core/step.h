@@ -15,7 +15,8 @@ struct Machine;
 constexpr int kNoStepLimit = 1 << 30;
 int stepMachine(Machine& machine, int maxSteps = kNoStepLimit);
 // Steps until the machine's frame counter turns positive (the end of a
-// frame); returns the steps taken. The same steps as stepMachine in a loop.
+// frame) or a finished frame waits to be handed out (framesReady); returns
+// the steps taken. The same steps as stepMachine in a loop.
 int64_t stepMachineUntilFrame(Machine& machine);
 void dispatchInterrupt(Machine& machine);
 bool isDrawnFrame(const Machine& machine);

@@ -85,6 +85,11 @@ void debuggerAttached(App& app, Debugger& d) {
     if (app.firstMachine) attachWatches(*app.firstMachine, d.watchpoints.empty() ? nullptr : &d);
 }
 
+void debuggerHoldHere(App& app, Debugger& d) {
+    debuggerAttached(app, d);
+    if (app.firstMachine) checkBeforeInstruction(d, *app.firstMachine, false);
+}
+
 void attachWatches(Machine& machine, Debugger* debugger) {
     machine.watchHook = debugger ? watchedAccess : nullptr;
     machine.watchContext = debugger;

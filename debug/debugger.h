@@ -72,6 +72,10 @@ struct Debugger {
 // Starts or restarts looking at the machine: after a state load, a reset or
 // frames run without the debugger.
 void debuggerAttached(App& app, Debugger& debugger);
+// As debuggerAttached, with the machine's next instruction taken as looked
+// at: going on runs it even when a breakpoint sits there (a pause between
+// frames, then a step).
+void debuggerHoldHere(App& app, Debugger& debugger);
 // Puts the debugger's watch hook on the machine (null takes it off).
 void attachWatches(Machine& machine, Debugger* debugger);
 

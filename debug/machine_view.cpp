@@ -37,6 +37,11 @@ int mappedBank(const Machine& machine, uint16_t address) {
     return 0;
 }
 
+const uint8_t* videoRam(const Machine& machine, int bank) {
+    if (!machine.cgbMode && bank == 0) return machine.memory + 0x8000;
+    return machine.vram + (bank & 1) * 0x2000;
+}
+
 void pokeByte(Machine& machine, uint16_t address, uint8_t value) {
     storeByte(machine, address, value);
 }

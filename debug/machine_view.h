@@ -19,6 +19,10 @@ uint8_t peekByte(const Machine& machine, uint16_t address);
 // table points; 0 for everything that has no banks.
 int mappedBank(const Machine& machine, uint16_t address);
 
+// Video RAM bank 0 or 1 (8 KiB). A monochrome machine keeps its one bank
+// in the address-space image; its bank 1 reads as zeros.
+const uint8_t* videoRam(const Machine& machine, int bank);
+
 // A write as the CPU makes it, through the bus: a controller sees its
 // registers written, an I/O register its side effects (the memory viewer).
 void pokeByte(Machine& machine, uint16_t address, uint8_t value);

@@ -124,6 +124,17 @@ void tiltAxis(int32_t& value, bool towardHigh, bool towardLow) {
 
 }  // namespace
 
+void holdButtons(Machine& m, uint8_t buttons) {
+    m.buttonA = buttons & 1 ? kPressed : kReleased;
+    m.buttonB = buttons & 2 ? kPressed : kReleased;
+    m.buttonStart = buttons & 4 ? kPressed : kReleased;
+    m.buttonSelect = buttons & 8 ? kPressed : kReleased;
+    m.buttonUp = buttons & 16 ? kPressed : kReleased;
+    m.buttonDown = buttons & 32 ? kPressed : kReleased;
+    m.buttonLeft = buttons & 64 ? kPressed : kReleased;
+    m.buttonRight = buttons & 128 ? kPressed : kReleased;
+}
+
 void pollJoypad(App& app, int player) {
     Machine* current = app.currentMachine ? app.currentMachine : app.firstMachine;
     if (!current) return;

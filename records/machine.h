@@ -128,6 +128,10 @@ struct Machine {
 
     uint8_t* frameBuffers[4];     // 160 x 144 output pixels each
     uint8_t* frameBufferRing[4];  // entry 0 is the render target
+    // Frames finished by the step and not yet handed out: the LCD sequencer
+    // (a drawn vertical blank, an LCD-off frame) and the Super GB's mask
+    // count them; runFrame presents each after the step that finished it.
+    int32_t framesReady;
 
     // Host link: the application record this machine belongs to, and the
     // size of the rom buffer (every bank window stays inside it).
@@ -146,6 +150,16 @@ struct Machine {
     // its value; null unless a debugger watches this machine.
     void (*watchHook)(Machine& machine, uint16_t address, uint8_t value, bool write);
     void* watchContext;
+    // Where the battery file goes (BatteryPlace).
+    uint8_t batteryPlace;
+};
+
+enum BatteryPlace : uint8_t {
+    BatteryByPlace = 0,   // ".sav" for the first machine, ".sv2" for the second
+    BatteryAsFirst = 1,   // ".sav" from either place: a network link's joining
+                          // side runs its own game as the second machine
+    BatteryInMemory = 2,  // no file: the data came from the other side of a
+                          // network link and is only held here
 };
 
 }  // namespace velnor

@@ -178,7 +178,8 @@ void shutdownVideo(App& app) {
     s.mixBuffer.reset();
     s.borderBuffer.reset();
     if (s.display.releaseSurface) releaseSurfaces(s);
-    s.presentFrameCallback = s.presentBorderCallback = nullptr;
+    s.presentFrameCallback = nullptr;
+    s.presentBorderCallback = nullptr;
     s.gameFilterFn = s.borderFilterFn = nullptr;
     s.started = false;
 }

@@ -39,23 +39,27 @@ void fill32(void* p, uint32_t value, int n);
 void copy16(void* dst, const void* src, int n);
 void copy32(void* dst, const void* src, int n);
 
-void presentPlain16(App& app);
-void presentPlain32(App& app);
-void mixAndPresent16(App& app);
-void mixAndPresent32(App& app);
+void presentPlain16(App& app, Machine& machine);
+void presentPlain32(App& app, Machine& machine);
+void mixAndPresent16(App& app, Machine& machine);
+void mixAndPresent32(App& app, Machine& machine);
 void presentBorder16(App& app);
 void presentBorder32(App& app);
 // Filters src (160 x 144 pixels) into the game surface, adds the rumble
-// shift and the message, and shows it at screenRect.
-void blitGameScreen(App& app, const void* src);
-void drawMessage(App& app);
+// shift and the message, and shows it at screenRect (the right half for the
+// second machine).
+void blitGameScreen(App& app, Machine& machine, const void* src);
+void drawMessage(App& app, const Machine& machine);
 
 // Where the first machine's picture goes in a window whose picture area is
 // `client`: its left half when two machines run, and inside that the
 // 160 x 144 hole at (48, 40) of the 256 x 224 border when the border shows.
 DisplayRect gamePictureRect(const App& app, DisplayRect client);
 
-void presentFrame(App& app);   // calls the selected presentFrameCallback
+// The newest finished frame of `machine` to the window, through the selected
+// presentFrameCallback. The machine never calls it from a step: it marks
+// its frames finished (framesReady) and runFrame hands them out.
+void presentFrame(App& app, Machine& machine);
 void presentBorder(App& app);  // calls the selected presentBorderCallback
 
 // F5 / F6 / F7 and the layer menu items: flips layerEnable bit 0, 1 or 2

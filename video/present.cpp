@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kFramePixels = 160 * 144;
 
-Machine* currentOf(App& app) { return app.currentMachine ? app.currentMachine : app.firstMachine; }
-
 // Newest frames against older ones, channel by channel on packed pixels.
 // 16 bits: the lowest bit of every channel is dropped before halving so no
 // channel borrows from its neighbour; two pixels go in one word.
@@ -58,12 +56,10 @@ void mix32(App& app, Machine& m, bool mixMore) {
     }
 }
 
-void mixAndPresent(App& app, void (*mix)(App&, Machine&, bool)) {
-    Machine* m = currentOf(app);
-    if (!m) return;
-    uint8_t** ring = m->frameBufferRing;
-    const bool mixMore = app.settings.mixFrames == 2 && !m->cgbMode && !app.sgb.superGbActive;
-    mix(app, *m, mixMore);
+void mixAndPresent(App& app, Machine& m, void (*mix)(App&, Machine&, bool)) {
+    uint8_t** ring = m.frameBufferRing;
+    const bool mixMore = app.settings.mixFrames == 2 && !m.cgbMode && !app.sgb.superGbActive;
+    mix(app, m, mixMore);
     if (mixMore) {
         // The oldest buffer becomes the next render target.
         uint8_t* oldest = ring[3];
@@ -76,13 +72,10 @@ void mixAndPresent(App& app, void (*mix)(App&, Machine&, bool)) {
         ring[0] = ring[1];
         ring[1] = t;
     }
-    blitGameScreen(app, app.screen.mixBuffer.get());
+    blitGameScreen(app, m, app.screen.mixBuffer.get());
 }
 
-void presentPlain(App& app) {
-    Machine* m = currentOf(app);
-    if (m) blitGameScreen(app, m->frameBufferRing[0]);
-}
+void presentPlain(App& app, Machine& m) { blitGameScreen(app, m, m.frameBufferRing[0]); }
 
 // The border picture through the colour table, filtered into the border
 // surface and shown over the whole client area.
@@ -106,17 +99,16 @@ void presentBorderAt(App& app, const T* lut) {
 
 }  // namespace
 
-void presentPlain16(App& app) { presentPlain(app); }
-void presentPlain32(App& app) { presentPlain(app); }
-void mixAndPresent16(App& app) { mixAndPresent(app, mix16); }
-void mixAndPresent32(App& app) { mixAndPresent(app, mix32); }
+void presentPlain16(App& app, Machine& m) { presentPlain(app, m); }
+void presentPlain32(App& app, Machine& m) { presentPlain(app, m); }
+void mixAndPresent16(App& app, Machine& m) { mixAndPresent(app, m, mix16); }
+void mixAndPresent32(App& app, Machine& m) { mixAndPresent(app, m, mix32); }
 void presentBorder16(App& app) { presentBorderAt<uint16_t>(app, app.screen.colorLut16.get()); }
 void presentBorder32(App& app) { presentBorderAt<uint32_t>(app, app.screen.colorLut32.get()); }
 
-void blitGameScreen(App& app, const void* src) {
+void blitGameScreen(App& app, Machine& m, const void* src) {
     ScreenState& s = app.screen;
-    Machine* m = currentOf(app);
-    if (!s.started || !m || !s.gameSurface) return;
+    if (!s.started || !s.gameSurface) return;
     const Display& d = s.display;
     int pitchBytes = 0;
     uint8_t* pixels = d.lock(d.context, s.gameSurface, &pitchBytes);
@@ -128,17 +120,17 @@ void blitGameScreen(App& app, const void* src) {
 
     const DisplayRect saved = s.screenRect;
     s.shakeApplied = 0;
-    if (app.settings.visualRumble && m->rumbleFrames != 0) {
-        --m->rumbleFrames;
-        if (m->rumbleFrames % 2 == 0) {
+    if (app.settings.visualRumble && m.rumbleFrames != 0) {
+        --m.rumbleFrames;
+        if (m.rumbleFrames % 2 == 0) {
             s.screenRect.left -= 5;
             s.screenRect.right -= 5;
             s.shakeApplied = 1;
         }
     }
-    drawMessage(app);
+    drawMessage(app, m);
     // The second machine's picture sits right of the first.
-    if (app.secondMachineActive && m == app.secondMachine) {
+    if (app.secondMachineActive && &m == app.secondMachine) {
         const int w = s.screenRect.width();
         s.screenRect.left += w;
         s.screenRect.right += w;
@@ -148,9 +140,9 @@ void blitGameScreen(App& app, const void* src) {
     s.screenRect = saved;
 }
 
-void drawMessage(App& app) {
+void drawMessage(App& app, const Machine& m) {
     ScreenState& s = app.screen;
-    if (s.messageFrames <= 0 || s.messageMachine != currentOf(app)) return;
+    if (s.messageFrames <= 0 || s.messageMachine != &m) return;
     --s.messageFrames;
     const Display& d = s.display;
     if (!d.drawText) return;
@@ -162,8 +154,8 @@ void drawMessage(App& app) {
     d.drawText(d.context, s.gameSurface, 2 * k, 2 * k, s.messageText, 0xFFFFFF);
 }
 
-void presentFrame(App& app) {
-    if (app.screen.presentFrameCallback) app.screen.presentFrameCallback(app);
+void presentFrame(App& app, Machine& m) {
+    if (app.screen.presentFrameCallback) app.screen.presentFrameCallback(app, m);
 }
 
 void presentBorder(App& app) {

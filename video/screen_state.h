@@ -20,6 +20,7 @@ struct Machine;
 using FilterFn = void (*)(void* dst, const void* src, int width, int height, int pitch,
                           int scale);
 using PresentFn = void (*)(App& app);
+using PresentFrameFn = void (*)(App& app, Machine& machine);
 
 struct ScreenState {
     Display display;
@@ -40,7 +41,7 @@ struct ScreenState {
     int gameScale = 1, borderScale = 1;
     FilterFn gameFilterFn = nullptr;
     FilterFn borderFilterFn = nullptr;
-    PresentFn presentFrameCallback = nullptr;
+    PresentFrameFn presentFrameCallback = nullptr;
     PresentFn presentBorderCallback = nullptr;
 
     std::string messageText;  // UTF-8

@@ -192,16 +192,16 @@ void maskEn(App& app, const uint8_t* p) {
             m->frameBufferRing[1]) {
             std::memcpy(m->frameBufferRing[0], m->frameBufferRing[1],
                         160 * 144 * (app.screen.pixelDepth / 8));
-            presentFrame(app);
+            m->framesReady += 1;
         }
         break;
     case SgbMaskBlack:
         fillAllFrameBuffers(*m, 0);
-        presentFrame(app);
+        m->framesReady += 1;
         break;
     default:
         fillAllFrameBuffers(*m, outputPixel(app.screen, s.sgbColors[0]));
-        presentFrame(app);
+        m->framesReady += 1;
         break;
     }
 }

@@ -26,7 +26,10 @@ void borderFinished(App& app) {
     SgbState& s = app.sgb;
     s.sgbBorderUsesColor0 = 0;
     renderBorder(app);
-    if (s.sgbMaskMode == SgbMaskFreeze) presentFrame(app);
+    if (s.sgbMaskMode == SgbMaskFreeze) {
+        if (Machine* m = app.currentMachine ? app.currentMachine : app.firstMachine)
+            m->framesReady += 1;
+    }
     s.sgbBorderReceived = 1;
     s.sgbBorderParts = 0;
 

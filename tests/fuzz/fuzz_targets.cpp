@@ -19,6 +19,8 @@
 #include "system/machine.h"
 #include "system/save_state.h"
 #include "core/step.h"
+#include "netlink/session.h"
+#include "netlink/wire.h"
 
 namespace velnor::fuzz {
 
@@ -229,6 +231,34 @@ int fuzzOptions(const uint8_t* data, size_t size) {
     again.integerScaling = !options.integerScaling;
     parseOptions(again, optionsBytes(options));
     if (again.integerScaling != options.integerScaling) std::abort();  // the file must read back
+    return 0;
+}
+
+int fuzzNetMessages(const uint8_t* data, size_t size) {
+    using namespace netlink;
+    for (size_t at = 0; at < size;) {
+        Message m;
+        const DecodeResult r = decodeMessage(data + at, size - at, m);
+        if (r.status != Decode::Ok) break;
+        std::vector<uint8_t> again;
+        encodeMessage(m, again);
+        if (again.size() != r.used || !std::equal(again.begin(), again.end(), data + at)) std::abort();
+        at += r.used;
+    }
+    const size_t piece = size ? 1 + data[0] % 64 : 1;
+    Link host, join, running;
+    host.romFolders = join.romFolders = {"/nonexistent-velnor-fuzz"};
+    startHost(host, {}, {}, 0, "code");
+    startJoin(join, {}, "code");
+    running.phase = Phase::Running;
+    running.helloSeen = true;
+    running.delay = 2;
+    for (size_t at = 0; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        for (Link* link : {&host, &join, &running}) receive(*link, data + at, n, static_cast<int64_t>(at));
+        sendLocalInput(running, [](void*, uint32_t f) { return static_cast<uint8_t>(f); }, nullptr);
+        if (frameReady(running) && frameDone(running)) sendHash(running, running.frame);
+    }
     return 0;
 }
 

@@ -21,4 +21,10 @@ int fuzzOptions(const uint8_t* data, size_t size);
 // machine's own state, which bit 1 also cuts short by the next two bytes.
 int fuzzSaveState(const uint8_t* data, size_t size);
 
+// Bytes from the other side of a network link: decoded message by message
+// (each decoded one must encode back to the same bytes), then fed in
+// pieces of 1 + (byte 0 mod 64) bytes to a host and a joining side in
+// set-up and to a side already running.
+int fuzzNetMessages(const uint8_t* data, size_t size);
+
 }  // namespace velnor::fuzz

@@ -7,7 +7,7 @@
 #include "common/settings.h"
 #include "common/settings_fields.h"
 #include "common/text.h"
-#include "tools/headless/debug_options.h"
+#include "debug/points_text.h"
 #include "tools/headless/session.h"
 
 namespace velnor::headless {
@@ -62,10 +62,16 @@ std::string setSetting(Options& o, const std::string& v) {
 // Checked against the table the run will build, so the eleventh code is
 // refused here.
 std::string addCheatCode(Options& o, const std::string& v) {
+    RamPatch patch;
+    if (parseGameShark(v, patch)) {
+        o.cheats.push_back(v);
+        return {};
+    }
     CheatTable probe;
     for (const std::string& code : o.cheats) addCheat(probe, utf8ToUtf16(code));
     if (probe.cheatCount >= kMaxCheats) return "at most 10 codes";
-    if (!addCheat(probe, utf8ToUtf16(v))) return message(MsgCheatFormat);
+    if (!addCheat(probe, utf8ToUtf16(v)))
+        return std::string(message(MsgCheatFormat)) + ", or a GameShark code ttVVLLHH";
     o.cheats.push_back(v);
     return {};
 }
@@ -84,10 +90,36 @@ std::string addWatchpoint(Options& o, const std::string& v) {
     return error;
 }
 
+template <std::string Options::*Script>
 std::string setInput(Options& o, const std::string& v) {
     std::vector<InputStep> steps;
     std::string error = parseInputScript(v, steps);
-    if (error.empty()) o.inputScript = v;
+    if (error.empty()) o.*Script = v;
+    return error;
+}
+
+// HOST:PORT with a port of 1-65535 (0 too when `anyPort`: the host takes a
+// free one); for the host the address part may be left out.
+std::string checkEndpoint(const std::string& v, bool anyPort, bool needHost) {
+    const size_t colon = v.rfind(':');
+    if (needHost && (colon == std::string::npos || colon == 0)) return "expected HOST:PORT";
+    const std::string port = colon == std::string::npos ? v : v.substr(colon + 1);
+    char* end = nullptr;
+    const long n = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || n < (anyPort ? 0 : 1) || n > 65535)
+        return "'" + port + "' is not a port";
+    return {};
+}
+
+std::string setNetHost(Options& o, const std::string& v) {
+    std::string error = checkEndpoint(v, true, false);
+    if (error.empty()) o.netHost = v;
+    return error;
+}
+
+std::string setNetJoin(Options& o, const std::string& v) {
+    std::string error = checkEndpoint(v, false, true);
+    if (error.empty()) o.netJoin = v;
     return error;
 }
 
@@ -132,10 +164,25 @@ const OptionSpec kOptions[] = {
      setText<&Options::saveDir>},
     {"--set", "NAME=VALUE", "override a setting by its name (e.g. haltOnUnknownOpcode=0)",
      setSetting},
-    {"--cheat", "CODE", "apply a Game Genie code (xxx-xxx-xxx or xxx-xxx); up to 10, "
-     "repeat the option for each", addCheatCode},
+    {"--cheat", "CODE", "apply a Game Genie code (xxx-xxx-xxx or xxx-xxx; up to 10) or a "
+     "GameShark code (ttVVLLHH: VV written to HHLL every frame); repeat the option for each",
+     addCheatCode},
     {"--input", "SCRIPT", "joypad script F:BUTTONS,...: from frame F hold BUTTONS "
-     "(a b start select up down left right joined by +, - for none)", setInput},
+     "(a b start select up down left right joined by +, - for none); with a network link, for "
+     "this side's player", setInput<&Options::inputScript>},
+    {"--link-input", "SCRIPT", "the same for the second machine of --link",
+     setInput<&Options::secondInputScript>},
+    {"--net-host", "[ADDR:]PORT", "host a network link session on PORT (0: a free port, printed "
+     "on standard output as \"port N\"): ROM is this side's game on the first machine, the "
+     "other side's ROM is found by its hash beside ROM or in the ROM folder", setNetHost},
+    {"--net-join", "HOST:PORT", "join a network link session: ROM is this side's game, on the "
+     "second machine", setNetJoin},
+    {"--net-code", "CODE", "the session code a player must give to join",
+     setText<&Options::netCode>},
+    {"--realtime", nullptr, "pace the frames at 59.7275 per second, as the window does",
+     setFlag<&Options::realtime>},
+    {"--frame-log", "FILE", "write the start and duration of every frame (nanoseconds) to FILE",
+     setText<&Options::frameLogPath>},
     {"--screenshot", "FILE", "after the run write the first machine's picture to FILE as PNG",
      setText<&Options::screenshotPath>},
     {"--screenshot-window", "FILE", "after the run write what the window shows at 1x to FILE as "

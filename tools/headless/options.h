@@ -35,6 +35,12 @@ struct Options {
     std::string loadStatePath;
     std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
     std::vector<std::string> cheats;  // --cheat CODE, in the order given
+    std::string secondInputScript;    // --link-input: the second machine's joypad
+    // A network link: --net-host [ADDR:]PORT or --net-join HOST:PORT.
+    std::string netHost, netJoin;
+    std::string netCode;    // --net-code: the session code
+    bool realtime = false;  // --realtime: frames paced at 59.7275 per second
+    std::string frameLogPath;  // --frame-log
     std::vector<Breakpoint> breakpoints;  // --break
     std::vector<Watchpoint> watchpoints;  // --watch
     std::string tracePath;                // --trace

@@ -40,6 +40,100 @@ void printPerMachine(const std::vector<Machine*>& machines, std::string (*line)(
 
 }  // namespace
 
+int configureSession(Session& session, const Options& options) {
+    App& app = session.app;
+    // There is no window to look at: the picture is the 160 x 144 render
+    // target, unmixed and unscaled, unless --set asks for more.
+    session.display->keepShown = false;
+    app.settings.videoFilter = 0;
+    app.settings.borderFilter = 0;
+    app.settings.videoSize = 1;
+    app.settings.mixFrames = 0;
+    for (const auto& [name, value] : options.settings)
+        setSettingByName(app.settings, name, value);
+    parseInputScript(options.inputScript, session.input);
+    session.echoSerial = options.serial;
+    app.serial.externalDevice = options.externalDevice;  // taken up by the reset
+    app.step.singleStep = options.singleStep;
+    if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
+    for (const std::string& code : options.cheats) {
+        RamPatch patch;
+        if (parseGameShark(code, patch)) app.cheats.ramPatches.push_back(patch);
+        else addCheat(app.cheats, utf8ToUtf16(code));
+    }
+
+    applyFilterSettings(app);
+    selectPresentCallbacks(app);
+    if (!options.wavPath.empty()) {
+        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
+            std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
+            return ExitFailure;
+        }
+        startSoundOutput(app, true);
+    }
+
+    parseInputScript(options.secondInputScript, session.secondInput);
+    session.display->keepWindow = !options.windowShotPath.empty();
+    return ExitOk;
+}
+
+int finishRun(Session& session, const Options& options, StopReason stop, double seconds,
+              int status) {
+    App& app = session.app;
+    Machine& machine = *session.machine;
+    flushSerialEcho(session);
+    const std::vector<Machine*> machines = runningMachines(app);
+    if (options.regs) printPerMachine(machines, registerLine);
+    if (options.memoryHash) printPerMachine(machines, memoryHashLine);
+    if (options.bench)
+        std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
+                     seconds > 0 ? session.framesRun / seconds : 0.0);
+    if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                     options.screenshotPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
+        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
+                     options.saveStatePath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.windowShotPath.empty()) {
+        // At 1x: the window's picture area without its videoSize.
+        const HeadlessSurface& w = session.display->window;
+        const int scale = app.settings.videoSize;
+        std::vector<uint8_t> oneX;
+        const int bytes = app.screen.pixelDepth / 8;
+        const int width = w.width / scale, height = w.height / scale;
+        oneX.resize(static_cast<size_t>(width) * height * bytes);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
+                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
+                                      static_cast<size_t>(x) * scale * bytes],
+                            bytes);
+        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
+                            options.windowShotPath)) {
+            std::fprintf(stderr, "velnor-headless: could not write %s\n",
+                         options.windowShotPath.c_str());
+            status = ExitFailure;
+        }
+    }
+    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
+        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
+        status = ExitFailure;
+    }
+    if (!options.saveDir.empty()) {
+        for (Machine* m : machines) {
+            if (writeBatterySave(*m)) continue;
+            showMessage(app, MsgWritingSaveFailed);
+            status = ExitFailure;
+        }
+    }
+    if (stop == StopReason::Signal) return 128 + stopSignal();
+    return status;
+}
+
 int runHeadless(const Options& options) {
     if (options.help) {
         std::fputs(usageText().c_str(), stdout);
@@ -59,34 +153,9 @@ int runHeadless(const Options& options) {
         showMessage(session.app, MsgNotEnoughMemory);
         return ExitFailure;
     }
+    if (int status = configureSession(session, options); status != ExitOk) return status;
+    if (!options.netHost.empty() || !options.netJoin.empty()) return runNetLink(session, options);
     App& app = session.app;
-    // There is no window to look at: the picture is the 160 x 144 render
-    // target, unmixed and unscaled, unless --set asks for more.
-    session.display->keepShown = false;
-    app.settings.videoFilter = 0;
-    app.settings.borderFilter = 0;
-    app.settings.videoSize = 1;
-    app.settings.mixFrames = 0;
-    for (const auto& [name, value] : options.settings)
-        setSettingByName(app.settings, name, value);
-    parseInputScript(options.inputScript, session.input);
-    session.echoSerial = options.serial;
-    app.serial.externalDevice = options.externalDevice;  // taken up by the reset
-    app.step.singleStep = options.singleStep;
-    if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
-    for (const std::string& code : options.cheats) addCheat(app.cheats, utf8ToUtf16(code));
-
-    applyFilterSettings(app);
-    selectPresentCallbacks(app);
-    if (!options.wavPath.empty()) {
-        if (!openWavCapture(app.host.soundStream, options.wavPath)) {
-            std::fprintf(stderr, "velnor-headless: cannot write %s\n", options.wavPath.c_str());
-            return ExitFailure;
-        }
-        startSoundOutput(app, true);
-    }
-
-    session.display->keepWindow = !options.windowShotPath.empty();
     if (!openRom(session, options.romPath, options.systemKind)) return ExitLoadFailed;
     Machine& machine = *session.machine;
     int status = ExitOk;
@@ -160,57 +229,7 @@ int runHeadless(const Options& options) {
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    flushSerialEcho(session);
-
-    if (options.regs) printPerMachine(machines, registerLine);
-    if (options.memoryHash) printPerMachine(machines, memoryHashLine);
-    if (options.bench)
-        std::fprintf(stderr, "frames=%d seconds=%.3f fps=%.1f\n", session.framesRun, seconds,
-                     seconds > 0 ? session.framesRun / seconds : 0.0);
-    if (!options.screenshotPath.empty() && !writeScreenshotPng(machine, options.screenshotPath)) {
-        std::fprintf(stderr, "velnor-headless: could not write %s\n",
-                     options.screenshotPath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.saveStatePath.empty() && !writeStateFile(machine, options.saveStatePath)) {
-        std::fprintf(stderr, "velnor-headless: saving the state %s failed!\n",
-                     options.saveStatePath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.windowShotPath.empty()) {
-        // At 1x: the window's picture area without its videoSize.
-        const HeadlessSurface& w = session.display->window;
-        const int scale = app.settings.videoSize;
-        std::vector<uint8_t> oneX;
-        const int bytes = app.screen.pixelDepth / 8;
-        const int width = w.width / scale, height = w.height / scale;
-        oneX.resize(static_cast<size_t>(width) * height * bytes);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                std::memcpy(&oneX[(static_cast<size_t>(y) * width + x) * bytes],
-                            &w.pixels[static_cast<size_t>(y) * scale * w.pitchBytes +
-                                      static_cast<size_t>(x) * scale * bytes],
-                            bytes);
-        if (!writePixelsPng(app.screen, oneX.data(), width, height, width * bytes,
-                            options.windowShotPath)) {
-            std::fprintf(stderr, "velnor-headless: could not write %s\n",
-                         options.windowShotPath.c_str());
-            status = ExitFailure;
-        }
-    }
-    if (!options.wavPath.empty() && !closeWavCapture(app.host.soundStream)) {
-        std::fprintf(stderr, "velnor-headless: could not write %s\n", options.wavPath.c_str());
-        status = ExitFailure;
-    }
-    if (!options.saveDir.empty()) {
-        for (Machine* m : machines) {
-            if (writeBatterySave(*m)) continue;
-            showMessage(app, MsgWritingSaveFailed);
-            status = ExitFailure;
-        }
-    }
-    if (stop == StopReason::Signal) return 128 + stopSignal();
-    return status;
+    return finishRun(session, options, stop, seconds, status);
 }
 
 }  // namespace velnor::headless

@@ -11,6 +11,7 @@
 #include "system/machine.h"
 #include "system/run_frame.h"
 #include "system/second_machine.h"
+#include "input/joypad.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 
@@ -44,23 +45,10 @@ void collectSerial(void* context, uint8_t byte) {
     }
 }
 
-void holdButtons(Machine& m, uint8_t buttons) {
-    // Joypad lines: 1 released, 0 pressed.
-    m.buttonA = !(buttons & 1);
-    m.buttonB = !(buttons & 2);
-    m.buttonStart = !(buttons & 4);
-    m.buttonSelect = !(buttons & 8);
-    m.buttonUp = !(buttons & 16);
-    m.buttonDown = !(buttons & 32);
-    m.buttonLeft = !(buttons & 64);
-    m.buttonRight = !(buttons & 128);
-}
-
 void applyInput(Session& s) {
-    const InputStep* current = nullptr;
-    for (const InputStep& step : s.input)
-        if (step.frame <= s.framesRun) current = &step;
-    if (current) holdButtons(*s.machine, current->buttons);
+    holdButtons(*s.machine, scriptButtons(s.input, s.framesRun));
+    if (s.app.secondMachine && !s.secondInput.empty())
+        holdButtons(*s.app.secondMachine, scriptButtons(s.secondInput, s.framesRun));
 }
 
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -118,6 +106,13 @@ std::string parseInputScript(const std::string& text, std::vector<InputStep>& st
         pos = comma + 1;
     }
     return {};
+}
+
+uint8_t scriptButtons(const std::vector<InputStep>& steps, int frame) {
+    uint8_t buttons = 0;
+    for (const InputStep& step : steps)
+        if (step.frame <= frame) buttons = step.buttons;
+    return buttons;
 }
 
 Session::Session() {

@@ -28,6 +28,9 @@ struct InputStep {
 // for none). Returns an error text or "".
 std::string parseInputScript(const std::string& text, std::vector<InputStep>& steps);
 
+// The buttons the script holds in `frame` (none before its first step).
+uint8_t scriptButtons(const std::vector<InputStep>& steps, int frame);
+
 enum class StopReason { Frames, LdBb, Stopped, Signal, Break };
 
 // SIGINT and SIGTERM from here on ask the run to end between two frames;
@@ -43,6 +46,7 @@ struct Session {
     // area follows the screen size as the window's would at 1x.
     std::unique_ptr<HeadlessDisplay> display;
     std::vector<InputStep> input;  // for the first machine's joypad
+    std::vector<InputStep> secondInput;  // for the second machine's (--link-input)
     // Each byte a transfer with no device completed: written to standard
     // output as it comes with one machine; with two, line by line, each
     // line after "1: " or "2: ".

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: velnor_fuzz_replay rom|zip|config|options|state CORPUS_DIR\n");
+        std::fprintf(stderr, "usage: velnor_fuzz_replay rom|zip|config|options|state|netlink CORPUS_DIR\n");
         return 2;
     }
     std::string target = argv[1];
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
                  : target == "config" ? velnor::fuzz::fuzzConfiguration
                  : target == "options" ? velnor::fuzz::fuzzOptions
                  : target == "state"  ? velnor::fuzz::fuzzSaveState
+                 : target == "netlink" ? velnor::fuzz::fuzzNetMessages
                                       : velnor::fuzz::fuzzRomImage;
     int count = 0;
     for (const auto& file : std::filesystem::directory_iterator(argv[2])) {

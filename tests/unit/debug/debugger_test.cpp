@@ -12,7 +12,7 @@
 #include "debug/machine_view.h"
 #include "debug/symbols.h"
 #include "support/fixtures.h"
-#include "tools/headless/debug_options.h"
+#include "debug/points_text.h"
 #include "tools/headless/session.h"
 
 namespace velnor::testing {
@@ -250,7 +250,7 @@ TEST(Debugger, TraceFollowsSingleSteps) {
     d.context = &lines;
     d.beforeInstruction = [](const Machine& m, uint64_t clocks, void* c) {
         auto& l = static_cast<Lines*>(c)->lines;
-        if (l.size() < 10000) l.push_back(headless::traceLine(m, clocks));
+        if (l.size() < 10000) l.push_back(traceLine(m, clocks));
     };
     debuggerAttached(traced.session.app, d);
     while (lines.lines.size() < 10000) debugRunFrame(traced.session.app, d);
@@ -260,29 +260,29 @@ TEST(Debugger, TraceFollowsSingleSteps) {
     uint64_t clocks = 0;
     std::vector<std::string> expected;
     while (expected.size() < 10000) {
-        if (m.haltState != HaltHalted && m.dmaStall == 0) expected.push_back(headless::traceLine(m, clocks));
+        if (m.haltState != HaltHalted && m.dmaStall == 0) expected.push_back(traceLine(m, clocks));
         stepMachine(m, 1);
         clocks += static_cast<uint64_t>(stepped.session.app.step.stepClocksUnscaled);
     }
     for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(lines.lines[i], expected[i]) << "line " << i;
 }
 
-TEST(HeadlessDebugOptions, ParseAddressesAndRanges) {
+TEST(DebugPoints, ParseAddressesAndRanges) {
     Breakpoint b;
-    EXPECT_EQ(headless::parseBreakpoint("0150", b), "");
+    EXPECT_EQ(parseBreakpoint("0150", b), "");
     EXPECT_EQ(b.address, 0x150);
     EXPECT_EQ(b.bank, -1);
-    EXPECT_EQ(headless::parseBreakpoint("$4000:1F", b), "");
+    EXPECT_EQ(parseBreakpoint("$4000:1F", b), "");
     EXPECT_EQ(b.bank, 0x1F);
     Watchpoint w;
-    EXPECT_EQ(headless::parseWatchpoint("0xC000-C0FF:w", w), "");
+    EXPECT_EQ(parseWatchpoint("0xC000-C0FF:w", w), "");
     EXPECT_EQ(w.first, 0xC000);
     EXPECT_EQ(w.last, 0xC0FF);
     EXPECT_FALSE(w.onRead);
     for (const char* bad : {"", "12345", "G000", " 150", "-150", "0150:", "0150:fffff"})
-        EXPECT_NE(headless::parseBreakpoint(bad, b), "") << bad;
+        EXPECT_NE(parseBreakpoint(bad, b), "") << bad;
     for (const char* bad : {"C0FF-C000", "C000:x", "C000-", "C000-+1"})
-        EXPECT_NE(headless::parseWatchpoint(bad, w), "") << bad;
+        EXPECT_NE(parseWatchpoint(bad, w), "") << bad;
 }
 
 }  // namespace

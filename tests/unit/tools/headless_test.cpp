@@ -188,6 +188,11 @@ TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
     writeFile(rom, image);
     std::string eleven;
     for (int i = 0; i < 11; ++i) eleven += " --cheat 000-000";
+    // Waits until 0xC000 holds 0x77, which only a GameShark code puts there.
+    const uint8_t wait[] = {0xFA, 0x00, 0xC0, 0xFE, 0x77, 0x20, 0xF9, 0x40};  // LD A,(C000); CP 77; JR NZ; LD B,B
+    std::copy(std::begin(wait), std::end(wait), image.begin() + 0x100);
+    const std::string waiting = dir.file("wait.gb");
+    writeFile(waiting, image);
 
     struct Case {
         std::string arguments;
@@ -200,6 +205,8 @@ TEST(HeadlessCommand, CheatsAndUnlicensedMode) {
         {"--until-ld-bb --regs --cheat 551-50F --cheat=991-50F " + rom, 0, "A=55 ", ""},
         {"--cheat 00A17BC49 " + rom, 2, "", "GG cheat format: xxx-xxx-xxx or xxx-xxx"},
         {eleven + " " + rom, 2, "", "at most 10 codes"},
+        {"--until-ld-bb --regs --cheat 017700c0 " + eleven.substr(0, 160) + " " + waiting, 0, "A=77 ", ""},
+        {"--cheat 01770040 " + rom, 2, "", "GameShark code ttVVLLHH"},  // ROM is not patched this way
         {"--info " + rom, 0, "Cartridge type: \t0\n", ""},
         {"--set unlicensedMode=2 --info " + rom, 0, "Cartridge type: \t1B\n", ""},
     };

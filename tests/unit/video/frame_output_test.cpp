@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "core/bus.h"
+#include "system/run_frame.h"
 #include "video_fixture.h"
 
 using velnor::testing::VideoRig;
@@ -46,7 +51,7 @@ TEST(FrameOutput, MixingAtBothDepths) {
         for (int i = 0; i < 4; ++i) before[i] = rig.m->frameBufferRing[i];
         fillAllFrameBuffers(*rig.m, rig.out(0x0000));
         fillRenderTarget(*rig.m, rig.out(0x7FFF));
-        presentFrame(rig.app);
+        presentFrame(rig.app, *rig.m);
         SCOPED_TRACE(c.bits * 10 + c.mixFrames);
         EXPECT_EQ(shownPixel(*rig.display, 77, 99), c.want);
         const bool more = c.mixFrames == 2 && c.kind == SystemGb;
@@ -63,7 +68,7 @@ TEST(FrameOutput, MixMoreSettlesAlternatingPixel) {
         uint32_t shown[8];
         for (int f = 0; f < 8; ++f) {
             fillRenderTarget(*rig.m, rig.out(f % 2 ? 0x0000 : 0x7FFF));
-            presentFrame(rig.app);
+            presentFrame(rig.app, *rig.m);
             shown[f] = shownPixel(*rig.display, 0, 0);
         }
         for (int f = 4; f < 8; ++f) EXPECT_EQ(shown[f], shown[3]) << bits;
@@ -74,7 +79,7 @@ TEST(FrameOutput, PlainPresentationKeepsRenderTarget) {
     VideoRig rig(16);
     uint8_t* target = rig.m->frameBufferRing[0];
     fillRenderTarget(*rig.m, rig.out(0x001F));
-    presentFrame(rig.app);
+    presentFrame(rig.app, *rig.m);
     EXPECT_EQ(rig.m->frameBufferRing[0], target);
     EXPECT_EQ(shownPixel(*rig.display, 159, 143), rig.out(0x001F));
     EXPECT_EQ(rig.display->lastDest.right, 160);
@@ -86,7 +91,7 @@ TEST(FrameOutput, RumbleShiftsSecondAndFourthPresentation) {
     rig.m->rumbleFrames = 4;
     int lefts[6];
     for (int& left : lefts) {
-        presentFrame(rig.app);
+        presentFrame(rig.app, *rig.m);
         left = rig.display->lastDest.left;
     }
     EXPECT_EQ(lefts[0], 10);
@@ -116,12 +121,10 @@ TEST(FrameOutput, MessageStaysForItsFramesOnItsMachine) {
     };
     int withText = 0;
     for (int f = 0; f < 5; ++f) {
-        rig.app.currentMachine = second;  // the second machine's picture never carries it
-        presentFrame(rig.app);
+        presentFrame(rig.app, *second);  // the second machine's picture never carries it
         EXPECT_FALSE(hasWhite());
         EXPECT_EQ(rig.display->lastDest.left, 160);
-        rig.app.currentMachine = rig.m;
-        presentFrame(rig.app);
+        presentFrame(rig.app, *rig.m);
         EXPECT_EQ(rig.display->lastDest.left, 0);
         withText += hasWhite();
     }
@@ -134,10 +137,10 @@ TEST(FrameOutput, MessageStaysForItsFramesOnItsMachine) {
 TEST(FrameOutput, LostSurfaceIsRestoredAndFrameSkipped) {
     VideoRig rig;
     rig.display->loseBlits = 1;
-    presentFrame(rig.app);
+    presentFrame(rig.app, *rig.m);
     EXPECT_EQ(rig.display->blitCount, 0);
     EXPECT_EQ(rig.display->restoreCount, 1);
-    presentFrame(rig.app);
+    presentFrame(rig.app, *rig.m);
     EXPECT_EQ(rig.display->blitCount, 1);
 }
 
@@ -152,7 +155,7 @@ TEST(FrameOutput, FilterSurfacesAtEightTimes) {
     EXPECT_EQ(rig.display->surfaces[1]->width, 2048);
     EXPECT_EQ(rig.display->surfaces[1]->height, 1792);
     fillRenderTarget(*rig.m, rig.out(0x03E0));
-    presentFrame(rig.app);
+    presentFrame(rig.app, *rig.m);
     EXPECT_EQ(shownPixel(*rig.display, 1279, 1151), rig.out(0x03E0));
 }
 
@@ -185,4 +188,44 @@ TEST(FrameOutput, LayerKeysAndFilterMenus) {
     EXPECT_EQ(rig.app.screen.gameScale, 2);
     EXPECT_EQ(rig.display->surfaces[0]->width, 320);
     EXPECT_EQ(rig.display->fontHeight, 16);
+}
+
+// runFrame hands each finished frame out once: to the window by default, or
+// copied row by row into a buffer the caller owns (nothing shown). The LCD
+// switched off mid-frame finishes a frame at once and another when the
+// frame time runs out: both are handed out by the one run.
+TEST(FrameOutput, RunFrameHandsEachFinishedFrameToTheWindowOrTheCallersBuffer) {
+    VideoRig shown, copied;
+    FrameRun toWindow;
+    constexpr int kPitch = 168 * 4;
+    std::vector<uint8_t> buffer(kPitch * 144, 0xAB);
+    FrameRun toBuffer;
+    toBuffer.frameOut = buffer.data();
+    toBuffer.frameOutPitch = kPitch;
+    // Halted with interrupts off: the LCD sequence alone runs.
+    for (Machine* m : {shown.m, copied.m}) {
+        m->haltState = HaltHalted;
+        m->ime = 0;
+    }
+    const int copiedBlits = copied.display->blitCount;
+    for (int f = 1; f <= 3; ++f) {
+        const int blits = shown.display->blitCount;
+        runFrame(shown.app, &toWindow);
+        EXPECT_EQ(shown.display->blitCount, blits + 1);
+        EXPECT_EQ(toWindow.framesOut, f);
+        runFrame(copied.app, &toBuffer);
+        EXPECT_EQ(toBuffer.framesOut, f);
+    }
+    EXPECT_EQ(copied.display->blitCount, copiedBlits);
+    for (int y = 0; y < 144; ++y) {
+        const uint8_t* row = buffer.data() + y * kPitch;
+        EXPECT_EQ(std::memcmp(row, copied.m->frameBufferRing[0] + y * 160 * 4, 160 * 4), 0) << y;
+        EXPECT_EQ(row[160 * 4], 0xAB) << y;  // the pitch's padding stays the caller's
+    }
+
+    ioWrite(*shown.m, 0xFF40, 0x13);
+    ASSERT_EQ(shown.m->lcdEnabled, 0);
+    const int64_t before = toWindow.framesOut;
+    runFrame(shown.app, &toWindow);
+    EXPECT_EQ(toWindow.framesOut, before + 2);
 }

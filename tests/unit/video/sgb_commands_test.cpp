@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/step.h"
+#include "system/run_frame.h"
 #include "sgb_fixture.h"
 
 using namespace velnor;
@@ -229,10 +229,7 @@ namespace {
 void runFrames(SgbRig& r, int frames) {
     r.m->haltState = 2;
     r.m->ime = 0;
-    for (int f = 0; f < frames; ++f) {
-        while (r.m->frameCounter <= 0) stepMachine(*r.m);
-        r.m->frameCounter = 0;
-    }
+    for (int f = 0; f < frames; ++f) runFrame(r.app);
 }
 
 TEST(SgbCommands, MaskStopsDrawingPresentingAndLcdOffBlanking) {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/bus.h"
+#include "system/run_frame.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"
 #include "video_fixture.h"
@@ -34,7 +35,8 @@ struct SgbRig : VideoRig {
     ~SgbRig() { sgbFreeBuffers(app); }
 
     SgbState& sgb() { return app.sgb; }
-    // Carries out a command as if its packets had just arrived.
+    // Carries out a command as if its packets had just arrived, and hands
+    // out the frames it finished as runFrame does after the step.
     void dispatch(std::initializer_list<Packet> packets) {
         int at = 0;
         for (const Packet& p : packets) {
@@ -42,6 +44,7 @@ struct SgbRig : VideoRig {
             at += 16;
         }
         sgbDispatch(app);
+        handOutFrames(app, *m);
     }
     uint8_t& attr(int x, int y) { return app.sgb.sgbAttrMap[y * 20 + x]; }
     void fillAttr(int palette) {

@@ -1,0 +1,103 @@
+// The RetroArch core's own record: one machine without a window, the
+// front end's callbacks, and what the core hands out each frame (the
+// picture of the window at 1x, the sound the step made).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libretro-common/libretro.h>
+
+#include "system/app.h"
+#include "system/machine.h"
+#include "platform/headless/display.h"
+
+namespace velnor::libretro {
+
+struct Callbacks {
+    retro_environment_t environment = nullptr;
+    retro_video_refresh_t video = nullptr;
+    retro_audio_sample_batch_t audioBatch = nullptr;
+    retro_input_poll_t inputPoll = nullptr;
+    retro_input_state_t inputState = nullptr;
+    retro_log_printf_t log = nullptr;
+    retro_set_rumble_state_t rumble = nullptr;
+};
+
+struct Core {
+    App app;
+    Machine* machine = nullptr;
+    // The picture area at 1x: 160 x 144, or 256 x 224 while the Super GB
+    // border shows. Every blit is also stretched into display->window.
+    std::unique_ptr<HeadlessDisplay> display;
+    bool geometryChanged = false;
+
+    // Interleaved stereo values of this frame, at one sample per 94 clocks.
+    std::vector<int16_t> audio;
+    // Values of the mixer's current block already handed out (the block is
+    // handed over in full only when it is complete).
+    int32_t audioSent = 0;
+
+    // The clock parts of the battery file as last handed to the front end;
+    // a difference means the front end wrote its .rtc file into rtcBytes.
+    std::vector<uint8_t> rtcBytes, rtcExported;
+    // Bytes of retro_serialize: fixed for the loaded game.
+    size_t stateBytes = 0;
+    uint32_t romIdentity = 0;  // CRC-32 of the cartridge header, in every state
+
+    bool rumbleOn = false;
+    bool emulatedClock = false;
+    int64_t clockStart = 0;
+    uint64_t frames = 0;     // frames run since the game was loaded  // seconds since 1970 of the emulated clock's frame 0
+    std::string romPath;
+};
+
+Core& core();
+Callbacks& callbacks();
+bool environment(unsigned command, void* data);
+
+// A full reset that keeps the battery RAM and clock, as a console's reset
+// button does.
+void restartKeepingBattery(Core& core);
+
+// libretro/options.cpp
+void declareOptions();
+// Reads every option; with `running`, the changes that need it take
+// effect at once (a new system type restarts the machine).
+void applyOptions(Core& core, bool running);
+
+// libretro/av_output.cpp
+// The display, the sound stream and the window hook of the core.
+bool startOutput(Core& core);
+void stopOutput(Core& core);
+// The picture size now (the window's picture area at 1x).
+void currentGeometry(const Core& core, unsigned& width, unsigned& height);
+// After a frame: the picture and the frame's sound to the front end.
+void handOutFrame(Core& core);
+// The window's size follows the modes, as after a load in the window.
+void fitPictureToModes(Core& core);
+
+// libretro/input.cpp
+void declareInput();
+// Reads the four pads into the keyboard snapshot the joypad poll reads,
+// the analog stick into the tilt sensor, and the rumble motor out.
+void readInput(Core& core);
+void updateRumble(Core& core);
+
+// libretro/memory.cpp
+void declareMemoryMaps(Core& core);
+void* memoryData(Core& core, unsigned id);
+size_t memorySize(Core& core, unsigned id);
+// The .rtc bytes: taken in when the front end wrote them, given out after
+// every frame.
+void takeFrontEndClock(Core& core);
+void exportClock(Core& core);
+
+// libretro/state.cpp
+size_t largestStateBytes(Core& core);
+bool serializeCore(Core& core, uint8_t* out, size_t size);
+bool unserializeCore(Core& core, const uint8_t* in, size_t size);
+
+}  // namespace velnor::libretro
