@@ -16,6 +16,7 @@ constexpr int kVkTab = 0x09;
 
 void applyAdditionOptions(Shell& shell) {
     applyFastForwardSpeed(shell);
+    checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
 }
 
 void firstGameChanged(Shell& shell) {
@@ -23,6 +24,11 @@ void firstGameChanged(Shell& shell) {
 }
 
 bool additionCommand(Shell& shell, int id) {
+    if (id == MenuPauseWhenInactive) {
+        shell.options.pauseWhenInactive = !shell.options.pauseWhenInactive;
+        checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
+        return true;
+    }
     if (id == MenuCheatList) {
         openCheatListDialog(shell);
         return true;

@@ -1,5 +1,6 @@
 // The main window: picture area, titles, sizing, activation, keys, dropped
 // files and the close that writes everything back.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -225,8 +226,11 @@ void toggleIntegerScaling(Shell& shell) {
 void refreshPauseSign(Shell& shell) {
     if (!shell.pictureArea || shell.destroyed) return;
     const Machine* first = shell.app.firstMachine;
-    static_cast<DisplayWidget*>(shell.pictureArea)
-        ->setPauseSign(first && first->romLoaded && shell.app.paused);
+    auto* picture = static_cast<DisplayWidget*>(shell.pictureArea);
+    const bool loaded = first && first->romLoaded;
+    picture->setPauseSign(loaded && shell.app.paused);
+    // An empty window says how to fill it.
+    picture->setHint(loaded ? QString() : QStringLiteral("Drop a ROM here, or File > Load ROM"));
 }
 
 std::string optionsPath(const Shell& shell) {
@@ -251,6 +255,13 @@ void setFrameskipTitle(Shell& shell) {
     applyTitle(shell, title);
 }
 
+// Another window of this program (a dialog) has the focus: that pauses
+// whatever "Pause When Inactive" says.
+static bool dialogActive(const Shell& shell) {
+    const QWidget* active = QApplication::activeWindow();
+    return active && active != shell.mainWindow;
+}
+
 void windowActivationChanged(Shell& shell, bool active) {
     App& app = shell.app;
     Machine* first = app.firstMachine;
@@ -265,7 +276,7 @@ void windowActivationChanged(Shell& shell, bool active) {
             app.paused = 0;
             if (first->romLoaded) unmute(shell);
         }
-    } else {
+    } else if (shell.options.pauseWhenInactive || dialogActive(shell)) {
         app.paused = 1;
         app.speedupActive = 0;
         mute(shell);

@@ -287,14 +287,24 @@ bool openRomDialog(Shell& shell, int which) {
     return loadRom(*m, path);
 }
 
+// No frame runs while paused, so the picture is drawn again at once to
+// carry the slot's message.
+static void showWhilePaused(Shell& shell) {
+    if (shell.app.paused) presentFrame(shell.app);
+}
+
 void saveFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+    if (!first.romLoaded) return;
+    saveState(first, shell.firstStateSlot);
+    showWhilePaused(shell);
 }
 
 void loadFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+    if (!first.romLoaded) return;
+    loadState(first, shell.firstStateSlot);
+    showWhilePaused(shell);
 }
 
 void chooseFirstStateSlot(Shell& shell, int slot) {

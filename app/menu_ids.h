@@ -109,6 +109,7 @@ enum MenuId : int {
     MenuGb2UndoSaveState = 209,
     MenuSlotLoadFirst = 210,    // 210-219: "N: time" entries that load slot N
     MenuSlotLoadLast = 219,
+    MenuPauseWhenInactive = 230,  // Options > Pause When Inactive (check)
     MenuFastForwardFirst = 0x1100,  // 2x, 3x, 4x, 8x, Unlimited
     MenuRewindSecondsFirst = 0x1200,  // 10, 30, 60, 120 s
 };

@@ -15,6 +15,7 @@ struct DesktopOptions {
     int rewindSeconds = 60;       // how far back the ring reaches: 10, 30, 60 or 120
     int rewindKey = 41;           // DirectInput scan code held to run backwards (`)
     bool rumble = true;           // rumble cartridges shake the pad
+    bool pauseWhenInactive = true;  // another program's window active: the game waits
 };
 
 constexpr const char* kOptionsFileName = "velnor-options.cfg";

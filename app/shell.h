@@ -54,6 +54,7 @@ struct Shell {
     int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
 
     bool userPaused = false;
+    bool player2KeysTold = false;  // "Player 2 has no keys" shown this run
     bool ctrlHeld = false;
     bool shiftHeld = false;  // tracked as Ctrl is, for the direct slot keys
     bool keyRepeating = false;  // the key-down being handled is an auto-repeat

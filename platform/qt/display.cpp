@@ -137,10 +137,20 @@ void DisplayWidget::setPauseSign(bool shown) {
     update();
 }
 
+void DisplayWidget::setHint(const QString& text) {
+    if (text == hint_) return;
+    hint_ = text;
+    update();
+}
+
 void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) p.fillRect(rect(), Qt::black);
     else p.drawImage(0, 0, picture);
+    if (!hint_.isEmpty()) {
+        p.setPen(QColor(170, 170, 170));
+        p.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    }
     if (!pauseSign_) return;
     // Two bars on a dark disc in the picture's top right corner.
     const QRect area = pictureRect.width() > 0
