@@ -296,14 +296,14 @@ static void showWhilePaused(Shell& shell) {
 void saveFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
     if (!first.romLoaded) return;
-    saveState(first, shell.firstStateSlot);
+    saveSlot(shell, first, shell.firstStateSlot);
     showWhilePaused(shell);
 }
 
 void loadFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
     if (!first.romLoaded) return;
-    loadState(first, shell.firstStateSlot);
+    loadSlot(shell, first, shell.firstStateSlot);
     showWhilePaused(shell);
 }
 
