@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -262,6 +263,13 @@ static bool dialogActive(const Shell& shell) {
     return active && active != shell.mainWindow;
 }
 
+static void pauseForInactive(Shell& shell) {
+    shell.app.paused = 1;
+    shell.app.speedupActive = 0;
+    mute(shell);
+    refreshPauseSign(shell);
+}
+
 void windowActivationChanged(Shell& shell, bool active) {
     App& app = shell.app;
     Machine* first = app.firstMachine;
@@ -277,9 +285,14 @@ void windowActivationChanged(Shell& shell, bool active) {
             if (first->romLoaded) unmute(shell);
         }
     } else if (shell.options.pauseWhenInactive || dialogActive(shell)) {
-        app.paused = 1;
-        app.speedupActive = 0;
-        mute(shell);
+        pauseForInactive(shell);
+    } else {
+        // The window that takes the focus may be told after this one loses
+        // it: look again once the activation has settled.
+        QTimer::singleShot(0, shell.mainWindow, [&shell] {
+            if (!shell.destroyed && !shell.mainWindow->isActiveWindow() && dialogActive(shell))
+                pauseForInactive(shell);
+        });
     }
     refreshPauseSign(shell);
 }

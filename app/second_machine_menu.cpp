@@ -11,6 +11,7 @@
 #include "system/save_state.h"
 #include "system/second_machine.h"
 #include "core/serial.h"
+#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -34,7 +35,8 @@ void tellOfUnboundPlayer2(Shell& shell) {
     for (int code : s.playerKeys[1])
         if (code != 0) return;
     shell.player2KeysTold = true;
-    showNarrowMessage(shell.app, "Player 2 has no keys: Controls > 2 binds them.");
+    showScreenMessage(shell.app, "Player 2 has no keys: Controls > 2 binds them.", 240,
+                      shell.app.secondMachine);
 }
 
 // A second machine that now holds a ROM starts; one whose load failed or

@@ -42,7 +42,7 @@ TEST(PauseWhenInactive, OnByDefaultOffFromTheOptionsMenuAndDialogsStillPause) {
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 60000));
-    EXPECT_EQ(s.app().paused, 1);
+    EXPECT_TRUE(waitUntil([&] { return s.app().paused == 1; }));
 }
 
 TEST(SecondMachine, Player2WithoutKeysOrJoystickIsToldOnce) {
@@ -58,11 +58,15 @@ TEST(SecondMachine, Player2WithoutKeysOrJoystickIsToldOnce) {
         StartedShell s(writeTestRom(roms, "two.gb"));
         s.app().settings.playerKeys[1][8] = c.key;
         s.app().settings.joystickPlayer = c.joystick;
-        menuCommand(s.shell, MenuGb2LoadSame);
+        const std::string told = "Player 2 has no keys: Controls > 2 binds them.";
         menuCommand(s.shell, MenuGb2LoadSame);
         ASSERT_TRUE(s.app().secondMachine && s.app().secondMachine->romLoaded);
-        EXPECT_EQ(s.messages(), c.told ? std::vector<std::string>{"Player 2 has no keys: Controls > 2 binds them."}
-                                       : std::vector<std::string>{});
+        EXPECT_EQ(s.app().screen.messageText == told, c.told);
+        if (c.told) EXPECT_EQ(s.app().screen.messageMachine, s.app().secondMachine);
+        s.app().screen.messageText.clear();
+        menuCommand(s.shell, MenuGb2LoadSame);  // once a run
+        EXPECT_NE(s.app().screen.messageText, told);
+        EXPECT_TRUE(s.messages().empty());
     }
 }
 
