@@ -122,7 +122,11 @@ void mainLoopPass(Shell& shell) {
     }
     if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
-    runShellFrame(shell);
+    if (netLinkRunning(shell)) {
+        if (!runNetLinkFrame(shell)) return;  // waiting for the other side's buttons
+    } else {
+        runShellFrame(shell);
+    }
     serviceBatteries(shell);
     serviceSettingsWriter(shell);
     if (shell.frameLog)

@@ -110,6 +110,9 @@ enum MenuId : int {
     MenuSlotLoadFirst = 210,    // 210-219: "N: time" entries that load slot N
     MenuSlotLoadLast = 219,
     MenuPauseWhenInactive = 230,  // Options > Pause When Inactive (check)
+    MenuNetHost = 250,          // File > Link over Network > Host...
+    MenuNetJoin = 251,          // ... > Join...
+    MenuNetLeave = 252,         // ... > Leave
     MenuFastForwardFirst = 0x1100,  // 2x, 3x, 4x, 8x, Unlimited
     MenuRewindSecondsFirst = 0x1200,  // 10, 30, 60, 120 s
 };

@@ -143,6 +143,12 @@ void DisplayWidget::setHint(const QString& text) {
     update();
 }
 
+void DisplayWidget::setOverlayText(const QString& text) {
+    if (text == overlayText_) return;
+    overlayText_ = text;
+    update();
+}
+
 void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) p.fillRect(rect(), Qt::black);
@@ -150,6 +156,12 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     if (!hint_.isEmpty()) {
         p.setPen(QColor(170, 170, 170));
         p.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    }
+    if (!overlayText_.isEmpty()) {
+        const QRect band(0, height() - fontMetrics().height() * 2, width(), fontMetrics().height() * 2);
+        p.fillRect(band, QColor(0, 0, 0, 170));
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, overlayText_);
     }
     if (!pauseSign_) return;
     // Two bars on a dark disc in the picture's top right corner.

@@ -41,6 +41,10 @@ public:
     // none), over whatever the picture holds.
     void setHint(const QString& text);
     const QString& hint() const { return hint_; }
+    // A line of text over the bottom of the picture, not into it; empty
+    // for none.
+    void setOverlayText(const QString& text);
+    QString overlayText() const { return overlayText_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +53,7 @@ protected:
 private:
     bool pauseSign_ = false;
     QString hint_;
+    QString overlayText_;
 };
 
 }  // namespace velnor
