@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first click on a menu title opens the menu, also after the pointer
 # has been over the running game's picture and a menu was closed before
-# (by Escape or by a click on the picture). Hovering a title with no menu
+# (by Escape or by a click outside it). Hovering a title with no menu
 # open opens nothing: the game keeps running.
 # Usage: xvfb_menu_click.sh VELNOR DEMO.GB
 set -euo pipefail
@@ -31,7 +31,8 @@ session() {
     if [ "$close" = Escape ]; then
       xdotool key Escape
     else
-      xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+      # Beside the window: the open menu covers much of the picture.
+      xdotool mousemove $((X + WIDTH + 60)) $((Y + HEIGHT / 2)) click 1
     fi
     wait_until menu_closed
     wait_frames 4
