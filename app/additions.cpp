@@ -34,6 +34,7 @@ int slotForKey(int vk) {
 void applyAdditionOptions(Shell& shell) {
     applyFastForwardSpeed(shell);
     refreshSlotItems(shell);
+    checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
 }
 
 void firstGameChanged(Shell& shell) {
@@ -42,6 +43,11 @@ void firstGameChanged(Shell& shell) {
 }
 
 bool additionCommand(Shell& shell, int id) {
+    if (id == MenuPauseWhenInactive) {
+        shell.options.pauseWhenInactive = !shell.options.pauseWhenInactive;
+        checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
+        return true;
+    }
     if (id >= MenuSlotLoadFirst && id <= MenuSlotLoadLast) {
         chooseFirstStateSlot(shell, id - MenuSlotLoadFirst);
         loadFirstState(shell);

@@ -14,8 +14,10 @@ const char* const kButtonNames[12] = {"A",          "B",          "Start",      
 // Listed in the order a player reads them: directions first.
 const int kListOrder[12] = {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7};
 
+// A label and its value in two columns; an empty label continues the
+// value of the line above.
 std::string pair(const char* label, const std::string& value) {
-    std::string line = "  " + std::string(label) + ":";
+    std::string line = "  " + std::string(label) + (*label ? ":" : "");
     if (line.size() < 20) line.resize(20, ' ');
     else line += ' ';
     return line + value + "\n";
@@ -68,6 +70,11 @@ std::string keysHelpText(const Settings& s) {
     out += pair("Ctrl+R", "hard reset");
     out += pair("Esc", "quit");
     out += pair("1-9, 0, \\, =", "colour sets 1-12 for monochrome games in Color mode");
+    out += "Pauses:\n";
+    out += pair("Ctrl+P", "until Ctrl+P again (System > Pause)");
+    out += pair("Other window", "another program's window active, unless turned off");
+    out += pair("", "in Options > Pause When Inactive");
+    out += pair("Always", "an open menu, a dialog of velnor, the window being moved");
     return out;
 }
 

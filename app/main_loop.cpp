@@ -111,6 +111,7 @@ void mainLoopPass(Shell& shell) {
     App& app = shell.app;
     if (idle(shell)) {
         serviceBatteries(shell);
+        serviceSettingsWriter(shell);
         sleepMs(50);
         return;
     }
@@ -137,6 +138,7 @@ void mainLoopPass(Shell& shell) {
         runShellFrame(shell);
     }
     serviceBatteries(shell);
+    serviceSettingsWriter(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now), pressedButtons(app));

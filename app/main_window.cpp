@@ -1,5 +1,6 @@
 // The main window: picture area, titles, sizing, activation, keys, dropped
 // files and the close that writes everything back.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -225,8 +227,11 @@ void toggleIntegerScaling(Shell& shell) {
 void refreshPauseSign(Shell& shell) {
     if (!shell.pictureArea || shell.destroyed) return;
     const Machine* first = shell.app.firstMachine;
-    static_cast<DisplayWidget*>(shell.pictureArea)
-        ->setPauseSign(first && first->romLoaded && shell.app.paused);
+    auto* picture = static_cast<DisplayWidget*>(shell.pictureArea);
+    const bool loaded = first && first->romLoaded;
+    picture->setPauseSign(loaded && shell.app.paused);
+    // An empty window says how to fill it.
+    picture->setHint(loaded ? QString() : QStringLiteral("Drop a ROM here, or File > Load ROM"));
 }
 
 std::string optionsPath(const Shell& shell) {
@@ -251,6 +256,20 @@ void setFrameskipTitle(Shell& shell) {
     applyTitle(shell, title);
 }
 
+// Another window of this program (a dialog) has the focus: that pauses
+// whatever "Pause When Inactive" says.
+static bool dialogActive(const Shell& shell) {
+    const QWidget* active = QApplication::activeWindow();
+    return active && active != shell.mainWindow;
+}
+
+static void pauseForInactive(Shell& shell) {
+    shell.app.paused = 1;
+    shell.app.speedupActive = 0;
+    mute(shell);
+    refreshPauseSign(shell);
+}
+
 void windowActivationChanged(Shell& shell, bool active) {
     App& app = shell.app;
     Machine* first = app.firstMachine;
@@ -265,10 +284,15 @@ void windowActivationChanged(Shell& shell, bool active) {
             app.paused = 0;
             if (first->romLoaded) unmute(shell);
         }
+    } else if (shell.options.pauseWhenInactive || dialogActive(shell)) {
+        pauseForInactive(shell);
     } else {
-        app.paused = 1;
-        app.speedupActive = 0;
-        mute(shell);
+        // The window that takes the focus may be told after this one loses
+        // it: look again once the activation has settled.
+        QTimer::singleShot(0, shell.mainWindow, [&shell] {
+            if (!shell.destroyed && !shell.mainWindow->isActiveWindow() && dialogActive(shell))
+                pauseForInactive(shell);
+        });
     }
     refreshPauseSign(shell);
 }
@@ -314,6 +338,7 @@ void windowDestroyed(Shell& shell) {
             written = false;
         }
     }
+    finishSettingsWrite(shell);
     written = saveConfiguration(app) && written;
     if (!saveOptionsFile(shell.options, optionsPath(shell))) {
         std::fprintf(stderr, "velnor: %s could not be written\n", optionsPath(shell).c_str());

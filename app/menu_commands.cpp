@@ -282,14 +282,24 @@ bool openRomDialog(Shell& shell, int which) {
     return loadRom(*m, path);
 }
 
+// No frame runs while paused, so the picture is drawn again at once to
+// carry the slot's message.
+static void showWhilePaused(Shell& shell) {
+    if (shell.app.paused) presentFrame(shell.app);
+}
+
 void saveFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) saveSlot(shell, first, shell.firstStateSlot);
+    if (!first.romLoaded) return;
+    saveSlot(shell, first, shell.firstStateSlot);
+    showWhilePaused(shell);
 }
 
 void loadFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) loadSlot(shell, first, shell.firstStateSlot);
+    if (!first.romLoaded) return;
+    loadSlot(shell, first, shell.firstStateSlot);
+    showWhilePaused(shell);
 }
 
 void chooseFirstStateSlot(Shell& shell, int slot) {

@@ -109,6 +109,7 @@ enum MenuId : int {
     MenuGb2UndoSaveState = 209,
     MenuSlotLoadFirst = 210,    // 210-219: "N: time" entries that load slot N
     MenuSlotLoadLast = 219,
+    MenuPauseWhenInactive = 230,  // Options > Pause When Inactive (check)
     MenuNetHost = 250,          // File > Link over Network > Host...
     MenuNetJoin = 251,          // ... > Join...
     MenuNetLeave = 252,         // ... > Leave

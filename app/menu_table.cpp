@@ -189,6 +189,7 @@ const MenuRow kMenu501[] = {
         I(MenuRewindSecondsFirst + 2, "&60 s", true), I(MenuRewindSecondsFirst + 3, "1&20 s"), S(),
         I(MenuRewindKey, "Rewind &Key..."),
       E(),
+      I(MenuPauseWhenInactive, "&Pause When Inactive", true),
     E(),
     P("&Debug"),
       I(MenuDebugger, "&Debugger..."), S(),
@@ -216,6 +217,7 @@ bool plainItemChecks(int id) {
     case MenuChannelFirst + 2: case MenuChannelFirst + 3: case MenuReverseStereo:
     case MenuAutoFrameskip: case MenuRealColors: case MenuUseMmx:
     case MenuIntegerScaling: case MenuFullscreen: case MenuRewind: case MenuRumble:
+    case MenuPauseWhenInactive:
         return true;
     default:
         return false;
@@ -240,7 +242,10 @@ private:
 };
 
 // Once the last popup is gone the keyboard belongs to the game again, not
-// to the menu bar's keyboard navigation.
+// to the menu bar's keyboard navigation: the focus leaving the bar ends
+// that navigation. (QMenuBar::setActiveAction(nullptr) would leave the bar
+// in its "a popup is open" state, so the next press on a title would close
+// the popup it opens: the first click on a menu seemed ignored.)
 void giveKeyboardBack(Shell& shell) {
     QTimer::singleShot(0, shell.mainWindow, [&shell] {
         if (shell.openMenus > 0 || shell.destroyed || !shell.mainWindow) return;
@@ -248,7 +253,6 @@ void giveKeyboardBack(Shell& shell) {
         if (bar->activeAction() && bar->activeAction()->menu() &&
             bar->activeAction()->menu()->isVisible())
             return;
-        bar->setActiveAction(nullptr);
         shell.mainWindow->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -23,6 +23,7 @@ const Flag kFlags[] = {
     {"integer-scaling", &DesktopOptions::integerScaling},
     {"rewind", &DesktopOptions::rewind},
     {"rumble", &DesktopOptions::rumble},
+    {"pause-when-inactive", &DesktopOptions::pauseWhenInactive},
 };
 
 // Numbers taken only when they are one of the values listed (or, with no

@@ -18,6 +18,7 @@ struct DesktopOptions {
     // Not stored: the file is there but is no regular file or is larger
     // than any the program reads; it is never written over.
     bool fileUnusable = false;
+    bool pauseWhenInactive = true;  // another program's window active: the game waits
 };
 
 constexpr const char* kOptionsFileName = "velnor-options.cfg";

@@ -11,6 +11,7 @@
 #include "system/save_state.h"
 #include "system/second_machine.h"
 #include "core/serial.h"
+#include "video/frame_output.h"
 
 namespace velnor {
 
@@ -26,6 +27,18 @@ bool splitView(Shell& shell) {
     return true;
 }
 
+// The second machine takes player 2's keys; with none bound and the
+// joystick given to another player, nothing would move it. Said once.
+void tellOfUnboundPlayer2(Shell& shell) {
+    const Settings& s = shell.app.settings;
+    if (shell.player2KeysTold || s.joystickPlayer == 1) return;
+    for (int code : s.playerKeys[1])
+        if (code != 0) return;
+    shell.player2KeysTold = true;
+    showScreenMessage(shell.app, "Player 2 has no keys: Controls > 2 binds them.", 240,
+                      shell.app.secondMachine);
+}
+
 // A second machine that now holds a ROM starts; one whose load failed or
 // was cancelled goes on with the image it held.
 void afterSecondLoad(Shell& shell, bool wasLoaded) {
@@ -37,6 +50,7 @@ void afterSecondLoad(Shell& shell, bool wasLoaded) {
         if (!readBatterySave(second, false)) showMessage(app, MsgReadingSaveFailed);
         setTitle(shell);
         if (!app.paused) unmute(shell);
+        tellOfUnboundPlayer2(shell);
     } else if (wasLoaded && second.rom) {
         second.romLoaded = 1;
         if (!app.paused) unmute(shell);

@@ -87,6 +87,7 @@ void saveBeforeSessionEnds(Shell& shell) {
     App& app = shell.app;
     for (Machine* m : {app.firstMachine, app.secondMachine})
         if (m && m->romLoaded && !writeBatterySave(*m)) showMessage(app, MsgWritingSaveFailed);
+    finishSettingsWrite(shell);
     saveConfiguration(app);
 }
 

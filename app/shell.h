@@ -70,6 +70,7 @@ struct Shell {
     int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
 
     bool userPaused = false;
+    bool player2KeysTold = false;  // "Player 2 has no keys" shown this run
     bool ctrlHeld = false;
     bool shiftHeld = false;  // tracked as Ctrl is, for the direct slot keys
     bool keyRepeating = false;  // the key-down being handled is an auto-repeat
@@ -95,8 +96,12 @@ struct Shell {
     // The first machine's game's named cheats (cheat_list_file.cpp).
     CheatList cheatList;
 
-    // The write-behind of the two machines' battery files.
+    // The write-behind of the two machines' battery files, and of velnor.cfg
+    // with velnor-options.cfg (the bytes last seen, counted as changes).
     BatteryWriter batteryWriters[2];
+    BatteryWriter settingsWriter;
+    uint32_t settingsChanges = 0;
+    std::string settingsSeen;
 
     // The Debug menu's viewers and debugger; made when first opened.
     struct DebugTools* debugTools = nullptr;
@@ -252,6 +257,15 @@ int runMainLoop(Shell& shell);
 // Between frames: the battery files of both machines written behind the
 // game once their data stops changing.
 void serviceBatteries(Shell& shell);
+
+// velnor.cfg and velnor-options.cfg written behind a change
+// (settings_writer.cpp): serviced between frames like the batteries;
+// noteSettingsSaved takes the present settings as on disk (after the
+// start); finishSettingsWrite waits for a running write before a direct
+// one.
+void serviceSettingsWriter(Shell& shell);
+void noteSettingsSaved(Shell& shell);
+void finishSettingsWrite(Shell& shell);
 
 // Signals and the session end (session_end.cpp). installStopSignals is
 // called once at program start; the handlers only wake the loop, which

@@ -1,5 +1,9 @@
 // The main window's key-down shortcuts (Windows virtual-key codes) and the
 // routine that brings the menu in line with the settings.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
 #include <QMainWindow>
 
 #include "app/menu_ids.h"
@@ -95,7 +99,14 @@ void handleKeyDown(Shell& shell, int vk) {
     } else if (vk == kVkF11) {
         toggleFullscreen(shell);
     } else if (vk == kVkF12) {
-        takeScreenshot(app, shell.ctrlHeld);
+        // The picture says "Screenshot"; standard output says where it went.
+        const std::string written = takeScreenshot(app, shell.ctrlHeld);
+        if (!written.empty()) {
+            std::error_code error;
+            const std::filesystem::path where = std::filesystem::absolute(written, error);
+            std::printf("Screenshot %s\n", (error ? written : where.string()).c_str());
+            std::fflush(stdout);
+        }
     } else if (int set = paletteForKey(vk); set >= 0) {
         // Only monochrome games running in Color mode take the set.
         selectCompatPalette(app, set);

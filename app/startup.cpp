@@ -109,6 +109,9 @@ void startApplication(Shell& shell, const StartOptions& options) {
     checkItem(shell, MenuIntegerScaling, shell.options.integerScaling);
     applyAdditionOptions(shell);
     applySettingsToMenu(shell);
+    // What was read is on disk; a change from here on (the ROM loaded
+    // next joins the recent list) is written behind.
+    noteSettingsSaved(shell);
 
     if (options.showWindow) shell.mainWindow->show();
     const int64_t shownAt = clockNow();

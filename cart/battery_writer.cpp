@@ -45,10 +45,26 @@ bool batteryWriteDue(BatteryWriter& w, uint32_t changes, int64_t now) {
     return now - w.lastChangeAt >= kBatteryQuietNs || now - w.pendingSince >= kBatteryMaxDelayNs;
 }
 
+int collectBackgroundWrite(BatteryWriter& w, int64_t now) {
+    if (!w.running || w.outcome.load() == Running) return 0;
+    const int outcome = w.outcome.load();
+    collect(w, now);
+    return outcome;
+}
+
+void startBackgroundWrite(BatteryWriter& w, std::function<bool()> write) {
+    w.pending = false;
+    w.outcome.store(Running);
+    w.running = true;
+    w.writesStarted += 1;
+    w.worker = std::thread([&w, write = std::move(write)] {
+        w.outcome.store(write() ? Written : Failed);
+    });
+}
+
 void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
-    if (w.running && w.outcome.load() != Running) {
-        const bool failed = w.outcome.load() == Failed;
-        collect(w, now);
+    if (const int outcome = collectBackgroundWrite(w, now)) {
+        const bool failed = outcome == Failed;
         if (failed && !w.failureShown) {
             w.failureShown = true;
             showMessage(*m.app, MsgWritingSaveFailed);
@@ -67,14 +83,10 @@ void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
     std::vector<uint8_t> bytes = batteryFileBytes(m);
     std::string path = batterySavePath(m, false);
     std::string folder = m.app ? m.app->settings.saveDirectory : std::string();
-    w.pending = false;
-    w.outcome.store(Running);
-    w.running = true;
-    w.writesStarted += 1;
-    w.worker = std::thread([&w, bytes = std::move(bytes), path = std::move(path),
-                            folder = std::move(folder)] {
+    startBackgroundWrite(w, [bytes = std::move(bytes), path = std::move(path),
+                             folder = std::move(folder)] {
         createFolders(folder);
-        w.outcome.store(writeFileSafely(path, bytes) ? Written : Failed);
+        return writeFileSafely(path, bytes);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,5 +60,12 @@ void waitForBatteryWrite(BatteryWriter& writer);
 
 // The file now holds the machine's battery data (it was written or read).
 void noteBatterySaved(BatteryWriter& writer, const Machine& machine);
+
+// The same write-behind for other files (the settings): takes a finished
+// background write's outcome (1 written, 2 failed, 0 none finished), ...
+int collectBackgroundWrite(BatteryWriter& writer, int64_t now);
+// ... and runs `write` on the writer thread; it returns whether the bytes
+// reached the disk. The caller has checked batteryWriteDue.
+void startBackgroundWrite(BatteryWriter& writer, std::function<bool()> write);
 
 }  // namespace velnor

@@ -20,6 +20,15 @@ namespace velnor {
 
 namespace {
 
+// "Cannot open file!", with the file on a line of its own below.
+void cannotOpen(App& app, const std::string& path) {
+    showMessage(app, std::string(message(MsgCannotOpenFile)) + "\n" + path);
+}
+
+}  // namespace
+
+namespace {
+
 // No cartridge of the family is larger than 8 MiB; a file or archive entry
 // claiming far more is damaged and is refused as the allocation failure it
 // would otherwise become.
@@ -127,13 +136,13 @@ bool loadRom(Machine& machine, const std::string& path) {
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0) ::close(fd);
-        showMessage(app, MsgCannotOpenFile);
+        cannotOpen(app, path);
         return before.fail(machine);
     }
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
-        showMessage(app, MsgCannotOpenFile);
+        cannotOpen(app, path);
         return before.fail(machine);
     }
     if (std::fseek(file, 0x134, SEEK_SET) != 0) {
@@ -186,12 +195,12 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
     // path's own bytes. Only a regular file is handed to minizip.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        showMessage(app, MsgCannotOpenFile);
+        cannotOpen(app, path);
         return before.fail(machine);
     }
     unzFile zip = unzOpen(path.c_str());
     if (!zip) {
-        showMessage(app, MsgCannotOpenFile);
+        cannotOpen(app, path);
         return before.fail(machine);
     }
     if (unzGoToFirstFile(zip) != UNZ_OK) {

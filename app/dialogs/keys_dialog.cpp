@@ -26,6 +26,9 @@ void openKeysDialog(Shell& shell) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
+    // Over the main window, not where the window manager puts new windows.
+    dialog.adjustSize();
+    dialog.move(shell.mainWindow->frameGeometry().center() - dialog.rect().center());
     dialog.exec();
     takeFocusBack(shell);
 }

@@ -137,6 +137,12 @@ void DisplayWidget::setPauseSign(bool shown) {
     update();
 }
 
+void DisplayWidget::setHint(const QString& text) {
+    if (text == hint_) return;
+    hint_ = text;
+    update();
+}
+
 void DisplayWidget::setOverlayText(const QString& text) {
     if (text == overlayText_) return;
     overlayText_ = text;
@@ -147,6 +153,10 @@ void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) p.fillRect(rect(), Qt::black);
     else p.drawImage(0, 0, picture);
+    if (!hint_.isEmpty()) {
+        p.setPen(QColor(170, 170, 170));
+        p.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    }
     if (!overlayText_.isEmpty()) {
         const QRect band(0, height() - fontMetrics().height() * 2, width(), fontMetrics().height() * 2);
         p.fillRect(band, QColor(0, 0, 0, 170));

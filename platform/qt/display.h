@@ -37,6 +37,10 @@ public:
     // A paused sign drawn over the picture, not into it.
     void setPauseSign(bool shown);
     bool pauseSign() const { return pauseSign_; }
+    // A line of text the shell draws in the middle of the widget (empty:
+    // none), over whatever the picture holds.
+    void setHint(const QString& text);
+    const QString& hint() const { return hint_; }
     // A line of text over the bottom of the picture, not into it; empty
     // for none.
     void setOverlayText(const QString& text);
@@ -48,6 +52,7 @@ protected:
 
 private:
     bool pauseSign_ = false;
+    QString hint_;
     QString overlayText_;
 };
 

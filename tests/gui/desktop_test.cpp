@@ -213,9 +213,12 @@ TEST(Folders, AnInstalledProgramKeepsItsFilesInTheXdgFolders) {
 TEST(OptionsFile, ReadBackAndDamagedForms) {
     DesktopOptions on;
     on.integerScaling = true;
+    on.pauseWhenInactive = false;
     DesktopOptions read;
     parseOptions(read, optionsBytes(on));
     EXPECT_TRUE(read.integerScaling);
+    EXPECT_FALSE(read.pauseWhenInactive);
+    EXPECT_TRUE(DesktopOptions{}.pauseWhenInactive);
     struct Case {
         std::string bytes;
         bool integerScaling;
@@ -256,18 +259,28 @@ TEST(Help, KeysListFollowsTheBindingsAndOpensFromTheMenu) {
                              "Player 2 keys (Controls > 2...):\n  (no keys bound)\n",
                              "  Speedup (held):   Space\n", "Use Joystick for: player 2;", "  Start:            button 2\n",
                              "  F11, Alt+Enter:   fullscreen", "  Esc:              quit\n",
-                             "  1-9, 0, \\, =:     colour sets"})
+                             "  1-9, 0, \\, =:     colour sets",
+                             "  Other window:     another program's window active, unless turned off\n"
+                             "                    in Options > Pause When Inactive\n",
+                             "  Always:           an open menu, a dialog"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
+    // Over the main window, wherever that is.
+    s.shell.mainWindow->move(300, 200);
     std::string shown;
+    QPoint centre;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         shown = d->findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+        centre = d->frameGeometry().center();
         d->accept();
     });
     menuCommand(s.shell, MenuKeysHelp);
     EXPECT_EQ(shown, text);
+    const QPoint windowCentre = s.shell.mainWindow->frameGeometry().center();
+    EXPECT_LE((centre - windowCentre).manhattanLength(), 4)
+        << centre.x() << "," << centre.y() << " vs " << windowCentre.x() << "," << windowCentre.y();
     EXPECT_EQ(itemText(s.shell, MenuKeysHelp), "&Keys and Bindings...");
 }
 

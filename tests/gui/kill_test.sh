@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on the demo ROM in a private X server, ended the hard
 # ways: SIGKILL a while after the game saved (the write-behind must have
-# put the save on disk), and SIGTERM, SIGINT or SIGHUP at any moment (the
+# put the save and velnor.cfg on disk), and SIGTERM, SIGINT or SIGHUP at any moment (the
 # program closes as its window would: exit 0, a whole battery file and
 # velnor.cfg; with files it cannot write, exit 1 and the failures on
 # standard error). Every step waits for what it needs: the window, the
@@ -55,13 +55,15 @@ check() {  # boots saves
 }
 
 # SIGKILL once the write-behind has put three saves on disk: nothing of
-# the close ran. velnor.cfg is written only by a close.
+# the close ran. velnor.cfg was written behind too (the recent-ROM list
+# gained demo.gb).
 run KILL 3 3
 check 1 3
-[ ! -e "$work/velnor.cfg" ] || { echo "velnor.cfg after SIGKILL"; exit 1; }
-echo "SIGKILL after the saves: kept"
+[ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIGKILL"; exit 1; }
+echo "SIGKILL after the saves: kept, and velnor.cfg"
 
 # SIGTERM right after a save, before the write-behind: the close writes it.
+rm -f "$work/velnor.cfg"
 run TERM 1
 [ "$(cat "$work/status.txt")" = 0 ] || { echo "SIGTERM: exit $(cat "$work/status.txt")"; exit 1; }
 check 2 4

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/config_file.h"
+#include "app/menu_ids.h"
 #include "records/machine.h"
 #include "shell_fixture.h"
 
@@ -65,6 +67,33 @@ TEST(WriteBehind, TheGameSavesWhileItRuns) {
     EXPECT_TRUE(s.messages().empty());
 }
 
+// A change of the video size or of a desktop option reaches velnor.cfg
+// and velnor-options.cfg while the program runs, without a close; a
+// failing write says so once.
+TEST(WriteBehind, SettingsReachTheDiskWithoutAClose) {
+    StartedShell s;
+    windowActivationChanged(s.shell, true);
+    play(s, 3);
+    EXPECT_FALSE(std::filesystem::exists(s.cfgPath()));  // nothing changed yet
+    menuCommand(s.shell, MenuVideoSizeFirst + 3);        // 4x
+    menuCommand(s.shell, MenuIntegerScaling);
+    const std::string options = s.dir.file(kOptionsFileName);
+    ASSERT_TRUE(playUntil(s, [&] {
+        Settings read;
+        parseConfiguration(read, readText(s.cfgPath()));
+        return read.videoSize == 4 && readText(options).find("integer-scaling=1") != std::string::npos;
+    }));
+    EXPECT_EQ(s.shell.settingsWriter.writesStarted, 1);
+
+    // A folder where the file belongs: the message once.
+    std::filesystem::remove(s.cfgPath());
+    std::filesystem::create_directory(s.cfgPath());
+    menuCommand(s.shell, MenuVideoSizeFirst);
+    ASSERT_TRUE(playUntil(s, [&] { return !s.messages().empty(); }));
+    play(s, 3);
+    EXPECT_EQ(s.messages(), std::vector<std::string>{"Writing config file failed!"});
+}
+
 // The session manager's commit-data request: batteries and velnor.cfg at
 // once, then the close as the window's own.
 TEST(SessionEnd, CommitDataWritesEverythingThenCloses) {
@@ -73,10 +102,12 @@ TEST(SessionEnd, CommitDataWritesEverythingThenCloses) {
     StartedShell s(demo);
     windowActivationChanged(s.shell, true);
     play(s, 60);  // the demo counts its boot in its first frames
-    EXPECT_FALSE(std::filesystem::exists(s.cfgPath()));
+    menuCommand(s.shell, MenuVideoSizeFirst);  // not yet written behind
     sessionEnding(s.shell);
     EXPECT_EQ(savedCounter(s, 2), 1);
-    EXPECT_TRUE(std::filesystem::exists(s.cfgPath()));
+    Settings read;
+    parseConfiguration(read, readText(s.cfgPath()));
+    EXPECT_EQ(read.videoSize, 1);
     mainLoopPass(s.shell);
     EXPECT_TRUE(s.shell.quit);
     EXPECT_TRUE(s.shell.destroyed);

@@ -70,6 +70,23 @@ TEST(States, F2SavesAndF4LoadsTheChosenSlot) {
     EXPECT_TRUE(s.messages().empty());
 }
 
+// No frame runs while paused: F2 and F4 draw the picture again at once,
+// so their message is seen (one presentation of it used up).
+TEST(States, WhilePausedSaveAndLoadShowTheirMessageAtOnce) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "Paused.gb"));
+    QMainWindow* w = s.shell.mainWindow;
+    windowActivationChanged(s.shell, true);
+    togglePause(s.shell);
+    ASSERT_EQ(s.app().paused, 1);
+    for (auto [key, text] : {std::pair{Qt::Key_F2, "Save slot 0 OK!"}, std::pair{Qt::Key_F4, "Load slot 0 OK!"}}) {
+        QTest::keyClick(w, key);
+        EXPECT_EQ(s.app().screen.messageText, text);
+        EXPECT_EQ(s.app().screen.messageFrames, 59) << text;
+    }
+    EXPECT_EQ(s.app().paused, 1);
+}
+
 TEST(States, WithoutARomTheKeysDoNothing) {
     StartedShell s;
     QTest::keyClick(s.shell.mainWindow, Qt::Key_F2);

@@ -116,7 +116,7 @@ TEST(Roms, HardResetAndRomInfo) {
 TEST(Roms, MissingCommandLineRomLeavesTheProgramUsable) {
     StartedShell s("/no/such/game.gb");
     ASSERT_EQ(s.messages().size(), 1u);
-    EXPECT_EQ(s.messages()[0], "Cannot open file!");
+    EXPECT_EQ(s.messages()[0], "Cannot open file!\n/no/such/game.gb");
     EXPECT_FALSE(s.first().romLoaded);
     EXPECT_EQ(s.title(), "velnor");
     mainLoopPass(s.shell);  // idles

@@ -17,6 +17,7 @@ loudest() {
 
 visible_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+binds_a_to_k() { grep -a -A1 '^#Player 1 A button:' velnor.cfg 2>/dev/null | tail -n1 | grep -qx 37; }
 size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 session() {
@@ -34,8 +35,11 @@ session() {
   xdotool key 1
   did=$(find_window '^velnor - Controls:$')
   xdotool windowfocus --sync "$did" || true
-  # The A box has the focus; a key held across a 100 ms tick is taken.
-  xdotool keydown k; sleep 0.4; xdotool keyup k
+  # The A box has the focus; a key held across a 100 ms tick is taken,
+  # and velnor.cfg is written behind the change.
+  xdotool keydown k
+  wait_until binds_a_to_k
+  xdotool keyup k
   eval "$(xdotool getwindowgeometry --shell "$did")"
   # OK sits in the bottom right corner of the dialog.
   xdotool mousemove $((X + WIDTH - 45)) $((Y + HEIGHT - 22)) click 1
@@ -73,7 +77,7 @@ export WORK=$work
 self=$(readlink -f "$0")
 with_xvfb "$self" --session
 cd "$work"
-grep -a -A1 '^#Player 1 A button:' velnor.cfg | tail -n1 | grep -qx 37 ||
+binds_a_to_k ||
   { echo "velnor.cfg does not bind A to K (37)"; exit 1; }
 read -r a b c <offsets
 old=$(loudest audio.raw "$a" "$b")

@@ -119,6 +119,12 @@ TEST(LoadRom, ImageEndingInsideTheSignatureAreaReadsMissingBytesAs0xFF) {
     EXPECT_EQ(z.machine->mapperWriteKind, MapperKind::LiCheng);
 }
 
+// "Cannot open file!" names the file on a second line; the other messages
+// stand alone.
+std::string withFile(const std::string& text, const std::string& path) {
+    return text == "Cannot open file!" ? text + "\n" + path : text;
+}
+
 struct FailureCase {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -156,7 +162,7 @@ TEST(LoadRom, PlainFileFailuresAndTheirMessages) {
         else if (name.rfind("missing", 0) != 0) writeFile(path, c.bytes);
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(loadRom(*t.machine, path));
-        EXPECT_EQ(t.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(t.messages, std::vector<std::string>{withFile(c.message, path)});
         EXPECT_EQ(t.machine->romLoaded, 0);
         EXPECT_EQ(displayName(*t.machine), "running");
         EXPECT_EQ(t.machine->rom, image);
@@ -232,7 +238,7 @@ TEST(LoadRomFromArchive, FailuresAndTheirMessages) {
         TestApp t;
         SCOPED_TRACE(name);
         EXPECT_FALSE(loadRom(*t.machine, dir.file(name)));
-        EXPECT_EQ(t.messages, std::vector<std::string>{text});
+        EXPECT_EQ(t.messages, std::vector<std::string>{withFile(text, dir.file(name))});
         EXPECT_EQ(t.machine->romLoaded, 0);
         EXPECT_EQ(t.machine->rom, nullptr);
     }
