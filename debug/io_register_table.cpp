@@ -8,7 +8,8 @@ namespace velnor {
 
 const std::vector<IoRegisterInfo>& ioRegisterTable() {
     static const std::vector<IoRegisterInfo> kTable = {
-        {0xFF00, "P1", {"", "", "buttons off", "directions off", "down/start", "up/select", "left/B", "right/A"}, false},
+        // P1's lines read 1 when not selected or not pressed.
+        {0xFF00, "P1", {"", "", "buttons not selected", "directions not selected", "", "", "", ""}, false},
         {0xFF01, "SB", {}, false},
         {0xFF02, "SC", {"transfer", "", "", "", "", "", "fast clock", "internal clock"}, false},
         {0xFF04, "DIV", {}, false},

@@ -206,13 +206,14 @@ void makePalettesWindow(Shell& shell, DebugWindow& w) {
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     auto* attributes = makePicture(window);
+    auto* attributesTitle = new QLabel("Super GB attribute map (20 x 18 cells):", window);
     auto* layout = new QVBoxLayout(window);
     layout->addWidget(table, 1);
-    layout->addWidget(new QLabel("Super GB attribute map (20 x 18 cells):", window));
+    layout->addWidget(attributesTitle);
     layout->addWidget(attributes);
     window->resize(420, 640);
     w.window = window;
-    w.refresh = [&shell, &w, table, attributes] {
+    w.refresh = [&shell, &w, table, attributes, attributesTitle] {
         const Machine& m = first(shell);
         const std::vector<PaletteRow> rows = paletteRows(shell.app, m);
         table->setRowCount(static_cast<int>(rows.size()));
@@ -238,6 +239,7 @@ void makePalettesWindow(Shell& shell, DebugWindow& w) {
         w.picture = QImage(swatches.width, swatches.height, QImage::Format_ARGB32);
         std::memcpy(w.picture.bits(), swatches.pixels.data(), swatches.pixels.size() * 4);
         attributes->setVisible(shell.app.sgb.superGbActive);
+        attributesTitle->setVisible(shell.app.sgb.superGbActive);
         if (shell.app.sgb.superGbActive) showPicture(attributes, sgbAttributePicture(shell.app), 8);
     };
 }
