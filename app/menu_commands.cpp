@@ -289,12 +289,12 @@ bool openRomDialog(Shell& shell, int which) {
 
 void saveFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) saveState(first, shell.firstStateSlot);
+    if (first.romLoaded) saveSlot(shell, first, shell.firstStateSlot);
 }
 
 void loadFirstState(Shell& shell) {
     Machine& first = *shell.app.firstMachine;
-    if (first.romLoaded) loadState(first, shell.firstStateSlot);
+    if (first.romLoaded) loadSlot(shell, first, shell.firstStateSlot);
 }
 
 void chooseFirstStateSlot(Shell& shell, int slot) {

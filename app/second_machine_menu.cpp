@@ -33,6 +33,7 @@ void afterSecondLoad(Shell& shell, bool wasLoaded) {
     Machine& second = *app.secondMachine;
     if (second.romLoaded) {
         resetMachine(second, 1);
+        forgetUndo(shell, 1);
         if (!readBatterySave(second, false)) showMessage(app, MsgReadingSaveFailed);
         setTitle(shell);
         if (!app.paused) unmute(shell);
@@ -144,10 +145,10 @@ bool secondMachineCommand(Shell& shell, int id) {
         return true;
     case MenuGb2LoadFirstBattery: loadFirstBatteryAndReset(shell); return true;
     case MenuGb2LoadState:
-        if (second && second->romLoaded) loadState(*second, shell.secondStateSlot);
+        if (second && second->romLoaded) loadSlot(shell, *second, shell.secondStateSlot);
         return true;
     case MenuGb2SaveState:
-        if (second && second->romLoaded) saveState(*second, shell.secondStateSlot);
+        if (second && second->romLoaded) saveSlot(shell, *second, shell.secondStateSlot);
         return true;
     case MenuExternalDeviceFirst:
     case MenuExternalDeviceFirst + 1: chooseExternalDevice(shell, id); return true;

@@ -15,6 +15,7 @@
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
 #include "system/app.h"
+#include "system/snapshot.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
 
@@ -31,6 +32,19 @@ struct MenuItem {
     bool checked = false;
     bool enabled = true;
     QAction* action = nullptr;
+};
+
+// One step of undo per machine: the slot files a save replaced, and the
+// state a load replaced.
+struct SaveUndo {
+    bool valid = false;
+    int slot = 0;
+    bool stateExisted = false, pictureExisted = false;
+    std::string stateBytes, pictureBytes;
+};
+struct LoadUndo {
+    bool valid = false;
+    MachineSnapshot snapshot;
 };
 
 struct Shell {
@@ -70,6 +84,9 @@ struct Shell {
     int32_t framePeriod = 0;  // clock ticks per emulated frame
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
+
+    SaveUndo saveUndo[2];  // first machine, second machine
+    LoadUndo loadUndo[2];
 
     // The first machine's game's named cheats (cheat_list_file.cpp).
     CheatList cheatList;
@@ -160,6 +177,17 @@ void renameRecentItems(Shell& shell);
 void applyFastForwardSpeed(Shell& shell);
 void chooseFastForwardSpeed(Shell& shell, int index);  // index into kFastForwardSpeeds
 void toggleFastForward(Shell& shell);
+
+// State slots with pictures, times and undo (state_slots.cpp). Every save
+// and load of the menus and keys goes through saveSlot and loadSlot.
+std::string slotPicturePath(const Machine& machine, int slot);
+std::string slotTimeText(const Machine* machine, int slot);  // "3: 14:02, 25 Dec" or "3: empty"
+void refreshSlotItems(Shell& shell);
+bool saveSlot(Shell& shell, Machine& machine, int slot);
+bool loadSlot(Shell& shell, Machine& machine, int slot);
+void undoLoadState(Shell& shell, int which);  // 0 first machine, 1 second
+void undoSaveState(Shell& shell, int which);
+void forgetUndo(Shell& shell, int which);     // another game: nothing to undo
 
 // The cheat list of the first machine's game (cheat_list_file.cpp): read
 // when a game is loaded (a damaged file gives a message and its unreadable

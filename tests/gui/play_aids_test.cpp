@@ -15,7 +15,11 @@
 #include <fstream>
 #include <functional>
 
+#include <QImage>
+#include <QRegularExpression>
+
 #include "cart/cheats.h"
+#include "system/save_state.h"
 
 #include "app/menu_ids.h"
 #include "system/machine.h"
@@ -123,6 +127,85 @@ TEST(CheatList, NamedSwitchedCodesKeptPerGameThroughAReload) {
     menuCommand(s.shell, MenuCheatList);
     EXPECT_EQ(readText(file), "# velnor cheat list: on or off, a tab, the code, a tab, the name\n"
                               "off\t550-00B\tJump\non\tnot a code\tBad\n");
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    const std::string text = readText(path);
+    return {text.begin(), text.end()};
+}
+
+TEST(StateSlots, SaveWritesPictureAndTimeAndUndoPutsTheSlotBack) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "Game.gb"));
+    QMainWindow* w = s.shell.mainWindow;
+    runFrame(s.app());
+    EXPECT_EQ(itemText(s.shell, MenuSlotLoadFirst + 3), "3: empty");
+    EXPECT_FALSE(s.shell.menuItems[MenuSlotLoadFirst + 3].action->isEnabled());
+
+    s.first().memory[0xC000] = 0x11;
+    QTest::keyClick(w, Qt::Key_F9, Qt::ShiftModifier);  // Shift+F9: save slot 3
+    EXPECT_EQ(s.shell.firstStateSlot, 3);
+    EXPECT_EQ(s.app().screen.messageText, "Save slot 3 OK!");
+    const std::string state = stateFilePath(s.first(), 3);
+    EXPECT_EQ(fileBytes(state).size(), kStateFixedBytes);  // the state file keeps its format
+    const QImage picture(QString::fromStdString(slotPicturePath(s.first(), 3)));
+    EXPECT_EQ(picture.size(), QSize(160, 144));
+    const std::string text = itemText(s.shell, MenuSlotLoadFirst + 3);
+    EXPECT_TRUE(QRegularExpression("^3: [0-2][0-9]:[0-5][0-9], [1-3]?[0-9] [A-Z][a-z][a-z]$")
+                    .match(QString::fromStdString(text)).hasMatch()) << text;
+    EXPECT_TRUE(s.shell.menuItems[MenuSlotLoadFirst + 3].action->isEnabled());
+    const std::vector<uint8_t> firstSave = fileBytes(state);
+
+    s.first().memory[0xC000] = 0x22;
+    menuCommand(s.shell, MenuSaveState);
+    EXPECT_NE(fileBytes(state), firstSave);
+    menuCommand(s.shell, MenuUndoSaveState);
+    EXPECT_EQ(fileBytes(state), firstSave);
+    EXPECT_EQ(s.app().screen.messageText, "Undo save slot 3 OK!");
+
+    // Undo of the first save of a slot empties it again.
+    menuCommand(s.shell, MenuStateSlotFirst + 5);
+    menuCommand(s.shell, MenuSaveState);
+    menuCommand(s.shell, MenuUndoSaveState);
+    EXPECT_FALSE(std::filesystem::exists(stateFilePath(s.first(), 5)));
+    EXPECT_FALSE(std::filesystem::exists(slotPicturePath(s.first(), 5)));
+    EXPECT_EQ(itemText(s.shell, MenuSlotLoadFirst + 5), "5: empty");
+}
+
+TEST(StateSlots, UndoLoadRestoresTheExactMachineAndADamagedPictureBlocksNothing) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "Game.gb"));
+    runFrame(s.app());
+    s.first().memory[0xC000] = 0x33;
+    QTest::keyClick(s.shell.mainWindow, Qt::Key_F1, Qt::ShiftModifier);  // save slot 1
+    { std::ofstream(slotPicturePath(s.first(), 1), std::ios::binary | std::ios::trunc) << "not a png"; }
+
+    for (int i = 0; i < 5; ++i) runFrame(s.app());
+    s.first().memory[0xC000] = 0x44;
+    s.first().memory[0x8010] = 0x55;
+    s.first().regBC = 0x1234;
+    const std::vector<uint8_t> before = encodeState(s.first());
+    QTest::keyClick(s.shell.mainWindow, Qt::Key_F1);  // load slot 1
+    EXPECT_EQ(s.app().screen.messageText, "Load slot 1 OK!");
+    EXPECT_EQ(s.first().memory[0xC000], 0x33);
+    menuCommand(s.shell, MenuUndoLoadState);
+    EXPECT_EQ(s.app().screen.messageText, "Undo load OK!");
+    EXPECT_EQ(encodeState(s.first()), before);  // registers and every memory
+    EXPECT_FALSE(s.shell.menuItems[MenuUndoLoadState].action->isEnabled());
+
+    // The Slots window shows the broken picture as a grey box and still loads.
+    bool opened = false;
+    answerDialog([](QDialog& d) {
+        auto* load = d.findChild<QPushButton*>("load1");
+        ASSERT_NE(load, nullptr);
+        EXPECT_TRUE(load->isEnabled());
+        EXPECT_FALSE(d.findChild<QPushButton*>("load2")->isEnabled());
+        load->click();
+    }, opened);
+    menuCommand(s.shell, MenuSlotsWindow);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(s.app().screen.messageText, "Load slot 1 OK!");
+    EXPECT_EQ(s.first().memory[0xC000], 0x33);
 }
 
 }  // namespace

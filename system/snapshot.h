@@ -1,0 +1,27 @@
+// The running state kept in memory for undo and rewind: what a later
+// restore needs to carry on exactly from that point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velnor {
+
+struct App;
+struct Machine;
+
+// One machine (undo of a load).
+struct MachineSnapshot {
+    std::vector<uint8_t> state;
+};
+MachineSnapshot takeSnapshot(Machine& machine);
+// All or nothing, as a state load.
+bool restoreSnapshot(Machine& machine, const MachineSnapshot& snapshot);
+
+// The whole session (rewind): both machines when linked, the Super GB
+// state, the step values.
+std::vector<uint8_t> captureSession(App& app);
+bool restoreSession(App& app, const uint8_t* bytes, size_t size);
+
+}  // namespace velnor
