@@ -78,9 +78,9 @@ bool prepareMachines(App& app, const Link& link, const std::string& hostRomPath,
     for (int i = 0; i < 2; ++i) {
         Machine& m = *machines[i];
         m.systemKind = games[i]->systemKind;
+        if (!loadRom(m, *paths[i])) return false;
         const bool own = (i == 0) == host;
         m.batteryPlace = own ? (host ? BatteryByPlace : BatteryAsFirst) : BatteryInMemory;
-        if (!loadRom(m, *paths[i])) return false;
     }
     for (int i = 0; i < 2; ++i) {
         Machine& m = *machines[i];
@@ -119,6 +119,9 @@ void goAlone(App& app, const Link& link) {
     }
     app.secondMachineActive = 0;
     app.currentMachine = app.firstMachine;
+    // The other player's game leaves with them; its data stays in memory
+    // only (its place keeps it off the disk) until a game is loaded there.
+    if (app.secondMachine) app.secondMachine->romLoaded = 0;
     // Nothing is on the other end of the cable any more.
     app.link.linkByteWaiting = 0;
 }
