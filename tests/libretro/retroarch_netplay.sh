@@ -11,7 +11,7 @@ CORE=$1; GAMES=$2
 WORK=$(mktemp -d)
 host_pid=
 cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+  [ -n "$host_pid" ] && ra_stop "$WORK/host" host
   [ -n "${KEEP:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -46,7 +46,7 @@ client_pid=$!
 wait_log "$WORK/host/host.log" "client has joined as player 2"
 grep -q "You have joined as player 2" "$WORK/client/client.log"
 wait "$client_pid"
-kill "$host_pid" 2>/dev/null || true
+ra_stop "$WORK/host" host
 wait "$host_pid" 2>/dev/null || true
 host_pid=
 for side in host client; do
