@@ -188,20 +188,24 @@ std::string suggestedCode() {
     return code;
 }
 
-// This side's game: the first machine's ROM and battery data as now.
-bool describeOwnGame(Shell& shell, DesktopLink& d, netlink::Game& own) {
+// A new session record (an earlier one ends) with this side's game: the
+// first machine's ROM and battery data as now. Null, with the message
+// shown, without a game.
+DesktopLink* newSession(Shell& shell, netlink::Game& own) {
+    if (shell.netLink) dropSession(shell);
     App& app = shell.app;
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || !netlink::describeGame(*first, shell.lastRomPath, own)) {
         showMessageText(shell, "Link: load your own game first (File > Load ROM...)");
-        return false;
+        return nullptr;
     }
-    d.link.programVersion = VELNOR_VERSION;
+    auto* d = new DesktopLink;
+    d->link.programVersion = VELNOR_VERSION;
     const std::string beside = std::filesystem::path(shell.lastRomPath).parent_path().string();
-    d.link.romFolders = {beside.empty() ? "." : beside, app.settings.romDirectory};
-    d.lines = new Machine();
-    constructMachine(*d.lines, &app);
-    return true;
+    d->link.romFolders = {beside.empty() ? "." : beside, app.settings.romDirectory};
+    d->lines = new Machine();
+    constructMachine(*d->lines, &app);
+    return d;
 }
 
 uint8_t localButtons(void* context, uint32_t) {
@@ -226,13 +230,9 @@ uint8_t localButtons(void* context, uint32_t) {
 }  // namespace
 
 bool hostNetLink(Shell& shell, int port, const std::string& code) {
-    if (shell.netLink) dropSession(shell);
-    auto* d = new DesktopLink;
     netlink::Game own;
-    if (!describeOwnGame(shell, *d, own)) {
-        delete d;
-        return false;
-    }
+    DesktopLink* d = newSession(shell, own);
+    if (!d) return false;
     d->server = new QTcpServer;
     if (!d->server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
         showMessageText(shell, "Link: cannot host on port " + std::to_string(port) + " (" +
@@ -262,13 +262,9 @@ bool hostNetLink(Shell& shell, int port, const std::string& code) {
 }
 
 bool joinNetLink(Shell& shell, const std::string& host, int port, const std::string& code) {
-    if (shell.netLink) dropSession(shell);
-    auto* d = new DesktopLink;
     netlink::Game own;
-    if (!describeOwnGame(shell, *d, own)) {
-        delete d;
-        return false;
-    }
+    DesktopLink* d = newSession(shell, own);
+    if (!d) return false;
     shell.netLink = d;
     auto* socket = new QTcpSocket;
     attachSocket(shell, *d, socket);

@@ -1,8 +1,10 @@
 #include "netlink/machines.h"
 
 #include "cart/battery.h"
+#include "cart/battery_writer.h"
 #include "cart/cheats.h"
 #include "cart/rom_loader.h"
+#include "common/messages.h"
 #include "common/text.h"
 #include "system/app.h"
 #include "system/machine.h"
@@ -10,6 +12,7 @@
 #include "system/second_machine.h"
 #include "input/joypad.h"
 #include "netlink/rom_files.h"
+#include "video/frame_output.h"
 
 namespace velnor::netlink {
 
@@ -25,6 +28,19 @@ int64_t emulatedNow(void* context) {
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The same record as new: nothing an earlier game left in registers the
+// reset does not set (the Color ones above all) can tell the two sides'
+// machines apart.
+bool renewMachine(Machine& m) {
+    App* app = m.app;
+    BatteryWriter* writer = m.batteryWriter;
+    if (writer) finishBatteryWrite(*writer);
+    releaseMachine(m);
+    constructMachine(m, app);
+    m.batteryWriter = writer;
+    return allocateMachineMemory(m) && allocFrameBuffers(m);
 }
 
 }  // namespace
@@ -73,6 +89,13 @@ bool prepareMachines(App& app, const Link& link, const std::string& hostRomPath,
 
     if (!startSecondMachine(app)) return false;
     Machine* machines[2] = {app.firstMachine, app.secondMachine};
+    for (Machine* m : machines) {
+        if (renewMachine(*m)) continue;
+        showMessage(app, MsgNotEnoughMemory);
+        return false;
+    }
+    machines[0]->linkPeerMemory = machines[1]->memory;
+    machines[1]->linkPeerMemory = machines[0]->memory;
     const Game* games[2] = {&hostGame, &joinGame};
     const std::string* paths[2] = {&hostRomPath, &joinRomPath};
     for (int i = 0; i < 2; ++i) {
