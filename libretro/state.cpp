@@ -93,7 +93,8 @@ bool serializeCore(Core& c, uint8_t* out, size_t size) {
 // All or nothing: every check comes before the machine is touched, and
 // the machine's own load refuses what it cannot take whole.
 bool unserializeCore(Core& c, const uint8_t* in, size_t size) {
-    if (!in || size < kHeaderBytes || std::memcmp(in, kMagic, 4) != 0) return false;
+    // The front end hands back exactly the buffer it was given.
+    if (!in || size != c.stateBytes || std::memcmp(in, kMagic, 4) != 0) return false;
     const Header h = readHeader(in);
     if (h.version != kLayoutVersion || h.romIdentity != c.romIdentity) return false;
     if (h.payloadBytes > size - kHeaderBytes) return false;

@@ -85,14 +85,23 @@ CFG
 
 # ra_run DIR NAME ARGS...: RetroArch with DIR's config and a HOME inside
 # DIR; its log in DIR/NAME.log, the network calls strace saw in
-# DIR/NAME.net.
+# DIR/NAME.net, its process id in DIR/NAME.pid (to stop it: strace lets
+# its tracee run on when it is stopped itself).
 ra_run() {
   local dir=$1 name=$2; shift 2
   HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \
     XDG_DATA_HOME="$dir/home/.local/share" \
     strace -f -qq -e trace=connect,sendto,sendmsg,sendmmsg -o "$dir/$name.net" \
+    sh -c 'echo $$ >"$0"; exec "$@"' "$dir/$name.pid" \
     retroarch -c "$dir/retroarch.cfg" -L "$dir/info/velnor_libretro.so" --verbose \
     --log-file="$dir/$name.log" "$@" >"$dir/$name.out" 2>&1
+}
+
+# ra_stop DIR NAME: ends the RetroArch that ra_run DIR NAME started.
+ra_stop() {
+  local pid
+  pid=$(cat "$1/$2.pid" 2>/dev/null) || return 0
+  kill "$pid" 2>/dev/null || true
 }
 
 # ra_check_addresses DIR NAME: fails when RetroArch connected or sent to

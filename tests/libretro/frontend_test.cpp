@@ -1,0 +1,374 @@
+// A small front end of our own around the core, loaded with dlopen as
+// RetroArch loads it, for what RetroArch does not show exactly: states
+// that resume byte for byte, damaged states refused without a trace, the
+// battery RAM in the memory interface, options that take effect, and the
+// picture and sound handed out every frame.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <libretro-common/libretro.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string gamePath(const char* name) { return std::string(VELNOR_SHARED_GAMES) + "/" + name; }
+
+// What the core told the front end and what it hands out.
+struct Front {
+    std::map<std::string, std::string> options;
+    bool optionsChanged = false;
+    bool optionsDeclared = false;
+    std::vector<uint8_t> picture;  // last frame, rows packed
+    unsigned width = 0, height = 0;
+    std::vector<int16_t> sound;    // this frame's values
+    retro_game_geometry geometry{};
+    int geometryCalls = 0;
+    int memoryMapDescriptors = 0;
+    uint16_t buttons = 0;  // bit n: RETRO_DEVICE_ID_JOYPAD n held on port 0
+};
+Front gFront;
+
+bool environment(unsigned cmd, void* data) {
+    switch (cmd) {
+    case RETRO_ENVIRONMENT_GET_CORE_OPTIONS_VERSION: *static_cast<unsigned*>(data) = 2; return true;
+    case RETRO_ENVIRONMENT_SET_CORE_OPTIONS_V2: {
+        auto* o = static_cast<const retro_core_options_v2*>(data);
+        for (const retro_core_option_v2_definition* d = o->definitions; d->key; ++d)
+            gFront.options.emplace(d->key, d->default_value);
+        gFront.optionsDeclared = true;
+        return true;
+    }
+    case RETRO_ENVIRONMENT_GET_VARIABLE: {
+        auto* v = static_cast<retro_variable*>(data);
+        auto it = gFront.options.find(v->key);
+        v->value = it == gFront.options.end() ? nullptr : it->second.c_str();
+        return v->value != nullptr;
+    }
+    case RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE:
+        *static_cast<bool*>(data) = gFront.optionsChanged;
+        gFront.optionsChanged = false;
+        return true;
+    case RETRO_ENVIRONMENT_SET_PIXEL_FORMAT:
+        return *static_cast<const retro_pixel_format*>(data) == RETRO_PIXEL_FORMAT_XRGB8888;
+    case RETRO_ENVIRONMENT_SET_GEOMETRY:
+        gFront.geometry = *static_cast<const retro_game_geometry*>(data);
+        gFront.geometryCalls += 1;
+        return true;
+    case RETRO_ENVIRONMENT_SET_MEMORY_MAPS:
+        gFront.memoryMapDescriptors = static_cast<int>(static_cast<const retro_memory_map*>(data)->num_descriptors);
+        return true;
+    case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS: return true;
+    default: return false;
+    }
+}
+
+void video(const void* data, unsigned width, unsigned height, size_t pitch) {
+    if (!data) return;
+    gFront.width = width;
+    gFront.height = height;
+    gFront.picture.resize(static_cast<size_t>(width) * height * 4);
+    for (unsigned y = 0; y < height; ++y)
+        std::memcpy(&gFront.picture[static_cast<size_t>(y) * width * 4],
+                    static_cast<const uint8_t*>(data) + y * pitch, width * 4);
+}
+size_t audioBatch(const int16_t* data, size_t frames) {
+    gFront.sound.insert(gFront.sound.end(), data, data + frames * 2);
+    return frames;
+}
+void inputPoll() {}
+int16_t inputState(unsigned port, unsigned device, unsigned, unsigned id) {
+    return port == 0 && device == RETRO_DEVICE_JOYPAD && id < 16 && (gFront.buttons >> id & 1);
+}
+
+// The core's entry points, from the library RetroArch would load.
+struct CoreLibrary {
+    void* handle = nullptr;
+#define ENTRY(name) decltype(&::name) name = nullptr;
+    ENTRY(retro_set_environment) ENTRY(retro_set_video_refresh) ENTRY(retro_set_audio_sample)
+    ENTRY(retro_set_audio_sample_batch) ENTRY(retro_set_input_poll) ENTRY(retro_set_input_state)
+    ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
+    ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
+    ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
+    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+#undef ENTRY
+};
+
+CoreLibrary& library() {
+    static CoreLibrary lib = [] {
+        CoreLibrary l;
+        l.handle = dlopen(VELNOR_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
+        if (!l.handle) return l;
+#define ENTRY(name) l.name = reinterpret_cast<decltype(l.name)>(dlsym(l.handle, #name));
+        ENTRY(retro_set_environment) ENTRY(retro_set_video_refresh) ENTRY(retro_set_audio_sample)
+        ENTRY(retro_set_audio_sample_batch) ENTRY(retro_set_input_poll) ENTRY(retro_set_input_state)
+        ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
+        ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
+        ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
+        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+#undef ENTRY
+        return l;
+    }();
+    return lib;
+}
+
+// One game loaded into the core for the length of a test.
+class CoreTest : public ::testing::Test {
+protected:
+    CoreLibrary& core = library();
+
+    void SetUp() override { ASSERT_NE(core.handle, nullptr) << dlerror(); }
+
+    // Options are the front end's before the load, as RetroArch's are.
+    bool load(const char* game, std::map<std::string, std::string> options = {}) {
+        if (!fs::exists(gamePath(game))) return false;
+        gFront = Front{};
+        core.retro_set_environment(environment);
+        for (auto& [key, value] : options) gFront.options[key] = value;
+        core.retro_set_video_refresh(video);
+        core.retro_set_audio_sample_batch(audioBatch);
+        core.retro_set_input_poll(inputPoll);
+        core.retro_set_input_state(inputState);
+        core.retro_init();
+        const std::string path = gamePath(game);
+        retro_game_info info{path.c_str(), nullptr, 0, nullptr};
+        loaded = core.retro_load_game(&info);
+        return loaded;
+    }
+    void TearDown() override {
+        if (!core.handle) return;
+        if (loaded) core.retro_unload_game();
+        core.retro_deinit();
+    }
+
+    // What a run shows: every picture, all the sound, and the memories.
+    struct Trace {
+        std::vector<std::vector<uint8_t>> pictures;
+        std::vector<int16_t> sound;
+        std::vector<uint8_t> memory;
+    };
+    std::vector<uint8_t> memories() {
+        std::vector<uint8_t> all;
+        for (unsigned id : {RETRO_MEMORY_SYSTEM_RAM, RETRO_MEMORY_VIDEO_RAM, RETRO_MEMORY_SAVE_RAM}) {
+            const auto* p = static_cast<const uint8_t*>(core.retro_get_memory_data(id));
+            if (p) all.insert(all.end(), p, p + core.retro_get_memory_size(id));
+        }
+        return all;
+    }
+    // Buttons change every 16 frames so that the game moves on.
+    Trace run(int frames, int firstFrame) {
+        Trace t;
+        for (int f = 0; f < frames; ++f) {
+            const int frame = firstFrame + f;
+            gFront.buttons = (frame / 16) % 4 == 1 ? 1 << RETRO_DEVICE_ID_JOYPAD_START
+                           : (frame / 16) % 4 == 3 ? 1 << RETRO_DEVICE_ID_JOYPAD_A : 0;
+            gFront.sound.clear();
+            core.retro_run();
+            t.pictures.push_back(gFront.picture);
+            t.sound.insert(t.sound.end(), gFront.sound.begin(), gFront.sound.end());
+        }
+        t.memory = memories();
+        return t;
+    }
+    std::vector<uint8_t> state() {
+        std::vector<uint8_t> s(core.retro_serialize_size());
+        EXPECT_TRUE(core.retro_serialize(s.data(), s.size()));
+        return s;
+    }
+
+    bool loaded = false;
+};
+
+#define LOAD_OR_SKIP(...) \
+    if (!load(__VA_ARGS__)) GTEST_SKIP() << "no game or the core refused it"
+
+struct ResumeCase {
+    const char* game;
+    const char* systemType;
+    int framesBefore;
+};
+
+class ResumeTest : public CoreTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+// serialize / run 300 / unserialize / run 300: the same pictures, sound
+// and memory both times.
+TEST_P(ResumeTest, RunAfterUnserializeRepeatsTheRun) {
+    const ResumeCase& c = GetParam();
+    LOAD_OR_SKIP(c.game, {{"velnor_system_type", c.systemType}});
+    run(c.framesBefore, 0);
+    const std::vector<uint8_t> saved = state();
+    const Trace first = run(300, c.framesBefore);
+    ASSERT_TRUE(core.retro_unserialize(saved.data(), saved.size()));
+    const Trace second = run(300, c.framesBefore);
+    for (size_t f = 0; f < first.pictures.size(); ++f)
+        ASSERT_EQ(first.pictures[f], second.pictures[f]) << "picture of frame " << f << " after the load";
+    EXPECT_EQ(first.sound, second.sound);
+    EXPECT_EQ(first.memory, second.memory);
+    EXPECT_EQ(state().size(), saved.size()) << "the state's size changed while the game ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ResumeTest,
+                         ::testing::Values(ResumeCase{"ucity.gbc", "auto", 150}));
+
+// A refused state returns false and leaves the machine exactly as it was.
+TEST_F(CoreTest, DamagedAndForeignStatesAreRefusedAndChangeNothing) {
+    LOAD_OR_SKIP("tobu.gb");
+    run(200, 0);
+    const std::vector<uint8_t> good = state();
+    run(50, 200);
+    const std::vector<uint8_t> before = state();
+    const std::vector<uint8_t> memoryBefore = memories();
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
+    bad.emplace_back("truncated by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1));
+    bad.emplace_back("cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 40));
+    for (size_t at : {size_t{5}, size_t{17}, size_t{40 + 3}, size_t{40 + 400}, good.size() - 1}) {
+        std::vector<uint8_t> flipped = good;
+        flipped[at] ^= 0x10;
+        bad.emplace_back("bit flipped at " + std::to_string(at), flipped);
+    }
+    bad.emplace_back("zeros", std::vector<uint8_t>(good.size(), 0));
+    {
+        std::ifstream f(gamePath("tobu.gb"), std::ios::binary);  // a file that is no state at all
+        std::vector<uint8_t> rom((std::istreambuf_iterator<char>(f)), {});
+        rom.resize(good.size());
+        bad.emplace_back("a ROM image", rom);
+    }
+    for (const auto& [what, bytes] : bad) {
+        EXPECT_FALSE(core.retro_unserialize(bytes.data(), bytes.size())) << what;
+        EXPECT_EQ(state(), before) << what;
+        EXPECT_EQ(memories(), memoryBefore) << what;
+    }
+    // The good state still loads after all that.
+    EXPECT_TRUE(core.retro_unserialize(good.data(), good.size()));
+}
+
+// Another game's state: the size and the cartridge do not fit.
+TEST_F(CoreTest, AnotherGamesStateIsRefused) {
+    LOAD_OR_SKIP("ucity.gbc");
+    run(30, 0);
+    const std::vector<uint8_t> ucity = state();
+    core.retro_unload_game();
+    core.retro_deinit();
+    loaded = false;
+    LOAD_OR_SKIP("tobudx.gb");
+    run(30, 0);
+    const std::vector<uint8_t> before = state();
+    std::vector<uint8_t> sized = ucity;
+    sized.resize(before.size());
+    EXPECT_FALSE(core.retro_unserialize(ucity.data(), ucity.size()));
+    EXPECT_FALSE(core.retro_unserialize(sized.data(), sized.size()));
+    EXPECT_EQ(state(), before);
+}
+
+// What velnor-headless writes to tobu.sav after 600 frames is what the
+// core shows RetroArch for its .srm.
+TEST_F(CoreTest, BatteryRamIsTheSaveFilesRam) {
+    LOAD_OR_SKIP("tobu.gb");
+    run(600, 0);
+    const auto* ram = static_cast<const uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    const size_t size = core.retro_get_memory_size(RETRO_MEMORY_SAVE_RAM);
+    ASSERT_NE(ram, nullptr);
+    ASSERT_EQ(size, 8192u);
+    EXPECT_EQ(core.retro_get_memory_size(RETRO_MEMORY_RTC), 0u) << "tobu.gb has no clock";
+
+    const fs::path dir = fs::temp_directory_path() / ("velnor-core-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // The buttons run() holds: START from frame 16, A from 48, each for
+    // 16 frames of every 64.
+    std::string input;
+    for (int f = 0; f < 600; f += 64)
+        input += std::to_string(f + 16) + ":start," + std::to_string(f + 32) + ":-," +
+                 std::to_string(f + 48) + ":a," + std::to_string(f + 64) + ":-,";
+    input.pop_back();
+    const std::string command = std::string(VELNOR_HEADLESS) + " --save-dir " + dir.string() +
+                                " --frames 600 --input " + input + " " + gamePath("tobu.gb");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream f(dir / "tobu.sav", std::ios::binary);
+    std::vector<uint8_t> sav((std::istreambuf_iterator<char>(f)), {});
+    fs::remove_all(dir);
+    ASSERT_EQ(sav.size(), size);
+    EXPECT_NE(std::count(ram, ram + size, 0), static_cast<long>(size)) << "the game saved nothing";
+    EXPECT_TRUE(std::equal(sav.begin(), sav.end(), ram));
+}
+
+// Options read at the load and changed while the game runs.
+TEST_F(CoreTest, OptionChangesTakeEffect) {
+    LOAD_OR_SKIP("tobudx.gb", {{"velnor_gb_palette", "bw"}, {"velnor_system_type", "gb"}});
+    ASSERT_TRUE(gFront.optionsDeclared);
+    run(120, 0);
+    ASSERT_EQ(gFront.width, 160u);
+    const std::vector<uint8_t> bw = gFront.picture;
+
+    gFront.options["velnor_gb_palette"] = "green";
+    gFront.optionsChanged = true;
+    run(1, 120);
+    EXPECT_NE(gFront.picture, bw) << "the palette did not change";
+
+    // A new system type restarts the game, here on the Super GB with its
+    // border, and the front end hears of the new size.
+    gFront.options["velnor_system_type"] = "sgb";
+    gFront.optionsChanged = true;
+    run(2, 121);
+    EXPECT_EQ(gFront.geometryCalls, 1);
+    EXPECT_EQ(gFront.geometry.base_width, 256u);
+    EXPECT_EQ(gFront.geometry.base_height, 224u);
+    EXPECT_EQ(gFront.width, 256u);
+    EXPECT_EQ(gFront.height, 224u);
+}
+
+// One sample per 94 clocks, handed out in the frame that made it: every
+// frame brings its own (none waits for the mixer's 735-sample block to
+// fill), and the whole is what velnor-headless writes to a WAV file.
+TEST_F(CoreTest, EveryFrameHandsOutItsSound) {
+    LOAD_OR_SKIP("ucity.gbc");
+    retro_system_av_info av{};
+    core.retro_get_system_av_info(&av);
+    EXPECT_NEAR(av.timing.sample_rate, 4194304.0 / 94, 0.01);
+    EXPECT_NEAR(av.timing.fps, 59.7275, 0.0001);
+    EXPECT_EQ(av.geometry.max_width, 256u);
+    EXPECT_EQ(av.geometry.max_height, 224u);
+    std::vector<int16_t> all;
+    for (int f = 0; f < 600; ++f) {
+        gFront.sound.clear();
+        core.retro_run();
+        // 70224 clocks make 747 samples (a little fewer in the first frame,
+        // which starts at 96 clocks a sample); a frame in which the LCD was
+        // switched makes more.
+        EXPECT_GE(gFront.sound.size() / 2, 740u) << "frame " << f;
+        all.insert(all.end(), gFront.sound.begin(), gFront.sound.end());
+    }
+    EXPECT_GT(gFront.memoryMapDescriptors, 5);
+
+    const fs::path wav = fs::temp_directory_path() / ("velnor-core-" + std::to_string(::getpid()) + ".wav");
+    const std::string command = std::string(VELNOR_HEADLESS) + " --frames 600 --wav " + wav.string() +
+                                " " + gamePath("ucity.gbc");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream f(wav, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+    fs::remove(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    std::vector<int16_t> written((bytes.size() - 44) / 2);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+    // The file holds the complete blocks; the core also the block begun.
+    ASSERT_GE(all.size(), written.size());
+    EXPECT_LT(all.size() - written.size(), 735u * 2);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), all.begin()));
+}
+
+}  // namespace
