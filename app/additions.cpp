@@ -33,15 +33,18 @@ int slotForKey(int vk) {
 
 void applyAdditionOptions(Shell& shell) {
     applyFastForwardSpeed(shell);
+    applyRewindOptions(shell);
     refreshSlotItems(shell);
 }
 
 void firstGameChanged(Shell& shell) {
     loadGameCheatList(shell);
     forgetUndo(shell, 0);
+    clearRewind(shell.rewind);
 }
 
 bool additionCommand(Shell& shell, int id) {
+    if (rewindCommand(shell, id)) return true;
     if (id >= MenuSlotLoadFirst && id <= MenuSlotLoadLast) {
         chooseFirstStateSlot(shell, id - MenuSlotLoadFirst);
         loadFirstState(shell);

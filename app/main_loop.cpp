@@ -121,7 +121,7 @@ void mainLoopPass(Shell& shell) {
     }
     if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
-    runShellFrame(shell);
+    runOrRewindFrame(shell);
     serviceBatteries(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
