@@ -121,7 +121,11 @@ void mainLoopPass(Shell& shell) {
     }
     if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
 
-    runOrRewindFrame(shell);
+    if (netLinkRunning(shell)) {
+        if (!runNetLinkFrame(shell)) return;  // waiting for the other side's buttons
+    } else {
+        runOrRewindFrame(shell);  // the network link keeps both sides in step: no rewind
+    }
     serviceBatteries(shell);
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),

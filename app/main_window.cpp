@@ -282,6 +282,7 @@ void takeFocusBack(Shell& shell) {
 }
 
 void handleDroppedFile(Shell& shell, const std::string& dropped) {
+    if (netLinkBlocks(shell, MenuLoadRom)) return;
     Machine& first = *shell.app.firstMachine;
     bool wasLoaded = first.romLoaded;
     saveBatteryOf(shell, &first);
@@ -304,6 +305,7 @@ void handleDroppedFile(Shell& shell, const std::string& dropped) {
 
 void windowDestroyed(Shell& shell) {
     if (shell.destroyed) return;
+    endNetLink(shell);
     App& app = shell.app;
     if (app.firstMachine && app.firstMachine->romLoaded && !writeBatterySave(*app.firstMachine))
         showMessage(app, MsgWritingSaveFailed);

@@ -320,6 +320,7 @@ void menuCommand(Shell& shell, int id) {
     App& app = shell.app;
     Settings& s = app.settings;
     if (!isEnabled(shell, id)) return;  // commands of later parts, and unknown ids
+    if (netLinkBlocks(shell, id) || netLinkCommand(shell, id)) return;
     if (settingCommand(shell, id)) return;
     if (secondMachineCommand(shell, id)) return;
     if (debugToolsCommand(shell, id)) return;

@@ -109,6 +109,9 @@ enum MenuId : int {
     MenuGb2UndoSaveState = 209,
     MenuSlotLoadFirst = 210,    // 210-219: "N: time" entries that load slot N
     MenuSlotLoadLast = 219,
+    MenuNetHost = 250,          // File > Link over Network > Host...
+    MenuNetJoin = 251,          // ... > Join...
+    MenuNetLeave = 252,         // ... > Leave
     MenuFastForwardFirst = 0x1100,  // 2x, 3x, 4x, 8x, Unlimited
     MenuRewindSecondsFirst = 0x1200,  // 10, 30, 60, 120 s
 };

@@ -27,6 +27,8 @@ class QWidget;
 
 namespace velnor {
 
+struct DesktopLink;
+
 struct MenuItem {
     int id = 0;
     std::string text;
@@ -89,6 +91,7 @@ struct Shell {
     RewindRing rewind;       // the first machine's session, a state every few frames
     bool rewinding = false;  // the rewind key is held: frames go backwards
     int rewindWait = 0;      // frame periods before the next state back
+    DesktopLink* netLink = nullptr;  // a network link session, hosting, joining or running
 
     SaveUndo saveUndo[2];  // first machine, second machine
     LoadUndo loadUndo[2];
@@ -214,6 +217,22 @@ bool additionKeyDown(Shell& shell, int virtualKey);
 void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
 // The first machine's game changed (loaded, reloaded or closed).
 void firstGameChanged(Shell& shell);
+
+// Network link (net_link.cpp): File > Link over Network. Hosting listens
+// on the port until one player joined; the session then owns the frames.
+bool netLinkCommand(Shell& shell, int id);
+// True (with an on-screen message) for a command that would change the
+// linked machines on this side only.
+bool netLinkBlocks(Shell& shell, int id);
+bool hostNetLink(Shell& shell, int port, const std::string& code);
+bool joinNetLink(Shell& shell, const std::string& host, int port, const std::string& code);
+int netLinkPort(const Shell& shell);  // the port being listened on, 0 when none
+bool netLinkRunning(const Shell& shell);
+int64_t netLinkFrames(const Shell& shell);  // frames the running session ran; -1 when none
+// The session's next frame; false while it waits for the other side.
+bool runNetLinkFrame(Shell& shell);
+// Leaves the session (the Bye goes out); this side's game goes on alone.
+void endNetLink(Shell& shell);
 
 // Sound and video links (output_links.cpp)
 // Opens the SDL device, or the headless stream for tests.

@@ -70,6 +70,9 @@ void commitRom(Machine& machine, FreshRom& fresh) {
     machine.rom = fresh.bytes;
     machine.romBufferBytes = fresh.size;
     fresh.bytes = nullptr;
+    // A game loaded here is this side's own: its battery file goes by the
+    // machine's place again (a network link sets it after the load).
+    machine.batteryPlace = BatteryByPlace;
 }
 
 // A failed load must leave the running game as it was: its name (and with

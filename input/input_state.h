@@ -35,6 +35,10 @@ struct InputState {
     int32_t sensorLeftHeld = 0, sensorRightHeld = 0, sensorUpHeld = 0, sensorDownHeld = 0;
     int32_t tiltX = 2047, tiltY = 2047;   // tilt sensor readings, 1897..2197
 
+    // The machines' joypad lines are held between frames (the buttons a
+    // network link agreed on): the polls inside a frame leave them alone.
+    bool linesHeld = false;
+
     CaptureState capture;  // the controls dialogs' devices, open only with one of them
 };
 

@@ -136,6 +136,7 @@ void holdButtons(Machine& m, uint8_t buttons) {
 }
 
 void pollJoypad(App& app, int player) {
+    if (app.input.linesHeld) return;
     Machine* current = app.currentMachine ? app.currentMachine : app.firstMachine;
     if (!current) return;
     // The second machine always takes player 2's keys.

@@ -1,8 +1,10 @@
 #include "netlink/machines.h"
 
 #include "cart/battery.h"
+#include "cart/battery_writer.h"
 #include "cart/cheats.h"
 #include "cart/rom_loader.h"
+#include "common/messages.h"
 #include "common/text.h"
 #include "system/app.h"
 #include "system/machine.h"
@@ -10,6 +12,7 @@
 #include "system/second_machine.h"
 #include "input/joypad.h"
 #include "netlink/rom_files.h"
+#include "video/frame_output.h"
 
 namespace velnor::netlink {
 
@@ -25,6 +28,19 @@ int64_t emulatedNow(void* context) {
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The same record as new: nothing an earlier game left in registers the
+// reset does not set (the Color ones above all) can tell the two sides'
+// machines apart.
+bool renewMachine(Machine& m) {
+    App* app = m.app;
+    BatteryWriter* writer = m.batteryWriter;
+    if (writer) finishBatteryWrite(*writer);
+    releaseMachine(m);
+    constructMachine(m, app);
+    m.batteryWriter = writer;
+    return allocateMachineMemory(m) && allocFrameBuffers(m);
 }
 
 }  // namespace
@@ -73,14 +89,21 @@ bool prepareMachines(App& app, const Link& link, const std::string& hostRomPath,
 
     if (!startSecondMachine(app)) return false;
     Machine* machines[2] = {app.firstMachine, app.secondMachine};
+    for (Machine* m : machines) {
+        if (renewMachine(*m)) continue;
+        showMessage(app, MsgNotEnoughMemory);
+        return false;
+    }
+    machines[0]->linkPeerMemory = machines[1]->memory;
+    machines[1]->linkPeerMemory = machines[0]->memory;
     const Game* games[2] = {&hostGame, &joinGame};
     const std::string* paths[2] = {&hostRomPath, &joinRomPath};
     for (int i = 0; i < 2; ++i) {
         Machine& m = *machines[i];
         m.systemKind = games[i]->systemKind;
+        if (!loadRom(m, *paths[i])) return false;
         const bool own = (i == 0) == host;
         m.batteryPlace = own ? (host ? BatteryByPlace : BatteryAsFirst) : BatteryInMemory;
-        if (!loadRom(m, *paths[i])) return false;
     }
     for (int i = 0; i < 2; ++i) {
         Machine& m = *machines[i];
@@ -119,6 +142,9 @@ void goAlone(App& app, const Link& link) {
     }
     app.secondMachineActive = 0;
     app.currentMachine = app.firstMachine;
+    // The other player's game leaves with them; its data stays in memory
+    // only (its place keeps it off the disk) until a game is loaded there.
+    if (app.secondMachine) app.secondMachine->romLoaded = 0;
     // Nothing is on the other end of the cable any more.
     app.link.linkByteWaiting = 0;
 }

@@ -239,6 +239,14 @@ void handle(Link& link, const Message& m, int64_t nowUs) {
     }
 }
 
+void sendHello(Link& link) {
+    Message hello;
+    hello.kind = Kind::Hello;
+    hello.protocolVersion = kProtocolVersion;
+    hello.programVersion = link.programVersion;
+    send(link, hello);
+}
+
 bool listening(const Link& link) {
     return link.phase == Phase::Greeting || link.phase == Phase::Measuring ||
            (link.phase == Phase::Running && !link.peerGone);
@@ -253,22 +261,14 @@ void startHost(Link& link, const Game& own, const MachineSettings& settings, int
     link.settings = settings;
     link.clockStart = clockStart;
     link.sessionCode = sessionCode;
-    Message hello;
-    hello.kind = Kind::Hello;
-    hello.protocolVersion = kProtocolVersion;
-    hello.programVersion = link.programVersion;
-    send(link, hello);
+    sendHello(link);
 }
 
 void startJoin(Link& link, const Game& own, const std::string& sessionCode) {
     link.role = Role::Join;
     link.own = own;
     link.sessionCode = sessionCode;
-    Message hello;
-    hello.kind = Kind::Hello;
-    hello.protocolVersion = kProtocolVersion;
-    hello.programVersion = link.programVersion;
-    send(link, hello);
+    sendHello(link);
     Message offer;
     offer.kind = Kind::Offer;
     offer.sessionCode = sessionCode;

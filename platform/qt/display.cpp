@@ -137,10 +137,22 @@ void DisplayWidget::setPauseSign(bool shown) {
     update();
 }
 
+void DisplayWidget::setOverlayText(const QString& text) {
+    if (text == overlayText_) return;
+    overlayText_ = text;
+    update();
+}
+
 void DisplayWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (picture.isNull()) p.fillRect(rect(), Qt::black);
     else p.drawImage(0, 0, picture);
+    if (!overlayText_.isEmpty()) {
+        const QRect band(0, height() - fontMetrics().height() * 2, width(), fontMetrics().height() * 2);
+        p.fillRect(band, QColor(0, 0, 0, 170));
+        p.setPen(Qt::white);
+        p.drawText(band, Qt::AlignCenter, overlayText_);
+    }
     if (!pauseSign_) return;
     // Two bars on a dark disc in the picture's top right corner.
     const QRect area = pictureRect.width() > 0

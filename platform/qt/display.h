@@ -37,6 +37,10 @@ public:
     // A paused sign drawn over the picture, not into it.
     void setPauseSign(bool shown);
     bool pauseSign() const { return pauseSign_; }
+    // A line of text over the bottom of the picture, not into it; empty
+    // for none.
+    void setOverlayText(const QString& text);
+    QString overlayText() const { return overlayText_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +48,7 @@ protected:
 
 private:
     bool pauseSign_ = false;
+    QString overlayText_;
 };
 
 }  // namespace velnor

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -310,6 +311,23 @@ TEST(NetLinkProcess, BothSidesEndAsOneProcessWithLink) {
         TempDir dir;
         expectSameAsOneProcess(g, dir);
     }
+#endif
+}
+
+// Two free games that do not use the cable, one a Color game with battery
+// RAM, still in step after their title screens with scripted buttons.
+TEST(NetLinkProcess, TwoGamesStayInStep) {
+    NEED_ROMS();
+#ifndef VELNOR_SHARED_GAMES
+    GTEST_SKIP() << "no games folder";
+#else
+    const std::string games = VELNOR_SHARED_GAMES;
+    const Game2 g{games + "/tobu.gb", games + "/ucity.gbc", "100:start,110:-,200:a,210:-,230:right",
+                  "120:start,130:-,180:a,190:-,220:down"};
+    if (!std::filesystem::exists(g.hostRom) || !std::filesystem::exists(g.joinRom))
+        GTEST_SKIP() << "games not there";
+    TempDir dir;
+    expectSameAsOneProcess(g, dir);
 #endif
 }
 
