@@ -33,6 +33,10 @@ void sleepNs(int64_t ns) {
     if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
+// The longest sleep between two looks at the window's events while a
+// frame's deadline is still far.
+constexpr int64_t kEventWaitNs = 2000000;
+
 // A pad plugged in while the program runs is found within half a second.
 constexpr int64_t kJoystickCheckNs = 500000000;
 
@@ -119,7 +123,13 @@ void mainLoopPass(Shell& shell) {
         do now = clockNow();
         while (now < shell.nextFrameTime);
     }
-    if (!unpaced && now < shell.nextFrameTime) return;  // spin through events
+    if (!unpaced && now < shell.nextFrameTime) {
+        // Waiting for the deadline: short sleeps with the window's events
+        // served between them, and only the last part spent awake.
+        const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
+        sleepNs(std::min(ns - kSpinMarginNs, kEventWaitNs));
+        return;
+    }
 
     if (netLinkRunning(shell)) {
         if (!runNetLinkFrame(shell)) return;  // waiting for the other side's buttons

@@ -1,5 +1,7 @@
 #include "core/bus.h"
 
+#include "core/event_deadline.h"
+
 #include "input/joypad.h"
 #include "records/sound_state.h"
 #include "video/sgb.h"
@@ -61,8 +63,11 @@ uint8_t readInfrared(const Machine& m) {
 }  // namespace
 
 uint8_t readHighRegister(Machine& m, uint16_t address) {
+    if (address < 0xFF80) catchUpLag(m);
     switch (address) {
     case 0xFF00:
+        // A Super GB reads its pads through its receiver.
+        syncCounters(m);
         return composeJoypad(m);
     case 0xFF56:
         if (m.cgbMode) return readInfrared(m);

@@ -9,6 +9,7 @@
 
 #include "core/cpu.h"
 #include "core/cpu_ops.h"
+#include "core/event_deadline.h"
 
 namespace velnor::cpu {
 
@@ -91,6 +92,8 @@ namespace velnor::cpu {
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
     // A prepared speed switch (KEY1 bit 0) takes effect on STOP.
     if (m.cgbMode && (m.memory[0xFF4D] & 1)) {
+        // The counters take the clocks so far at the old speed.
+        syncCounters(m);
         m.doubleSpeed = !m.doubleSpeed;
         m.memory[0xFF4D] = m.doubleSpeed ? 0x80 : 0x00;
     }

@@ -42,6 +42,8 @@ bool lineDrawingCounting(const Machine& m) {
     return m.lineRenderDelay != 0 && m.app->sgb.sgbMaskMode == 0;
 }
 
+}  // namespace
+
 // Lowers a countdown that reloads with `period` each time it runs out, by
 // `total` clocks taken in steps no longer than the period: each expiry adds
 // the period once, so the counter ends in (0, period]. Returns the number
@@ -57,8 +59,6 @@ int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
     counter = left;
     return expiries;
 }
-
-}  // namespace
 
 int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
     const App& app = *m.app;

@@ -22,4 +22,9 @@ int32_t haltedStepsBeforeEvent(const Machine& machine, int32_t clocks);
 // bits from the line clock).
 void takeHaltedSteps(Machine& machine, int32_t steps, int32_t clocks);
 
+// Lowers a countdown that reloads with `period` each time it runs out by
+// `total` clocks taken in steps no longer than the period; returns the
+// number of expiries. The counter must be above 0 and ends in (0, period].
+int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period);
+
 }  // namespace velnor

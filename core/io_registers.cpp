@@ -4,6 +4,7 @@
 
 #include "cart/cartridge_info.h"
 #include "core/bus.h"
+#include "core/event_deadline.h"
 #include "sound/sound.h"
 #include "video/sgb.h"
 
@@ -308,6 +309,12 @@ bool ioWrite(Machine& m, uint16_t address, uint8_t value) {
         return false;
     }
     if (address < 0xFF00) return false;
+    if (address < 0xFF80) {
+        // P1 (the Super GB receiver), serial, the timer, LCDC and the DMA
+        // that stalls the CPU change the deadline.
+        if (address < 0xFF10 || address == LCDC || address == HDMA5) syncCounters(m);
+        else catchUpLag(m);
+    }
     return writeRegister(m, address, value);
 }
 

@@ -5,6 +5,7 @@
 #include "cart/mappers.h"
 #include "core/bus.h"
 #include "core/cpu_decode.h"
+#include "core/event_deadline.h"
 #include "core/halted_steps.h"
 #include "core/lcd_modes.h"
 #include "core/serial.h"
@@ -82,33 +83,11 @@ bool isDrawnFrame(const Machine& m) {
 
 namespace {
 
-// The step itself, inlined into both entry points: the loop of a whole
-// frame then keeps the machine's pointers in registers from step to step.
-[[gnu::always_inline]] inline int stepOnce(Machine& m, int maxSteps) {
+// What the clocks of a step advance: the timers, the LCD modes, serial,
+// the delayed line and STAT interrupt, and the sound.
+[[gnu::always_inline]] inline void advanceClocks(Machine& m, int32_t clocks, int32_t unscaled) {
     App& app = *m.app;
     uint8_t* mem = m.memory;
-    int steps = 1;
-
-    if (app.link.linkByteWaiting) serialLinkPickup(m);
-
-    int32_t unscaled, clocks;
-    if (m.haltState == HaltHalted || m.dmaStall != 0) {
-        unscaled = 4;
-        clocks = 4 >> m.doubleSpeed;
-        if (m.dmaStall != 0) {
-            m.dmaStall -= clocks;
-            if (m.dmaStall < 0) m.dmaStall = 0;
-        } else if (!app.step.singleStep && maxSteps > 1) {
-            steps += skipHaltedSteps(m, clocks, maxSteps - 1);
-        }
-    } else {
-        cpu::decodeInstruction(m);
-        unscaled = app.step.stepClocks;
-        clocks = unscaled >> m.doubleSpeed;
-    }
-    app.step.stepClocksUnscaled = unscaled;
-    app.step.stepClocks = clocks;
-
     if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) sgbTimerStep(app);
 
     timerStep(m, unscaled);
@@ -142,13 +121,47 @@ namespace {
         m.soundClock += app.sound.cyclesPerSample;
         soundSampleStep(m);
     }
+}
 
+// The end of every step: a requested and enabled interrupt is taken, and
+// an EI of the step before takes effect.
+[[gnu::always_inline]] inline void finishStep(Machine& m) {
+    uint8_t* mem = m.memory;
     if (m.ime == 1 && (mem[IF] & mem[IE] & 0x1F) != 0) dispatchInterrupt(m);
 
     if (m.imePending) {
         m.ime = 1;
         m.imePending = 0;
     }
+}
+
+// The step itself, inlined into both entry points: the loop of a whole
+// frame then keeps the machine's pointers in registers from step to step.
+[[gnu::always_inline]] inline int stepOnce(Machine& m, int maxSteps) {
+    App& app = *m.app;
+    int steps = 1;
+
+    if (app.link.linkByteWaiting) serialLinkPickup(m);
+
+    int32_t unscaled, clocks;
+    if (m.haltState == HaltHalted || m.dmaStall != 0) {
+        unscaled = 4;
+        clocks = 4 >> m.doubleSpeed;
+        if (m.dmaStall != 0) {
+            m.dmaStall -= clocks;
+            if (m.dmaStall < 0) m.dmaStall = 0;
+        } else if (!app.step.singleStep && maxSteps > 1) {
+            steps += skipHaltedSteps(m, clocks, maxSteps - 1);
+        }
+    } else {
+        cpu::decodeInstruction(m);
+        unscaled = app.step.stepClocks;
+        clocks = unscaled >> m.doubleSpeed;
+    }
+    app.step.stepClocksUnscaled = unscaled;
+    app.step.stepClocks = clocks;
+    advanceClocks(m, clocks, unscaled);
+    finishStep(m);
     return steps;
 }
 
@@ -156,9 +169,54 @@ namespace {
 
 int stepMachine(Machine& m, int maxSteps) { return stepOnce(m, maxSteps); }
 
+namespace {
+
+// An instruction fetched from the registers (0xFF00-0xFF7F, the operands
+// included) reads the counters' bytes.
+bool fetchesFromRegisters(const Machine& m) {
+    return static_cast<unsigned>(m.regPC - 0xFEFE) < 0x82u;
+}
+
+// A step under the event deadline: an instruction that ends before the
+// nearest event only adds its clocks to the lag. The step on which an
+// event falls, and every step that is not a running instruction, is the
+// ordinary one, with the counters brought up to date first.
+[[gnu::always_inline]] inline int deadlineStep(Machine& m) {
+    App& app = *m.app;
+    StepValues& step = app.step;
+    if (m.haltState != HaltRunning || m.dmaStall != 0 || app.link.linkByteWaiting ||
+        fetchesFromRegisters(m)) [[unlikely]] {
+        syncCounters(m);
+        return stepOnce(m, kNoStepLimit);
+    }
+    cpu::decodeInstruction(m);
+    const int32_t unscaled = step.stepClocks;
+    const int32_t clocks = unscaled >> m.doubleSpeed;
+    step.stepClocksUnscaled = unscaled;
+    step.stepClocks = clocks;
+    if (clocks >= step.eventBudget) {
+        if (step.lagClocks != 0) catchUpCounters(m);
+        advanceClocks(m, clocks, unscaled);
+        step.eventBudget = eventBudget(m);
+    } else {
+        step.eventBudget -= clocks;
+        step.lagClocks += clocks;
+    }
+    finishStep(m);
+    return 1;
+}
+
+}  // namespace
+
 int64_t stepMachineUntilFrame(Machine& m) {
     int64_t steps = 0;
-    while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
+    if (m.app->step.singleStep) {
+        while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
+        return steps;
+    }
+    m.app->step.eventBudget = 0;
+    while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
+    syncCounters(m);
     return steps;
 }
 

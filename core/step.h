@@ -16,7 +16,9 @@ constexpr int kNoStepLimit = 1 << 30;
 int stepMachine(Machine& machine, int maxSteps = kNoStepLimit);
 // Steps until the machine's frame counter turns positive (the end of a
 // frame) or a finished frame waits to be handed out (framesReady); returns
-// the steps taken. The same steps as stepMachine in a loop.
+// the steps taken. The same steps as stepMachine in a loop; unless the App
+// asks for single steps, a running CPU's steps between two events only
+// count their clocks (core/event_deadline.h).
 int64_t stepMachineUntilFrame(Machine& machine);
 void dispatchInterrupt(Machine& machine);
 bool isDrawnFrame(const Machine& machine);

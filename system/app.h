@@ -34,9 +34,16 @@ struct StepValues {
     // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
     // test ROMs use to say they are done; cleared by whoever watches it.
     int32_t ldBbHit = 0;
-    // Every halted step taken on its own, never in a run (velnor-headless
-    // --single-step, the benchmarks, and the tests that compare the two).
+    // Every step taken on its own: no halted steps in runs and no event
+    // deadline (velnor-headless --single-step, the benchmarks, and the
+    // tests that compare the two).
     bool singleStep = false;
+    // The event deadline of a running CPU (core/event_deadline.h): clocks
+    // (after the speed shift) before the first step on which a counter
+    // runs out, and the clocks of the steps taken since the counters were
+    // last brought up to date.
+    int32_t eventBudget = 0;
+    int32_t lagClocks = 0;
 };
 
 // The link cable between the two machines: the byte a master's transfer

@@ -14,6 +14,7 @@
 #include "common/file_writer.h"
 #include "system/app.h"
 #include "records/machine.h"
+#include "core/event_deadline.h"
 #include "common/messages.h"
 #include "common/text.h"
 #include "video/frame_output.h"
@@ -635,6 +636,7 @@ void showSlotMessage(Machine& m, MessageId what, int slot, bool ok) {
 
 std::vector<uint8_t> encodeState(Machine& m) {
     App& app = *m.app;
+    syncCounters(m);
     StateRecords r{m, app.sgb, app.input.tiltX, app.input.tiltY};
     std::vector<uint8_t> out;
     out.reserve(kStateFixedBytes);
@@ -650,6 +652,7 @@ std::vector<uint8_t> encodeState(Machine& m) {
 }
 
 bool decodeState(Machine& m, const uint8_t* bytes, size_t size) {
+    syncCounters(m);
     try {
         return decodeInto(m, bytes, size);
     } catch (const std::bad_alloc&) {

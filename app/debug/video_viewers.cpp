@@ -50,30 +50,54 @@ QSpinBox* makeZoom(QWidget* parent, int value) {
 
 Machine& first(Shell& shell) { return *shell.app.firstMachine; }
 
-}  // namespace
+// The layout of the picture viewers: two choices and a zoom above the
+// picture, the line about what is under the pointer below it. Changing a
+// choice or the zoom redraws.
+struct PictureWindow {
+    QComboBox* first;
+    QComboBox* second;
+    QSpinBox* zoom;
+    PointerPicture* picture;
+    QLabel* info;
+};
 
-void makeTilesWindow(Shell& shell, DebugWindow& w) {
-    QWidget* window = makeToolWindow(shell, "velnor - Tiles");
-    auto* bank = new QComboBox(window);
-    bank->addItems({"Bank 0", "Bank 1"});
-    auto* palette = new QComboBox(window);
-    palette->addItem("Grey");
-    for (int i = 0; i < 8; ++i) palette->addItem(QString("Background %1").arg(i));
-    for (int i = 0; i < 8; ++i) palette->addItem(QString("Object %1").arg(i));
-    for (int i = 0; i < 4; ++i) palette->addItem(QString("Super GB %1").arg(i));
-    auto* zoom = makeZoom(window, 2);
-    auto* picture = makePicture(window);
-    auto* info = new QLabel("Tile -", window);
+PictureWindow makePictureWindow(Shell& shell, DebugWindow& w, const QString& title,
+                                const QStringList& first, const QStringList& second) {
+    QWidget* window = makeToolWindow(shell, title);
+    PictureWindow p{new QComboBox(window), new QComboBox(window), makeZoom(window, 2),
+                    makePicture(window), new QLabel("Tile -", window)};
+    p.first->addItems(first);
+    p.second->addItems(second);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(bank);
-    controls->addWidget(palette);
-    controls->addWidget(zoom);
+    controls->addWidget(p.first);
+    controls->addWidget(p.second);
+    controls->addWidget(p.zoom);
     controls->addStretch();
     auto* layout = new QVBoxLayout(window);
     layout->addLayout(controls);
-    layout->addWidget(picture, 1);
-    layout->addWidget(info);
+    layout->addWidget(p.picture, 1);
+    layout->addWidget(p.info);
     w.window = window;
+    for (QComboBox* box : {p.first, p.second})
+        QObject::connect(box, &QComboBox::currentIndexChanged, window,
+                         [&shell, &w] { refreshWindow(shell, w); });
+    QObject::connect(p.zoom, &QSpinBox::valueChanged, window, [&shell, &w] { refreshWindow(shell, w); });
+    return p;
+}
+
+}  // namespace
+
+void makeTilesWindow(Shell& shell, DebugWindow& w) {
+    QStringList palettes{"Grey"};
+    for (int i = 0; i < 8; ++i) palettes << QString("Background %1").arg(i);
+    for (int i = 0; i < 8; ++i) palettes << QString("Object %1").arg(i);
+    for (int i = 0; i < 4; ++i) palettes << QString("Super GB %1").arg(i);
+    const PictureWindow p =
+        makePictureWindow(shell, w, "velnor - Tiles", {"Bank 0", "Bank 1"}, palettes);
+    QComboBox *bank = p.first, *palette = p.second;
+    QSpinBox* zoom = p.zoom;
+    PointerPicture* picture = p.picture;
+    QLabel* info = p.info;
     w.refresh = [&shell, &w, bank, palette, zoom, picture] {
         const int choice = palette->currentIndex();
         TilePalette kind = TilePalette::Grey;
@@ -91,30 +115,16 @@ void makeTilesWindow(Shell& shell, DebugWindow& w) {
         info->setText(QString::asprintf("Tile $%03X (bank %d) at $%04X", tile, bank->currentIndex(),
                                         0x8000 + tile * 16));
     };
-    for (QComboBox* box : {bank, palette})
-        QObject::connect(box, &QComboBox::currentIndexChanged, window, [&shell, &w] { refreshWindow(shell, w); });
-    QObject::connect(zoom, &QSpinBox::valueChanged, window, [&shell, &w] { refreshWindow(shell, w); });
 }
 
 void makeTileMapsWindow(Shell& shell, DebugWindow& w) {
-    QWidget* window = makeToolWindow(shell, "velnor - Tile Maps");
-    auto* map = new QComboBox(window);
-    map->addItems({"Map $9800", "Map $9C00"});
-    auto* view = new QComboBox(window);
-    view->addItems({"Tiles", "Color attributes: palettes", "Color attributes: bank and flips"});
-    auto* zoom = makeZoom(window, 2);
-    auto* picture = makePicture(window);
-    auto* info = new QLabel("Tile -", window);
-    auto* controls = new QHBoxLayout;
-    controls->addWidget(map);
-    controls->addWidget(view);
-    controls->addWidget(zoom);
-    controls->addStretch();
-    auto* layout = new QVBoxLayout(window);
-    layout->addLayout(controls);
-    layout->addWidget(picture, 1);
-    layout->addWidget(info);
-    w.window = window;
+    const PictureWindow p = makePictureWindow(
+        shell, w, "velnor - Tile Maps", {"Map $9800", "Map $9C00"},
+        {"Tiles", "Color attributes: palettes", "Color attributes: bank and flips"});
+    QComboBox *map = p.first, *view = p.second;
+    QSpinBox* zoom = p.zoom;
+    PointerPicture* picture = p.picture;
+    QLabel* info = p.info;
     w.refresh = [&shell, &w, map, view, zoom, picture] {
         const Machine& m = first(shell);
         Picture p = view->currentIndex() == 0 ? tileMapPicture(shell.app, m, map->currentIndex())
@@ -136,9 +146,6 @@ void makeTileMapsWindow(Shell& shell, DebugWindow& w) {
             attributes & 0x20 ? ", flipped across" : "", attributes & 0x40 ? ", flipped up" : "",
             attributes & 0x80 ? ", over sprites" : ""));
     };
-    for (QComboBox* box : {map, view})
-        QObject::connect(box, &QComboBox::currentIndexChanged, window, [&shell, &w] { refreshWindow(shell, w); });
-    QObject::connect(zoom, &QSpinBox::valueChanged, window, [&shell, &w] { refreshWindow(shell, w); });
 }
 
 void makeSpritesWindow(Shell& shell, DebugWindow& w) {

@@ -288,6 +288,7 @@ struct ProgramCase {
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> handlers;
     int frames;
     bool superGb = false;  // a Super GB header (the machine chooses Super GB mode)
+    bool halts = true;     // the CPU waits in HALT, so halted steps come in runs
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -343,6 +344,31 @@ std::vector<uint8_t> loop(std::initializer_list<std::vector<uint8_t>> setup,
     code.push_back(0x18);  // JR
     code.push_back(static_cast<uint8_t>(-static_cast<int>(repeated.size() + 2)));
     return code;
+}
+
+const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kTimerAndVblank = {
+    {0x40, {RETI}}, {0x50, {RETI}}};
+
+std::vector<uint8_t> countersReadWhileRunning(bool speedSwitch) {
+    std::vector<uint8_t> body = {
+        0x04,                                      // INC B
+        0x78, 0xE6, 0x03, 0xF6, 0x04, 0xE0, 0x07,  // TAC := 4 | (B & 3)
+        0x78, 0xE6, 0x07, 0x3C, 0x4F,              // C := (B & 7) + 1
+        0x0D, 0x20, 0xFD,                          // DEC C; JR NZ: the wait
+        0xF0, 0x41, 0x22,                          // (HL+) := STAT
+        0xF0, 0x44, 0x22,                          // (HL+) := LY
+        0xF0, 0x04, 0x22,                          // (HL+) := DIV
+        0xF0, 0x05, 0x22,                          // (HL+) := TIMA
+        0xF0, 0x26, 0x22,                          // (HL+) := NR52
+        0x7C, 0xE6, 0x1F, 0xF6, 0xC0, 0x67,        // H := 0xC0 | (H & 0x1F)
+    };
+    if (speedSwitch) body.insert(body.end(), {0x3E, 0x01, 0xE0, 0x4D, 0x10, 0x00});  // KEY1 := 1; STOP
+    return loop({kSoundOn,
+                 {0x21, 0x00, 0xC0,   // LD HL,0xC000
+                  0x3E, 0x05, 0xE0, 0xFF,   // IE := vblank + timer
+                  0x3E, 0xF0, 0xE0, 0x06,   // TMA := 0xF0
+                  0xFB}},                   // EI
+                {body});
 }
 
 std::vector<ProgramCase> programCases() {
@@ -419,6 +445,16 @@ std::vector<ProgramCase> programCases() {
                 0x76, 0x00}}),            // HALT; NOP
          {{0x50, {RETI}}},
          300, true},
+        // A running CPU reading the counters' registers (STAT, LY, DIV,
+        // TIMA, NR52) into work RAM, after a wait of 1-8 short loops, so
+        // the reads fall on every clock around the LCD events, the timer's
+        // increments and wraps (every TAC rate in turn) and the sound
+        // samples; the timer and vertical-blank interrupts come in between.
+        {"CountersReadWhileRunning", false, countersReadWhileRunning(false), kTimerAndVblank, 240,
+         false, false},
+        // The same in Color mode with a speed switch on every pass.
+        {"CountersReadWhileRunningAcrossSpeedSwitches", true, countersReadWhileRunning(true),
+         kTimerAndVblank, 240, false, false},
     };
 }
 
@@ -447,6 +483,7 @@ TEST_P(FastPathCorner, MatchesSingleStepsAfterEveryFrame) {
         ASSERT_EQ(r->session.app.sgb.superGbActive, c.superGb ? 1 : 0);
     }
     EXPECT_EQ(runSideBySide(*fast, *single, c.frames), "");
+    if (!c.halts) return;
     // The fast path was taken: halted steps came in runs.
     auto [fastCalls, fastSteps] = callsAndSteps(fast->session.app);
     auto [singleCalls, singleSteps] = callsAndSteps(single->session.app);

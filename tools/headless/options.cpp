@@ -190,8 +190,9 @@ const OptionSpec kOptions[] = {
      setText<&Options::windowShotPath>},
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
-    {"--single-step", nullptr, "take every halted step on its own (the reference the "
-     "fast-forward of a halted CPU must match)", setFlag<&Options::singleStep>},
+    {"--single-step", nullptr, "take every step on its own, with neither the fast-forward of a "
+     "halted CPU nor the event deadline of a running one (the reference both must match)",
+     setFlag<&Options::singleStep>},
     {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
      setText<&Options::loadStatePath>},
     {"--save-state", "FILE", "after the last frame write the machine's save state to FILE",

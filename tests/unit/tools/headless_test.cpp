@@ -74,6 +74,14 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         {"--link", 2, "", "--link needs ROM2"},
         {"--device tape " + dir.file("game.gb"), 2, "", "unknown device 'tape'"},
         {"", 2, "", "no ROM given"},
+        // The game is NOPs from 0x0100 on: PC passes 0x0120 at once.
+        {"--break 0120 " + dir.file("game.gb"), 0, "break 00:0120\nA=", ""},
+        {"--break 0120:3 --frames 2 " + dir.file("game.gb"), 4, "", "before any --break"},
+        {"--break G120 " + dir.file("game.gb"), 2, "", "is not an address"},
+        {"--watch C000-B000 " + dir.file("game.gb"), 2, "", "ends before it starts"},
+        {"--break 0120 --until-ld-bb " + dir.file("game.gb"), 2, "", "does not go with"},
+        {"--trace " + dir.file("trace.txt") + " --frames 1 " + dir.file("game.gb"), 0, "", ""},
+        {"--trace " + dir.file("folder.gb") + " " + dir.file("game.gb"), 1, "", "cannot write"},
         {"--help", 0, "exit codes:", ""},
         {"--version", 0, "velnor-headless ", ""},
     };
@@ -84,6 +92,10 @@ TEST(HeadlessCommand, ExitCodesAndMessages) {
         EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
     }
+    // The trace starts at the entry point, a line per instruction.
+    const std::vector<uint8_t> trace = testing::readFile(dir.file("trace.txt"));
+    EXPECT_EQ(std::string(trace.begin(), trace.begin() + std::min<size_t>(trace.size(), 17)),
+              "00:0100 00       ");
 }
 
 // A run that did not end as asked exits 1, and an output that is a device

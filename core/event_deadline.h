@@ -1,0 +1,43 @@
+// The event deadline of a running CPU. Between two events an instruction
+// changes no counter's outcome: it only lowers the countdowns of DIV, the
+// timer, the LCD modes, the delayed line and STAT interrupt and the sound
+// samples. The step then only subtracts its clocks from one budget, the
+// distance to the nearest event, and adds them to a lag; the counters take
+// the lag in closed form (DIV and TIMA counting their increments, the
+// sound making the samples due) when the budget runs out and before every
+// access that can see or change them: a read or write of 0xFF00-0xFF7F, a
+// speed switch, the end of the frame.
+#pragma once
+
+#include <cstdint>
+
+#include "system/app.h"
+#include "records/machine.h"
+
+namespace velnor {
+
+// Clocks (after the speed shift) before the first step on which any
+// counter runs out; 0 when the next step must be an ordinary one (the LCD
+// off, a serial transfer or the Super GB timer running, a counter out of
+// its usual range).
+int32_t eventBudget(const Machine& machine);
+
+// The lag taken by the counters, as that many clocks of ordinary steps.
+void catchUpCounters(Machine& machine);
+
+// Before an access that sees the counters: they are brought up to date.
+// The budget still holds (the lag only moved into the counters).
+[[gnu::always_inline]] inline void catchUpLag(Machine& machine) {
+    if (machine.app->step.lagClocks != 0) catchUpCounters(machine);
+}
+
+// Before an access that can change what the budget was taken from (the
+// timer, the LCD switch, a serial transfer, the Super GB receiver, the
+// speed): the counters are brought up to date and the budget is asked
+// again after the step.
+[[gnu::always_inline]] inline void syncCounters(Machine& machine) {
+    machine.app->step.eventBudget = 0;
+    catchUpLag(machine);
+}
+
+}  // namespace velnor
