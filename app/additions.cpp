@@ -33,6 +33,7 @@ int slotForKey(int vk) {
 
 void applyAdditionOptions(Shell& shell) {
     applyFastForwardSpeed(shell);
+    applyRewindOptions(shell);
     refreshSlotItems(shell);
     checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
 }
@@ -40,9 +41,11 @@ void applyAdditionOptions(Shell& shell) {
 void firstGameChanged(Shell& shell) {
     loadGameCheatList(shell);
     forgetUndo(shell, 0);
+    clearRewind(shell.rewind);
 }
 
 bool additionCommand(Shell& shell, int id) {
+    if (rewindCommand(shell, id)) return true;
     if (id == MenuPauseWhenInactive) {
         shell.options.pauseWhenInactive = !shell.options.pauseWhenInactive;
         checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);

@@ -96,7 +96,7 @@ std::string helpText() {
         "to FILE.\n"
         "\n"
         "Keys, as velnor.cfg binds them now (change them in the Controls menu):\n";
-    return out + keysHelpText(settings);
+    return out + keysHelpText(settings, DesktopOptions{});
 }
 
 }  // namespace velnor

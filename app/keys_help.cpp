@@ -1,5 +1,6 @@
 #include "app/keys_help.h"
 
+#include "app/options_file.h"
 #include "common/settings.h"
 #include "input/input_state.h"
 
@@ -35,7 +36,7 @@ std::string playerKeys(const Settings& s, int player) {
 
 }  // namespace
 
-std::string keysHelpText(const Settings& s) {
+std::string keysHelpText(const Settings& s, const DesktopOptions& options) {
     std::string out = "Player 1 keys (Controls > 1...):\n" + playerKeys(s, 0);
     out += pair("L (GBA wide)", keyName(s.keyL));
     out += pair("R (GBA narrow)", keyName(s.keyR));
@@ -70,6 +71,12 @@ std::string keysHelpText(const Settings& s) {
     out += pair("Ctrl+R", "hard reset");
     out += pair("Esc", "quit");
     out += pair("1-9, 0, \\, =", "colour sets 1-12 for monochrome games in Color mode");
+    out += pair("Tab", "fast forward on or off (Options > Fast Forward Speed, also for the held key)");
+    out += pair("F1 F8 F9 F10", "load state slot 1 / 2 / 3 / 4 (with Shift: save)");
+    out += pair("Ins Home PgUp", "load state slot 5 / 6 / 7 (with Shift: save)");
+    out += pair("Del End PgDn", "load state slot 8 / 9 / 0 (with Shift: save)");
+    out += pair("Rewind (held)", std::string(keyName(options.rewindKey)) +
+                                      ": the game runs backwards, in silence (Options > Rewind)");
     out += "Pauses:\n";
     out += pair("Ctrl+P", "until Ctrl+P again (System > Pause)");
     out += pair("Other window", "another program's window active, unless turned off");

@@ -7,8 +7,11 @@
 
 namespace velnor {
 
+struct DesktopOptions;
 struct Settings;
 
-std::string keysHelpText(const Settings& settings);
+// The options add the desktop program's own keys (fast forward, direct
+// slots, rewind) after the hotkeys.
+std::string keysHelpText(const Settings& settings, const DesktopOptions& options);
 
 }  // namespace velnor

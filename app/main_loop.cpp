@@ -135,7 +135,7 @@ void mainLoopPass(Shell& shell) {
     if (netLinkRunning(shell)) {
         if (!runNetLinkFrame(shell)) return;  // waiting for the other side's buttons
     } else {
-        runShellFrame(shell);
+        runOrRewindFrame(shell);  // the network link keeps both sides in step: no rewind
     }
     serviceBatteries(shell);
     serviceSettingsWriter(shell);

@@ -15,6 +15,7 @@
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
 #include "system/app.h"
+#include "system/rewind.h"
 #include "system/snapshot.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
@@ -88,6 +89,9 @@ struct Shell {
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
 
+    RewindRing rewind;       // the first machine's session, a state every few frames
+    bool rewinding = false;  // the rewind key is held: frames go backwards
+    int rewindWait = 0;      // frame periods before the next state back
     DesktopLink* netLink = nullptr;  // a network link session, hosting, joining or running
 
     SaveUndo saveUndo[2];  // first machine, second machine
@@ -204,6 +208,12 @@ void forgetUndo(Shell& shell, int which);     // another game: nothing to undo
 // apply the list to the cheat table.
 void loadGameCheatList(Shell& shell);
 bool saveGameCheatList(Shell& shell);
+
+// Rewind (rewind_control.cpp): one frame period of the loop, backwards
+// while the rewind key is held, else forwards with its state kept.
+void runOrRewindFrame(Shell& shell);
+void applyRewindOptions(Shell& shell);
+bool rewindCommand(Shell& shell, int id);
 
 // The desktop program's own commands and keys (additions.cpp): false when
 // id or the key is none of them.

@@ -11,6 +11,11 @@ namespace velnor {
 struct App;
 struct Machine;
 
+// Whether a restored session runs on exactly as the captured one did. The
+// save-state bytes leave out fields later running depends on (the timer's
+// sub-clocks among them: DIV and TIMA drift after a restore).
+constexpr bool kSessionSnapshotExact = false;
+
 // One machine (undo of a load).
 struct MachineSnapshot {
     std::vector<uint8_t> state;

@@ -20,7 +20,7 @@ void openKeysDialog(Shell& shell) {
     auto* text = new QPlainTextEdit(&dialog);
     text->setReadOnly(true);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    text->setPlainText(QString::fromStdString(keysHelpText(shell.app.settings)));
+    text->setPlainText(QString::fromStdString(keysHelpText(shell.app.settings, shell.options)));
     text->setMinimumSize(600, 560);
     layout->addWidget(text);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);

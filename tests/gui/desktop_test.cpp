@@ -254,12 +254,15 @@ TEST(Help, KeysListFollowsTheBindingsAndOpensFromTheMenu) {
     st.playerKeys[0][0] = 0x25;  // A on K
     st.playerKeys[2][8] = 0x11;  // player 3 Up on W
     st.joystickPlayer = 1;
-    const std::string text = keysHelpText(st);
+    s.shell.options.rewindKey = 0x13;  // R
+    const std::string text = keysHelpText(st, s.shell.options);
     for (const char* line : {"  A:                K\n", "Player 3 keys (Controls > 3...):\n  Up:               W\n",
                              "Player 2 keys (Controls > 2...):\n  (no keys bound)\n",
                              "  Speedup (held):   Space\n", "Use Joystick for: player 2;", "  Start:            button 2\n",
                              "  F11, Alt+Enter:   fullscreen", "  Esc:              quit\n",
-                             "  1-9, 0, \\, =:     colour sets",
+                             "  1-9, 0, \\, =:     colour sets", "  Tab:              fast forward on or off",
+                             "  F1 F8 F9 F10:     load state slot 1 / 2 / 3 / 4 (with Shift: save)",
+                             "  Rewind (held):    R: the game runs backwards, in silence",
                              "  Other window:     another program's window active, unless turned off\n"
                              "                    in Options > Pause When Inactive\n",
                              "  Always:           an open menu, a dialog"})

@@ -208,5 +208,39 @@ TEST(StateSlots, UndoLoadRestoresTheExactMachineAndADamagedPictureBlocksNothing)
     EXPECT_EQ(s.first().memory[0xC000], 0x33);
 }
 
+TEST(Rewind, HeldKeyGoesBackOneKeptStateEveryFewFramesInSilence) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "Game.gb"));
+    setKeyboardFocus(s.app().input, true);
+    EXPECT_TRUE(isChecked(s.shell, MenuRewind));
+    EXPECT_TRUE(isChecked(s.shell, MenuRewindSecondsFirst + 2));  // 60 s
+    for (int f = 1; f <= 40; ++f) {
+        s.first().memory[0xC000] = static_cast<uint8_t>(f);  // what the game did by frame f
+        runOrRewindFrame(s.shell);
+    }
+    const int interval = s.shell.rewind.interval;
+    ASSERT_EQ(s.shell.rewind.entries.size(), size_t(40 / interval));
+
+    setKey(s.app().input, s.shell.options.rewindKey, true);
+    runOrRewindFrame(s.shell);
+    EXPECT_TRUE(s.shell.rewinding);
+    EXPECT_TRUE(s.shell.muted);
+    EXPECT_EQ(s.first().memory[0xC000], 40);  // the newest state: frame 40
+    for (int i = 0; i < interval; ++i) runOrRewindFrame(s.shell);
+    EXPECT_EQ(s.first().memory[0xC000], 40 - interval);  // one state back per `interval` frames
+    setKey(s.app().input, s.shell.options.rewindKey, false);
+    runOrRewindFrame(s.shell);
+    EXPECT_FALSE(s.shell.rewinding);
+    EXPECT_FALSE(s.shell.muted);
+
+    menuCommand(s.shell, MenuRewind);  // off: nothing is kept, the key does nothing
+    EXPECT_TRUE(s.shell.rewind.entries.empty());
+    setKey(s.app().input, s.shell.options.rewindKey, true);
+    runOrRewindFrame(s.shell);
+    EXPECT_FALSE(s.shell.rewinding);
+    s.shell.mainWindow->close();
+    EXPECT_NE(readText(s.dir.file("velnor-options.cfg")).find("\nrewind=0\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velnor::gui

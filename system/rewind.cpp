@@ -1,0 +1,159 @@
+#include "system/rewind.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+#include "system/snapshot.h"
+
+namespace velnor {
+
+namespace {
+
+void putCount(std::vector<uint8_t>& out, size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<uint8_t>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(n));
+}
+
+bool getCount(const std::vector<uint8_t>& in, size_t& at, size_t& n) {
+    n = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (at >= in.size()) return false;
+        const uint8_t b = in[at++];
+        n |= static_cast<size_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
+uint8_t baseByte(const std::vector<uint8_t>& base, size_t i) { return base.empty() ? 0 : base[i]; }
+
+// Pairs of (bytes equal to the base, bytes that differ followed by their
+// XOR): a state a few frames on from its key is mostly the first kind.
+std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
+    std::vector<uint8_t> out;
+    out.reserve(state.size() / 8);
+    const size_t n = state.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t same = i;
+        if (base.empty())
+            while (same < n && state[same] == 0) ++same;
+        else
+            while (same < n && state[same] == base[same]) ++same;
+        size_t differ = same;
+        // A difference run ends at four equal bytes in a row.
+        while (differ < n) {
+            size_t k = differ;
+            while (k < n && k < differ + 4 && state[k] == baseByte(base, k)) ++k;
+            if (k == differ + 4 || k == n) break;
+            differ = k + 1;
+        }
+        putCount(out, same - i);
+        putCount(out, differ - same);
+        for (size_t k = same; k < differ; ++k) out.push_back(state[k] ^ baseByte(base, k));
+        i = differ;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> packDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
+    const std::vector<uint8_t> runs = zeroRuns(state, base);
+    uLongf size = compressBound(static_cast<uLong>(runs.size()));
+    std::vector<uint8_t> out(size);
+    if (compress2(out.data(), &size, runs.data(), static_cast<uLong>(runs.size()), 1) != Z_OK) return {};
+    out.resize(size);
+    out.shrink_to_fit();
+    return out;
+}
+
+bool unpackDifference(const std::vector<uint8_t>& packed, uint32_t rawSize, const std::vector<uint8_t>& base,
+                      std::vector<uint8_t>& state) {
+    if (!base.empty() && base.size() != rawSize) return false;
+    // The run packing never grows a state by more than its counts.
+    std::vector<uint8_t> runs(static_cast<size_t>(rawSize) * 2 + 64);
+    uLongf size = static_cast<uLongf>(runs.size());
+    if (uncompress(runs.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return false;
+    runs.resize(size);
+    state.assign(rawSize, 0);
+    if (!base.empty()) state = base;
+    size_t at = 0, pos = 0;
+    while (at < runs.size()) {
+        size_t same, differ;
+        if (!getCount(runs, at, same) || !getCount(runs, at, differ)) return false;
+        if (same > rawSize - pos || differ > rawSize - pos - same || differ > runs.size() - at) return false;
+        pos += same;
+        for (size_t k = 0; k < differ; ++k, ++pos) state[pos] ^= runs[at++];
+    }
+    return pos == rawSize;
+}
+
+void setRewindSeconds(RewindRing& ring, int seconds) {
+    ring.maxStates = static_cast<size_t>(seconds) * 60 / static_cast<size_t>(ring.interval);
+}
+
+void clearRewind(RewindRing& ring) {
+    ring.entries.clear();
+    ring.key.clear();
+    ring.framesSinceState = 0;
+    ring.bytesHeld = 0;
+}
+
+void rewindRecord(RewindRing& ring, App& app) {
+    ring.framesRecorded += 1;
+    if (++ring.framesSinceState < ring.interval) return;
+    ring.framesSinceState = 0;
+    std::vector<uint8_t> state = captureSession(app);
+    RewindEntry e;
+    e.rawSize = static_cast<uint32_t>(state.size());
+    e.frame = ring.framesRecorded;
+    // A key starts each group, and wherever the size changed (another mode).
+    size_t sinceKey = 0;
+    for (auto it = ring.entries.rbegin(); it != ring.entries.rend() && !it->key; ++it) ++sinceKey;
+    e.key = ring.entries.empty() || ring.key.size() != state.size() ||
+            sinceKey + 1 >= static_cast<size_t>(ring.keyEvery);
+    e.packed = packDifference(state, e.key ? std::vector<uint8_t>() : ring.key);
+    if (e.packed.empty()) return;
+    if (e.key) ring.key = std::move(state);
+    ring.bytesHeld += e.packed.size();
+    ring.entries.push_back(std::move(e));
+    // Whole groups leave from the old end, so no difference loses its key.
+    while (ring.entries.size() > ring.maxStates) {
+        do {
+            ring.bytesHeld -= ring.entries.front().packed.size();
+            ring.entries.pop_front();
+        } while (!ring.entries.empty() && !ring.entries.front().key);
+    }
+}
+
+bool rewindBack(RewindRing& ring, App& app) {
+    if (ring.entries.empty()) return false;
+    // ring.key is always the newest key of the ring, the one the newest
+    // entry was packed against.
+    const RewindEntry& newest = ring.entries.back();
+    std::vector<uint8_t> state;
+    if (newest.key) state = ring.key;
+    else if (!unpackDifference(newest.packed, newest.rawSize, ring.key, state)) return false;
+    if (!restoreSession(app, state.data(), state.size())) return false;
+    ring.framesRecorded = newest.frame;
+    ring.framesSinceState = 0;
+    ring.bytesHeld -= newest.packed.size();
+    const bool wasKey = newest.key;
+    ring.entries.pop_back();
+    if (wasKey) {
+        ring.key.clear();
+        if (!ring.entries.empty()) {
+            auto k = ring.entries.end() - 1;
+            while (!k->key && k != ring.entries.begin()) --k;
+            if (!unpackDifference(k->packed, k->rawSize, {}, ring.key)) clearRewind(ring);
+        }
+    }
+    return true;
+}
+
+}  // namespace velnor
