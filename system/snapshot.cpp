@@ -1,20 +1,26 @@
 #include "system/snapshot.h"
 
 #include "system/app.h"
+#include "system/exact_state.h"
 #include "system/save_state.h"
 
 namespace velnor {
 
-MachineSnapshot takeSnapshot(Machine& machine) { return {encodeState(machine)}; }
-
-bool restoreSnapshot(Machine& machine, const MachineSnapshot& snapshot) {
-    return decodeState(machine, snapshot.state.data(), snapshot.state.size());
+MachineSnapshot takeSnapshot(Machine& machine) {
+    MachineSnapshot snapshot{encodeState(machine), {}};
+    snapshot.section = encodeMachineSection(machine, snapshot.state);
+    return snapshot;
 }
 
-std::vector<uint8_t> captureSession(App& app) { return encodeState(*app.firstMachine); }
+bool restoreSnapshot(Machine& machine, const MachineSnapshot& snapshot) {
+    return decodeMachineSection(machine, snapshot.state.data(), snapshot.state.size(),
+                                snapshot.section.data(), snapshot.section.size());
+}
+
+std::vector<uint8_t> captureSession(App& app) { return encodeExactState(app); }
 
 bool restoreSession(App& app, const uint8_t* bytes, size_t size) {
-    return decodeState(*app.firstMachine, bytes, size);
+    return decodeExactState(app, bytes, size);
 }
 
 }  // namespace velnor

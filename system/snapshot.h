@@ -11,14 +11,14 @@ namespace velnor {
 struct App;
 struct Machine;
 
-// Whether a restored session runs on exactly as the captured one did. The
-// save-state bytes leave out fields later running depends on (the timer's
-// sub-clocks among them: DIV and TIMA drift after a restore).
-constexpr bool kSessionSnapshotExact = false;
+// Whether a restored session runs on exactly as the captured one did: both
+// are exact states (system/exact_state.h), not bare save-state bytes.
+constexpr bool kSessionSnapshotExact = true;
 
 // One machine (undo of a load).
 struct MachineSnapshot {
-    std::vector<uint8_t> state;
+    std::vector<uint8_t> state;    // the save-state bytes
+    std::vector<uint8_t> section;  // the exact section that belongs to them
 };
 MachineSnapshot takeSnapshot(Machine& machine);
 // All or nothing, as a state load.

@@ -62,7 +62,9 @@ TEST(SecondMachine, Player2WithoutKeysOrJoystickIsToldOnce) {
         menuCommand(s.shell, MenuGb2LoadSame);
         ASSERT_TRUE(s.app().secondMachine && s.app().secondMachine->romLoaded);
         EXPECT_EQ(s.app().screen.messageText == told, c.told);
-        if (c.told) EXPECT_EQ(s.app().screen.messageMachine, s.app().secondMachine);
+        if (c.told) {
+            EXPECT_EQ(s.app().screen.messageMachine, s.app().secondMachine);
+        }
         s.app().screen.messageText.clear();
         menuCommand(s.shell, MenuGb2LoadSame);  // once a run
         EXPECT_NE(s.app().screen.messageText, told);

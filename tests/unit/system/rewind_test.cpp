@@ -110,7 +110,9 @@ TEST(RewindRing, HoldsItsLengthAndDropsWholeGroups) {
         headless::runFrames(s, s.framesRun + 1, false);
         rewindRecord(ring, s.app);
         ASSERT_LE(ring.entries.size(), ring.maxStates);
-        if (!ring.entries.empty()) ASSERT_TRUE(ring.entries.front().key) << f;
+        if (!ring.entries.empty()) {
+            ASSERT_TRUE(ring.entries.front().key) << f;
+        }
     }
     EXPECT_GT(ring.entries.size(), ring.maxStates - size_t(ring.keyEvery));
     size_t held = 0;
