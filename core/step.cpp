@@ -215,8 +215,10 @@ int64_t stepMachineUntilFrame(Machine& m) {
         return steps;
     }
     m.app->step.eventBudget = 0;
+    findDirectPages(m);
     while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
     syncCounters(m);
+    clearDirectPages(m);
     return steps;
 }
 
