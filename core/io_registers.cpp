@@ -236,7 +236,7 @@ bool writeColorRegister(Machine& m, uint16_t address, uint8_t v) {
 
 bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     uint8_t* mem = m.memory;
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     const uint8_t low = static_cast<uint8_t>(address);
     if (isSoundRegister(low)) {
         writeSoundRegister(m, address, v);
@@ -244,7 +244,7 @@ bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     }
     switch (address) {
     case P1:
-        if (app.sgb.superGbActive && app.sgb.sgbPacketsEnabled) sgbJoypadWrite(app, m, v);
+        if (shared.sgb.superGbActive && shared.sgb.sgbPacketsEnabled) sgbJoypadWrite(shared, m, v);
         mem[P1] = static_cast<uint8_t>((v & 0x30) | (mem[P1] & 0xCF));
         return true;
     case SC: writeSerialControl(m, v); return true;
