@@ -2,6 +2,7 @@
 // 0x07, two nine-digit copies of a barcode sent one digit per externally
 // clocked transfer.
 #include "records/shared.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "core/serial.h"
 
@@ -23,7 +24,7 @@ void drawNewBarcode(MachineShared& shared) {
 
 uint8_t gameDrove(MachineShared& shared, const Machine& m) {
     shared.serial.barcodePosition = 0;
-    switch (m.memory[0xFF01]) {
+    switch (m.memory[SB]) {
     case 0x10:
         shared.serial.barcodeState = BarcodeHandshake;
         shared.serial.barcodeReady = 1;

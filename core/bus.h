@@ -13,6 +13,7 @@
 #include "cart/cheats.h"
 #include "records/shared.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -64,7 +65,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {
-    if (address < 0xFF00) return pageByte(machine, address);
+    if (address < IO_PAGE) return pageByte(machine, address);
     return readHighRegister(machine, address);
 }
 

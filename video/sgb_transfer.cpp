@@ -5,6 +5,7 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "records/shared.h"
 #include "core/bus.h"
 #include "system/machine.h"
@@ -45,7 +46,7 @@ void borderFinished(MachineShared& shared, Machine& m) {
 }  // namespace
 
 void sgbVramTransfer(MachineShared& shared, const Machine& m) {
-    const uint8_t lcdc = m.memory[0xFF40];
+    const uint8_t lcdc = m.memory[LCDC];
     const uint16_t map = (lcdc & 0x08) ? 0x9C00 : 0x9800;
     uint8_t* out = shared.sgb.sgbTransferBuffer;
     for (int row = 0; row < 13; ++row) {
