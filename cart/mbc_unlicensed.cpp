@@ -7,7 +7,7 @@
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
 #include "records/shared.h"
-#include "core/bus.h"
+#include "records/page_table.h"
 #include "common/messages.h"
 
 namespace velnor {

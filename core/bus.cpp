@@ -203,4 +203,18 @@ void hdmaStep(Machine& m) {
     if (mem[HDMA5] == 0xFF) m.hdmaActive = 0;
 }
 
+void applyRamPatches(Machine& m) {
+    for (const RamPatch& p : m.shared->cheats.ramPatches) {
+        switch (p.kind) {
+        case RamPatchKind::Plain: storeByte(m, p.address, p.value); break;
+        case RamPatchKind::CartRamBank: m.cartRam[p.bank * 0x2000 + (p.address - 0xA000)] = p.value; break;
+        case RamPatchKind::WorkRamBank:
+            // Without Color mode there is one fixed bank at D000.
+            if (m.cgbMode) m.wram[p.bank * 0x1000 + (p.address - 0xD000)] = p.value;
+            else storeByte(m, p.address, p.value);
+            break;
+        }
+    }
+}
+
 }  // namespace velnor
