@@ -7,7 +7,6 @@
 #include "cart/cartridge_info.h"
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
-#include "core/bus.h"
 #include "records/machine.h"
 
 namespace velnor {

@@ -5,7 +5,6 @@
 #include "cart/battery.h"
 #include "cart/cart_clock.h"
 #include "cart/controllers.h"
-#include "core/bus.h"
 
 namespace velnor {
 
