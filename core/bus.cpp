@@ -101,7 +101,7 @@ void findDirectPages(Machine& m) {
         cheatPages(table.cheats, table.cheatCount) | cheatPages(table.listed.data(), table.listedCount);
     // Instruction bytes: the XOR covers the switchable bank, 0x4000-0x7FFF.
     uint16_t fetch = static_cast<uint16_t>(0xFFFF & ~patched);
-    if (m.romXor != 0) fetch &= 0xFF0F;
+    if (m.sintax.romXor != 0) fetch &= 0xFF0F;
     // Data reads: the registers (page 15 holds 0xFF00-0xFFFF) and the
     // controller's windows with a hook are asked; a watch sees every read.
     uint16_t read = static_cast<uint16_t>(0x7FFF & ~patched);
@@ -150,7 +150,7 @@ namespace {
 
 void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
                uint16_t destBase) {
-    const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
+    const uint8_t mask = romXorApplies(m, source) ? m.sintax.romXor : 0;
     for (int i = 0; i < count; ++i) {
         const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
         m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;
