@@ -122,7 +122,7 @@ namespace {
 
 void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
                uint16_t destBase) {
-    const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
+    const uint8_t mask = romXorApplies(m, source) ? m.sintax.romXor : 0;
     for (int i = 0; i < count; ++i) {
         const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
         m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;

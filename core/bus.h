@@ -45,7 +45,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 
 // Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
 [[gnu::always_inline]] inline bool romXorApplies(const Machine& machine, uint16_t address) {
-    return machine.romXor != 0 && (address & 0xC000) == 0x4000;
+    return machine.sintax.romXor != 0 && (address & 0xC000) == 0x4000;
 }
 
 // A CPU write. The cartridge sees what reaches it on the hardware: the ROM
@@ -80,7 +80,7 @@ uint8_t mapperRead(Machine& machine, uint16_t address);
         if (cheatLookup(machine, address, patched)) return patched;
     }
     uint8_t byte = pageByte(machine, address);
-    if (romXorApplies(machine, address)) byte ^= machine.romXor;
+    if (romXorApplies(machine, address)) byte ^= machine.sintax.romXor;
     return byte;
 }
 
@@ -88,8 +88,8 @@ uint8_t mapperRead(Machine& machine, uint16_t address);
     uint8_t low = pageByte(machine, address);
     uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
     if (romXorApplies(machine, address)) {
-        low ^= machine.romXor;
-        high ^= machine.romXor;
+        low ^= machine.sintax.romXor;
+        high ^= machine.sintax.romXor;
     }
     return static_cast<uint16_t>(low | high << 8);
 }
