@@ -120,7 +120,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     // reads; leave them their usual effect of ending it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
-    openFirstJoystick(app.input);  // no joystick is not an error
+    openFirstJoystick(app.input.joystick);  // no joystick is not an error
 
     startSound(shell, options.headlessAudio);
 
@@ -152,7 +152,7 @@ void shutdownApplication(Shell& shell) {
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
     sgbFreeBuffers(app);
     shutdownVideo(app);
-    closeJoystick(app.input);
+    closeJoystick(app.input.joystick);
     stopSound(shell);
 }
 

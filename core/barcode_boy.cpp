@@ -2,6 +2,7 @@
 // 0x07, two nine-digit copies of a barcode sent one digit per externally
 // clocked transfer.
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "core/serial.h"
 
@@ -23,7 +24,7 @@ void drawNewBarcode(App& app) {
 
 uint8_t gameDrove(App& app, const Machine& m) {
     app.serial.barcodePosition = 0;
-    switch (m.memory[0xFF01]) {
+    switch (m.memory[SB]) {
     case 0x10:
         app.serial.barcodeState = BarcodeHandshake;
         app.serial.barcodeReady = 1;

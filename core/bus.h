@@ -12,6 +12,7 @@
 #include "cart/mappers.h"
 #include "system/app.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -63,7 +64,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {
-    if (address < 0xFF00) return pageByte(machine, address);
+    if (address < IO_PAGE) return pageByte(machine, address);
     return readHighRegister(machine, address);
 }
 

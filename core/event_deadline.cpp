@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "core/halted_steps.h"
+#include "records/io_register.h"
 #include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05;
 
 // The longest instruction (a taken CALL), in clocks before the speed shift.
 // The periodic counters taken in closed form must reload no faster.

@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05, IF = 0xFF0F,
-                   IE = 0xFFFF;
 
 constexpr int32_t kHaltedStepClocks = 4;  // unscaled: DIV, TIMA and serial
 constexpr int kHaltedStepShift = 2;       // log2 of kHaltedStepClocks

@@ -8,14 +8,13 @@
 #include "core/bus.h"
 #include "core/step.h"
 #include "input/joypad.h"
+#include "records/io_register.h"
 #include "video/frame_output.h"
 #include "video/renderer.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t P1 = 0xFF00, STAT = 0xFF41, LY = 0xFF44, LYC = 0xFF45, WY = 0xFF4A;
 
 // LCD mode lengths in clocks (after the speed shift).
 constexpr int32_t kMode2Clocks = 82;

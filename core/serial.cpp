@@ -2,13 +2,12 @@
 
 
 #include "core/bus.h"
+#include "records/io_register.h"
 #include "system/second_machine.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t SB = 0xFF01, SC = 0xFF02;
 
 // SC bit 7 starts a transfer, bit 0 chooses the internal clock.
 bool waitsForExternalClock(const uint8_t* memory) { return (memory[SC] & 0x81) == 0x80; }

@@ -9,16 +9,13 @@
 #include "core/halted_steps.h"
 #include "core/lcd_modes.h"
 #include "core/serial.h"
+#include "records/io_register.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 0xFF44,
-                   IE = 0xFFFF;
-
 
 [[gnu::noinline]] void sgbTimerStep(App& app) {
     SgbState& sgb = app.sgb;
@@ -102,7 +99,7 @@ namespace {
 
     // A transfer waiting for an external clock with no device to give it
     // does not count; it is left out here, as it waits in so many games.
-    const uint8_t serialControl = mem[0xFF02];
+    const uint8_t serialControl = mem[SC];
     if ((serialControl & 0x80) && ((serialControl & 1) || app.serial.externalDevice != 0))
         serialStep(m);
 

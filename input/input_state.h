@@ -7,16 +7,9 @@
 #include <cstdint>
 
 #include "input/capture.h"
+#include "platform/joystick.h"
 
 namespace velnor {
-
-constexpr int kJoystickButtons = 10;
-
-struct JoystickState {
-    int x = 0;  // -1000..+1000, 0 inside the dead zone
-    int y = 0;
-    uint8_t buttons[kJoystickButtons] = {};  // bit 7 set while held
-};
 
 struct InputState {
     // Keyboard snapshot: bit 7 of keys[code] is set while the key is down.
@@ -24,10 +17,7 @@ struct InputState {
     uint8_t keys[256] = {};
     bool keyboardFocus = false;
 
-    // The opened joystick; null poll means none was found.
-    bool (*pollJoystick)(void* context, JoystickState& state) = nullptr;
-    void* joystickContext = nullptr;
-    bool joystickLayerStarted = false;  // the platform's joystick service watches for pads
+    JoystickPort joystick;  // the opened joystick, if any
 
     int32_t autofireCounters[4][4] = {};  // polls left, per player: A, B, START, SELECT
     int32_t softResetRequest = 0;         // 0 none, 1 or 2: machine that sees A+B+SELECT+START

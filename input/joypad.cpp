@@ -62,7 +62,7 @@ bool buttonHeld(const JoystickState& js, int number) {
 void pollJoystick(App& app, Machine& m) {
     InputState& input = app.input;
     JoystickState js;
-    if (!input.keyboardFocus || !input.pollJoystick(input.joystickContext, js)) return;
+    if (!input.keyboardFocus || !input.joystick.poll(input.joystick.context, js)) return;
     if (js.x < 0) { m.buttonLeft = kPressed; m.buttonRight = kReleased; }
     if (js.x > 0) { m.buttonRight = kPressed; m.buttonLeft = kReleased; }
     if (js.y < 0) { m.buttonUp = kPressed; m.buttonDown = kReleased; }
@@ -171,7 +171,7 @@ void pollJoypad(App& app, Machine& current, int player) {
     input.sensorLeftHeld = down(input, s.keySensorLeft);
     input.sensorRightHeld = down(input, s.keySensorRight);
 
-    if (input.pollJoystick && s.joystickPlayer == player) pollJoystick(app, m);
+    if (input.joystick.poll && s.joystickPlayer == player) pollJoystick(app, m);
     speedupAndWidth(app);
 }
 

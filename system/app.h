@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cart/cheats.h"
+#include "common/messages.h"
 #include "common/settings.h"
 #include "input/input_state.h"
 #include "platform/audio_stream.h"
@@ -190,5 +191,10 @@ void advanceCartridgeClock(App& app, int32_t clocks);
 // Frames run at normal speed times this (1 without speedup); 0 means no
 // pacing at all.
 inline int speedupFactor(const App& app) { return app.speedupActive ? app.fastForwardSpeed : 1; }
+
+// The front ends' and system/'s messages go through the host's sink.
+inline void showMessage(App& app, const std::string& text) { showMessage(app.host.messages, text); }
+inline void showMessage(App& app, MessageId id) { showMessage(app.host.messages, id); }
+inline void showNarrowMessage(App& app, const char* text) { showNarrowMessage(app.host.messages, text); }
 
 }  // namespace velnor

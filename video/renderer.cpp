@@ -11,6 +11,7 @@
 
 #include "cart/cartridge_info.h"
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "video/frame_output.h"
 #include "video/render_line.h"
@@ -182,7 +183,7 @@ struct TileRun {
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
 // flips the top bit. The first window tile takes its mode from LCDC itself.
 int tileNumberFlip(const Machine& m, bool fromLcdc) {
-    const bool isSigned = fromLcdc ? !(m.memory[0xFF40] & 0x10) : m.tileDataBase == 0x800;
+    const bool isSigned = fromLcdc ? !(m.memory[LCDC] & 0x10) : m.tileDataBase == 0x800;
     return isSigned ? 0x80 : 0;
 }
 
@@ -193,7 +194,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
     ScreenState& s = app.screen;
     const uint8_t* vram = m.memory + 0x8000;
     const bool sgb = app.sgb.superGbActive != 0;
-    const int ly = m.memory[0xFF44];
+    const int ly = m.memory[LY];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
     out.begin();
@@ -275,9 +276,9 @@ void fillLine(ScreenState& s, Out& out, uint16_t colour) {
 }
 
 TileRun backgroundRun(const Machine& m) {
-    const uint8_t* io = m.memory + 0xFF00;
-    const int y = (io[0x44] + io[0x42]) & 255;
-    const int scx = io[0x43];
+    const uint8_t* mem = m.memory;
+    const int y = (mem[LY] + mem[SCY]) & 255;
+    const int scx = mem[SCX];
     return TileRun{m.bgMapBase + (y >> 3) * 32, scx >> 3, y & 7, 0, 1 << (7 - (scx & 7)), 0};
 }
 
@@ -286,8 +287,8 @@ TileRun backgroundRun(const Machine& m) {
 // draws.
 template <class Out>
 void drawWindow(Machine& m, Out& out, bool color) {
-    const uint8_t* io = m.memory + 0xFF00;
-    const int lcdc = io[0x40], ly = io[0x44], wy = io[0x4A], wx = io[0x4B];
+    const uint8_t* mem = m.memory;
+    const int lcdc = mem[LCDC], ly = mem[LY], wy = mem[WY], wx = mem[WX];
     if (!(lcdc & 0x20) || !(m.app->screen.layerEnable & 2)) return;
     if (ly < wy || wx - 7 > 159 || m.windowLineMarker > 143) return;
     if (m.windowLineMarker == -1) m.windowLineMarker = 0;
@@ -307,7 +308,7 @@ template <class Out>
 void drawBackgroundMono(Machine& m, Out& out) {
     App& app = *m.app;
     ScreenState& s = app.screen;
-    if ((m.memory[0xFF40] & 1) && (s.layerEnable & 1)) {
+    if ((m.memory[LCDC] & 1) && (s.layerEnable & 1)) {
         drawMonoTiles(m, out, backgroundRun(m), false);
     } else {
         const int s0 = m.bgpShades[0];
@@ -325,7 +326,7 @@ void drawBackgroundColor(Machine& m, Out& out) {
     const bool colorGame = isColorGame(m);
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
-    if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
+    if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
         drawColorTiles<false, true>(m, out, backgroundRun(m));
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
@@ -336,7 +337,7 @@ void drawBackgroundColor(Machine& m, Out& out) {
 
 void writeLine(Machine& m) {
     const ScreenState& s = m.app->screen;
-    const int ly = m.memory[0xFF44];
+    const int ly = m.memory[LY];
     // Unrolled: a table lookup per pixel is all the work, so the loop's own
     // count and branch would otherwise be half of it.
     if (s.pixelDepth == 16) {
@@ -351,7 +352,7 @@ void writeLine(Machine& m) {
 }
 
 bool spritesShown(const Machine& m) {
-    return (m.memory[0xFF40] & 2) && (m.app->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
+    return (m.memory[LCDC] & 2) && (m.app->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
 }
 
 void drawLinePlain(Machine& m) {
@@ -388,10 +389,10 @@ bool isColorGame(const Machine& m) { return m.cartInfo && m.cartInfo->cgbSupport
 void drawLine(Machine& m) {
     ScreenState& s = m.app->screen;
     // Nothing to draw into before video start-up, nor below the screen.
-    if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[0xFF44] > 143) return;
+    if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[LY] > 143) return;
 #if defined(__SSE2__)
     if (directLines(s)) {
-        const int offset = m.memory[0xFF44] * 160;
+        const int offset = m.memory[LY] * 160;
         if (s.pixelDepth == 16) {
             uint16_t* row = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + offset;
             drawLineDirect(m, row, s.colorLut16.get(),

@@ -15,9 +15,9 @@ bool sgbAllocBuffers(App& app);
 void sgbFreeBuffers(App& app);
 
 void sgbReset(App& app);
-// Every write to 0xFF00 while Super GB mode and packet reception are on.
+// Every write to P1 while Super GB mode and packet reception are on.
 void sgbJoypadWrite(App& app, Machine& machine, uint8_t value);
-// Every read of 0xFF00 in Super GB mode, before the value is composed: it
+// Every read of P1 in Super GB mode, before the value is composed: it
 // sets the handshake bit and leaves a packet being received alone.
 void sgbJoypadRead(App& app);
 

@@ -5,6 +5,7 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "system/app.h"
 #include "core/bus.h"
 #include "system/machine.h"
@@ -45,7 +46,7 @@ void borderFinished(App& app, Machine& m) {
 }  // namespace
 
 void sgbVramTransfer(App& app, const Machine& m) {
-    const uint8_t lcdc = m.memory[0xFF40];
+    const uint8_t lcdc = m.memory[LCDC];
     const uint16_t map = (lcdc & 0x08) ? 0x9C00 : 0x9800;
     uint8_t* out = app.sgb.sgbTransferBuffer;
     for (int row = 0; row < 13; ++row) {

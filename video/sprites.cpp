@@ -5,6 +5,7 @@
 #endif
 
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "video/render_line.h"
 #include "video/renderer.h"
@@ -24,7 +25,7 @@ struct SpritePriority {
 
 inline SpritePriority spritePriority(const Machine& m, bool colorGame, int attr, int spriteX) {
     const bool cgb = m.cgbMode != 0;
-    return {!(cgb && colorGame && !(m.memory[0xFF40] & 1)), (attr & 0x80) != 0, cgb, spriteX};
+    return {!(cgb && colorGame && !(m.memory[LCDC] & 1)), (attr & 0x80) != 0, cgb, spriteX};
 }
 
 // Hidden by the background or the window.
@@ -130,9 +131,9 @@ inline bool spriteOnLine(Machine& m, const LineTarget& target, int i, int row, b
 
 void drawSprites(Machine& m, const LineTarget& target, bool fast) {
     const uint8_t* oam = m.memory + 0xFE00;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
     const bool limit = m.app->settings.spriteLimit;
-    const int ly = m.memory[0xFF44];
+    const int ly = m.memory[LY];
     const unsigned height = tall ? 16 : 8;
 #if defined(__SSE2__)
     if (fast) {
@@ -170,7 +171,7 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
     ScreenState& s = app.screen;
     const uint8_t* oam = m.memory + 0xFE00;
     const uint8_t* entry = oam + sprite * 4;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
     const int spriteX = entry[1];
     const int attr = entry[3];
     const int tile = tall ? (entry[2] & 0xFE) : entry[2];
@@ -187,7 +188,7 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
     const bool sgb = !cgb && app.sgb.superGbActive;
-    const int ly = m.memory[0xFF44];
+    const int ly = m.memory[LY];
     // Shade 0 is transparent: a row without other shades draws nothing.
     const int opaque = lo | hi;
     if (opaque == 0) return;
@@ -223,7 +224,7 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     ScreenState& s = app.screen;
     const uint8_t* oam = m.memory + 0xFE00;
     const uint8_t* entry = oam + sprite * 4;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
     const int spriteX = entry[1];
     const int attr = entry[3];
     const int tile = tall ? (entry[2] & 0xFE) : entry[2];
@@ -250,7 +251,7 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
     const bool sgb = !cgb && app.sgb.superGbActive;
-    const int ly = m.memory[0xFF44];
+    const int ly = m.memory[LY];
     uint16_t colours[4];
     for (int n = 1; n < 4; ++n) {
         if (cgb && colorGame) colours[n] = m.objPaletteRam[(attr & 7) * 4 + n];

@@ -8,7 +8,7 @@
 #include "system/app.h"
 #include "system/machine.h"
 #include "input/input_state.h"
-#include "input/scan_codes.h"
+#include "platform/scan_codes.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -191,7 +191,7 @@ JoystickState gStick;
 
 TEST(Joypad, JoystickAddsToTheKeyboardOfItsPlayer) {
     Pad p;
-    p.app.input.pollJoystick = [](void*, JoystickState& s) { s = gStick; return true; };
+    p.app.input.joystick.poll = [](void*, JoystickState& s) { s = gStick; return true; };
     gStick = {};
     gStick.x = -1000;
     gStick.buttons[1] = 0x80;  // joyButtonB
