@@ -32,11 +32,11 @@ void hookApp(Shell& shell) {
     App& app = shell.app;
     app.host.shell = &shell;
     app.host.messages = qtMessageSink(shell.boxes);
-    app.host.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
-    app.host.romFileLoaded = [](App& a, const Machine&, const std::string& path) {
-        addRecentRom(a, path);
+    app.host.recentRomsChanged = [](MachineShared& a) { renameRecentItems(shellOf(a)); };
+    app.host.romFileLoaded = [](MachineShared& a, const Machine&, const std::string& path) {
+        addRecentRom(shellOf(a).app, path);
     };
-    app.host.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
+    app.host.screenSizeChanged = [](MachineShared& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
 }
 
 // A failed start-up step ends the loop at its first pass, without the

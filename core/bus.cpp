@@ -15,12 +15,12 @@ namespace {
 // drives bits 0-3; a bit reads 0 while a pressed button of a selected group
 // pulls it low.
 uint8_t composeJoypad(Machine& m) {
-    App& app = *m.app;
-    SgbState& sgb = app.sgb;
+    MachineShared& shared = *m.shared;
+    SgbState& sgb = shared.sgb;
     if (sgb.superGbActive) {
-        sgbJoypadRead(app);
+        sgbJoypadRead(shared);
         if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
-            pollJoypad(app, m, 15 - sgb.sgbPlayerId);
+            pollJoypad(shared, m, 15 - sgb.sgbPlayerId);
     }
     uint8_t value;
     switch (m.memory[P1] & 0x30) {
@@ -54,7 +54,7 @@ uint8_t composeJoypad(Machine& m) {
 // light is received from the other machine's LED or from our own.
 uint8_t readInfrared(const Machine& m) {
     uint8_t stored = m.memory[RP];
-    bool peerLight = m.app->secondMachineActive && m.linkPeerMemory &&
+    bool peerLight = m.shared->secondMachineActive && m.linkPeerMemory &&
                      (m.linkPeerMemory[RP] & 1);
     if ((stored & 0xC0) == 0xC0 && (peerLight || (stored & 1)))
         return static_cast<uint8_t>(stored & ~0x02);
@@ -68,7 +68,7 @@ namespace {
 uint8_t unwatchedRead(Machine& m, uint16_t address) {
     const unsigned a = address;
     uint8_t value;
-    if ((m.app->cheats.cheatCount | m.app->cheats.listedCount) != 0 && cheatLookup(m, address, value))
+    if ((m.shared->cheats.cheatCount | m.shared->cheats.listedCount) != 0 && cheatLookup(m, address, value))
         return value;
     if (a < 0x8000) return romWindowRead(m, address, value) ? value : pageByte(m, address);
     if (a - 0xA000 < 0x2000) return ramWindowRead(m, address, value) ? value : pageByte(m, address);

@@ -18,7 +18,7 @@ namespace velnor::cpu {
     int e = static_cast<int8_t>(imm8(m));
     if (taken) {
         m.regPC = static_cast<uint16_t>(m.regPC + e);
-        m.app->step.stepClocks = 12;
+        m.shared->step.stepClocks = 12;
     }
 }
 
@@ -26,7 +26,7 @@ namespace velnor::cpu {
     uint16_t target = imm16(m);
     if (taken) {
         m.regPC = target;
-        m.app->step.stepClocks = 16;
+        m.shared->step.stepClocks = 16;
     }
 }
 
@@ -35,14 +35,14 @@ namespace velnor::cpu {
     if (taken) {
         push(m, m.regPC);
         m.regPC = target;
-        m.app->step.stepClocks = 24;
+        m.shared->step.stepClocks = 24;
     }
 }
 
 [[gnu::always_inline]] inline void returnIf(Machine& m, bool taken) {
     if (taken) {
         m.regPC = pop(m);
-        m.app->step.stepClocks = 20;
+        m.shared->step.stepClocks = 20;
     }
 }
 
@@ -106,11 +106,11 @@ void executeCb(Machine& m);
 [[gnu::cold, gnu::noinline]] void unknownOpcode(Machine& m, uint8_t opcode);
 
 [[gnu::always_inline]] inline void decodeInstruction(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t opcode = fetchByte(m, m.regPC);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
-    app.step.currentOpcode = opcode;
-    app.step.stepClocks = opcodeClocks[opcode];
+    shared.step.currentOpcode = opcode;
+    shared.step.stepClocks = opcodeClocks[opcode];
     if (m.haltState == HaltRepeatNext) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
         m.haltState = HaltRunning;

@@ -230,14 +230,14 @@ bool writeColorRegister(Machine& m, uint16_t address, uint8_t v) {
 
 bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     uint8_t* mem = m.memory;
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     if (isSoundRegister(address)) {
         writeSoundRegister(m, address, v);
         return true;
     }
     switch (address) {
     case P1:
-        if (app.sgb.superGbActive && app.sgb.sgbPacketsEnabled) sgbJoypadWrite(app, m, v);
+        if (shared.sgb.superGbActive && shared.sgb.sgbPacketsEnabled) sgbJoypadWrite(shared, m, v);
         mem[P1] = static_cast<uint8_t>((v & 0x30) | (mem[P1] & 0xCF));
         return true;
     case SC: writeSerialControl(m, v); return true;

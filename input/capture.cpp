@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/settings.h"
-#include "input/input_state.h"
+#include "records/input_state.h"
 
 namespace velnor {
 

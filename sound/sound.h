@@ -6,7 +6,7 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 // Duty tables: 32 entries of +1 / -1 per square period.
@@ -40,6 +40,6 @@ void flushSoundBlock(Machine& machine);
 // Start-up of the sound output once the back end was tried: without it the
 // run is silent (soundOn -1, "FSOUND_Init failed!"); with it, playback
 // starts unless sound is off.
-void startSoundOutput(App& app, bool backendOpened);
+void startSoundOutput(MachineShared& shared, bool backendOpened);
 
 }  // namespace velnor

@@ -3,7 +3,7 @@
 // shifts. Lengths, envelopes and sweeps are counted in output samples.
 #include <cstring>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
@@ -191,16 +191,16 @@ void writeSoundRegister(Machine& m, uint16_t address, uint8_t value) {
 }
 
 void resetSound(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     SoundState& s = m.sound;
-    app.sound.cyclesPerSample = 94;
+    shared.sound.cyclesPerSample = 94;
     m.soundClock = 94;
 
     s.soundMasterOn = 1;
     s.channelSamplePos = 0;
     s.outputPos = 0;
     s.so1Volume = s.so2Volume = 7;
-    app.sound.soundWritePos = 0;
+    shared.sound.soundWritePos = 0;
 
     s.square1 = SquareChannel{};
     s.square2 = SquareChannel{};

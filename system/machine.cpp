@@ -43,6 +43,7 @@ void constructMachine(Machine& m, App* app) {
     std::memset(static_cast<void*>(&m), 0, sizeof m);
     m.sound = SoundState{};
     m.app = app;
+    m.shared = app;
     setPowerOnRegisters(m, 1);
     m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
     m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;

@@ -10,7 +10,7 @@
 #endif
 
 #include "cart/cartridge_info.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/io_register.h"
 #include "records/machine.h"
 #include "video/frame_output.h"
@@ -22,9 +22,9 @@ namespace {
 
 // Super GB colour of a background, window or sprite pixel: the cell's
 // screen palette, except that shade 0 always comes from palette 0.
-uint16_t sgbColour(const App& app, int ly, int x, int shade) {
-    int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
-    return app.sgb.sgbColors[p * 4 + shade];
+uint16_t sgbColour(const MachineShared& shared, int ly, int x, int shade) {
+    int p = shade == 0 ? 0 : shared.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+    return shared.sgb.sgbColors[p * 4 + shade];
 }
 
 // Bit number of a one-bit mask (the first pixel of a tile row).
@@ -190,10 +190,10 @@ int tileNumberFlip(const Machine& m, bool fromLcdc) {
 // Monochrome tiles from the map row into the line, from run.x to 159.
 template <class Out>
 void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
     const uint8_t* vram = m.memory + 0x8000;
-    const bool sgb = app.sgb.superGbActive != 0;
+    const bool sgb = shared.sgb.superGbActive != 0;
     const int ly = m.memory[LY];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
@@ -212,7 +212,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
                 owners[x] = static_cast<uint16_t>(run.ownerBase + n);
-                out.put(x, sgbColour(app, ly, x, m.bgpShades[n]));
+                out.put(x, sgbColour(shared, ly, x, m.bgpShades[n]));
             }
         } else {
             out.emit(owners, x, pixels, run.ownerBase);
@@ -230,7 +230,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
 // them (and keeps them out of its short supply of registers).
 template <bool firstSignedByLcdc, bool priorityAllowed, class Out>
 void drawColorTiles(Machine& m, Out& out, TileRun run) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
     // Compatibility mode: BGP shades into the first four palette words.
@@ -289,7 +289,7 @@ template <class Out>
 void drawWindow(Machine& m, Out& out, bool color) {
     const uint8_t* mem = m.memory;
     const int lcdc = mem[LCDC], ly = mem[LY], wy = mem[WY], wx = mem[WX];
-    if (!(lcdc & 0x20) || !(m.app->screen.layerEnable & 2)) return;
+    if (!(lcdc & 0x20) || !(m.shared->screen.layerEnable & 2)) return;
     if (ly < wy || wx - 7 > 159 || m.windowLineMarker > 143) return;
     if (m.windowLineMarker == -1) m.windowLineMarker = 0;
     const int w = m.windowLineMarker;
@@ -306,13 +306,13 @@ void drawWindow(Machine& m, Out& out, bool color) {
 
 template <class Out>
 void drawBackgroundMono(Machine& m, Out& out) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
     if ((m.memory[LCDC] & 1) && (s.layerEnable & 1)) {
         drawMonoTiles(m, out, backgroundRun(m), false);
     } else {
         const int s0 = m.bgpShades[0];
-        fillLine(s, out, app.sgb.superGbActive ? app.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
+        fillLine(s, out, shared.sgb.superGbActive ? shared.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
         // A cleared LCDC bit 0 hides the window too; only the user's layer
         // switch leaves it visible over the blank line.
         if (s.layerEnable & 1) return;
@@ -322,7 +322,7 @@ void drawBackgroundMono(Machine& m, Out& out) {
 
 template <class Out>
 void drawBackgroundColor(Machine& m, Out& out) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     const bool colorGame = isColorGame(m);
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
@@ -336,7 +336,7 @@ void drawBackgroundColor(Machine& m, Out& out) {
 }
 
 void writeLine(Machine& m) {
-    const ScreenState& s = m.app->screen;
+    const ScreenState& s = m.shared->screen;
     const int ly = m.memory[LY];
     // Unrolled: a table lookup per pixel is all the work, so the loop's own
     // count and branch would otherwise be half of it.
@@ -352,11 +352,11 @@ void writeLine(Machine& m) {
 }
 
 bool spritesShown(const Machine& m) {
-    return (m.memory[LCDC] & 2) && (m.app->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
+    return (m.memory[LCDC] & 2) && (m.shared->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
 }
 
 void drawLinePlain(Machine& m) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     PlainOut out{s.lineColors, {}};
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
@@ -387,7 +387,7 @@ bool directLines(const ScreenState& s) {
 bool isColorGame(const Machine& m) { return m.cartInfo && m.cartInfo->cgbSupport != 0; }
 
 void drawLine(Machine& m) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     // Nothing to draw into before video start-up, nor below the screen.
     if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[LY] > 143) return;
 #if defined(__SSE2__)
@@ -418,10 +418,10 @@ uint32_t outputPixel(const ScreenState& s, uint16_t colour) {
 }
 
 uint32_t blankPixel(const Machine& m) {
-    const App& app = *m.app;
+    const MachineShared& shared = *m.shared;
     // Only the first machine runs in Super GB mode.
-    if (app.sgb.superGbActive && (!app.firstMachine || app.firstMachine == &m)) return 0;
-    return outputPixel(app.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
+    if (shared.sgb.superGbActive && (!shared.firstMachine || shared.firstMachine == &m)) return 0;
+    return outputPixel(shared.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
 }
 
 void blankScreen(Machine& m) { fillRenderTarget(m, blankPixel(m)); }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input/key_names.h"
 #include "app/command_line.h"
 #include "app/menu_ids.h"
 #include "app/keys_help.h"

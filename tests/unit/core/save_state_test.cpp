@@ -684,7 +684,7 @@ TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
     }
 }
 
-void countBorder(App& app) { app.screen.messageFrames += 1000; }
+void countBorder(MachineShared& app) { app.screen.messageFrames += 1000; }
 
 TEST(SaveStateLoad, SuperGbSectionTurnsTheModeOnAndRedrawsTheBorder) {
     TestApp t;

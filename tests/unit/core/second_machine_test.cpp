@@ -17,7 +17,7 @@ struct TwoMachines : CoreMachine {
     explicit TwoMachines(uint8_t sgb = 0) {
         startVideo(app, headlessDisplay(*display));
         app.host.shell = this;
-        app.host.screenSizeChanged = [](App& a, int w, int h) {
+        app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
             static_cast<TwoMachines*>(a.host.shell)->sizes.emplace_back(w, h);
         };
         app.host.serialOut = [](void* context, const Machine&, uint8_t byte) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor {
 namespace {

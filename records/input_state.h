@@ -6,10 +6,17 @@
 
 #include <cstdint>
 
-#include "input/capture.h"
 #include "platform/joystick.h"
 
 namespace velnor {
+
+// The capture devices of the controls dialogs (input/capture.h).
+struct CaptureState {
+    bool keyboardOpen = false;
+    uint8_t keys[256] = {};  // bit 7 set while held, from the dialog's key events
+    bool dialogActive = false;
+    bool joystickOpen = false;
+};
 
 struct InputState {
     // Keyboard snapshot: bit 7 of keys[code] is set while the key is down.
@@ -32,14 +39,5 @@ struct InputState {
     CaptureState capture;  // the controls dialogs' devices, open only with one of them
 };
 
-// The names the controls dialogs show for scan codes 0x00..0xED ("none"
-// for codes without a key).
-constexpr int kKeyNameCount = 238;
-const char* keyName(int code);
-
-// Marks a key down or up in the snapshot; codes outside 1..255 are ignored.
-void setKey(InputState& input, int code, bool down);
-// Focus lost: the snapshot no longer reads, and every key reads released.
-void setKeyboardFocus(InputState& input, bool focus);
 
 }  // namespace velnor
