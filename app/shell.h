@@ -19,6 +19,7 @@
 #include "system/snapshot.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
+#include "platform/sdl/gamepad.h"
 
 class QAction;
 class QMainWindow;
@@ -69,6 +70,8 @@ struct Shell {
     // the picture keeps this aspect ratio in a window sized by hand.
     int layoutWidth = 160, layoutHeight = 144;
     int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
+    GamepadLayer gamepads;  // the pads of the Gamepad window, bound in options.gamepads
+    QWidget* gamepadDialog = nullptr;  // the open Gamepad window
 
     bool userPaused = false;
     bool player2KeysTold = false;  // "Player 2 has no keys" shown this run
@@ -222,6 +225,12 @@ bool additionKeyDown(Shell& shell, int virtualKey);
 void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
 // The first machine's game changed (loaded, reloaded or closed).
 void firstGameChanged(Shell& shell);
+
+// Gamepads (gamepad.cpp): Controls > Gamepad... and Pad Rumble; after
+// every frame the rumble cartridges' motors drive the pads'.
+bool gamepadCommand(Shell& shell, int id);
+void startGamepadLayer(Shell& shell);
+void updatePadRumble(Shell& shell);
 
 // Network link (net_link.cpp): File > Link over Network. Hosting listens
 // on the port until one player joined; the session then owns the frames.

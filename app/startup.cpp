@@ -121,6 +121,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
     openFirstJoystick(app.input);  // no joystick is not an error
+    startGamepadLayer(shell);
 
     startSound(shell, options.headlessAudio);
 
@@ -152,6 +153,8 @@ void shutdownApplication(Shell& shell) {
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
     sgbFreeBuffers(app);
     shutdownVideo(app);
+    stopGamepads(shell.gamepads);
+    app.input.pollGamepad = nullptr;
     closeJoystick(app.input);
     stopSound(shell);
 }

@@ -29,6 +29,11 @@ struct InputState {
     void* joystickContext = nullptr;
     bool joystickLayerStarted = false;  // the platform's joystick service watches for pads
 
+    // The pads bound in the Gamepad window: the buttons a player's pad holds
+    // now, in holdButtons' bits; null when no pad layer runs.
+    uint8_t (*pollGamepad)(void* context, int player) = nullptr;
+    void* gamepadContext = nullptr;
+
     int32_t autofireCounters[4][4] = {};  // polls left, per player: A, B, START, SELECT
     int32_t softResetRequest = 0;         // 0 none, 1 or 2: machine that sees A+B+SELECT+START
     int32_t savedSoundOn = 0;             // soundOn when the speedup key went down

@@ -77,6 +77,20 @@ void pollJoystick(App& app, Machine& m) {
     autofireJoystick(app, m.buttonB, buttonHeld(js, s.joyButtonAutofireB), c[1]);
 }
 
+// The pad's buttons add to the keys'; a direction releases its opposite
+// as a key does, in the same order.
+void pressPadButtons(App& app, Machine& m, uint8_t bits) {
+    if (bits & 0x01) m.buttonA = kPressed;
+    if (bits & 0x02) m.buttonB = kPressed;
+    if (bits & 0x04) m.buttonStart = kPressed;
+    if (bits & 0x08) m.buttonSelect = kPressed;
+    const bool opposite = app.settings.oppositeDirections != 0;
+    if (bits & 0x40) { m.buttonLeft = kPressed; if (!opposite) m.buttonRight = kReleased; }
+    if (bits & 0x80) { m.buttonRight = kPressed; if (!opposite) m.buttonLeft = kReleased; }
+    if (bits & 0x10) { m.buttonUp = kPressed; if (!opposite) m.buttonDown = kReleased; }
+    if (bits & 0x20) { m.buttonDown = kPressed; if (!opposite) m.buttonUp = kReleased; }
+}
+
 // Speedup and the GBA L/R screen width, from the snapshot already read.
 void speedupAndWidth(App& app) {
     const InputState& input = app.input;
@@ -172,6 +186,7 @@ void pollJoypad(App& app, Machine& current, int player) {
     input.sensorRightHeld = down(input, s.keySensorRight);
 
     if (input.pollJoystick && s.joystickPlayer == player) pollJoystick(app, m);
+    if (input.pollGamepad) pressPadButtons(app, m, input.pollGamepad(input.gamepadContext, player));
     speedupAndWidth(app);
 }
 
