@@ -102,6 +102,7 @@ struct Shell {
 
     // The first machine's game's named cheats (cheat_list_file.cpp).
     CheatList cheatList;
+    bool cheatListUnusable = false;  // its file was there but could not be read: never written over
 
     // The write-behind of the two machines' battery files, and of velnor.cfg
     // with velnor-options.cfg (the bytes last seen, counted as changes).

@@ -53,6 +53,7 @@ void loadCommandLineRom(Shell& shell, const std::string& path) {
     if (app.sgb.superGbActive) resizeForScreen(shell, 256, 224);
     else resizeForScreen(shell, 160, 144);
     if (!readBatterySave(first, false)) showMessage(app, MsgReadingSaveFailed);
+    firstGameChanged(shell);  // its cheat list, as for a game opened from the menu
     setTitle(shell);
 }
 
