@@ -12,7 +12,7 @@ void startGamepadLayer(Shell& shell) {
     GamepadLayer& layer = shell.gamepads;
     layer.bindings = &shell.options.gamepads;
     // No game controller layer: the program runs with keys and the joystick.
-    if (startGamepads(layer, shell.folders.configDirectory)) hookGamepads(shell.app.input, layer);
+    if (startGamepads(layer, shell.folders.configDirectory)) hookGamepads(shell.app.input.gamepads, layer);
 }
 
 bool gamepadCommand(Shell& shell, int id) {

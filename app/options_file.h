@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "input/pad_bindings.h"
+#include "platform/pad_bindings.h"
 
 namespace velnor {
 

@@ -11,9 +11,9 @@ namespace velnor {
 
 namespace {
 
-bool channelPlaying(App& app) { return audioIsPlaying(app.host.soundStream); }
-void channelStop(App& app) { audioStop(app.host.soundStream); }
-void channelPlay(App& app) { audioPlay(app.host.soundStream); }
+bool channelPlaying(MachineShared& app) { return audioIsPlaying(app.host.soundStream); }
+void channelStop(MachineShared& app) { audioStop(app.host.soundStream); }
+void channelPlay(MachineShared& app) { audioPlay(app.host.soundStream); }
 
 }  // namespace
 

@@ -5,13 +5,13 @@
 
 #include "cart/cart_clock.h"
 #include "cart/mappers.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 
 namespace velnor {
 
 int32_t cartridgeNow(const Machine& m) {
-    const int64_t now = m.app ? hostNow(*m.app) : static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = m.shared ? hostNow(*m.shared) : static_cast<int64_t>(std::time(nullptr));
     return static_cast<int32_t>(now);  // the 32-bit count the files keep
 }
 

@@ -5,7 +5,7 @@
 // them.
 #include "cart/battery.h"
 #include "cart/controllers.h"
-#include "system/app.h"
+#include "records/shared.h"
 
 namespace velnor {
 
@@ -175,7 +175,7 @@ void writeMbc7(Machine& m, uint16_t address, uint8_t value) {
 // The sensor registers repeat every 0x100 bytes of the window; the tilt
 // readings come from the tilt keys.
 bool readMbc7(Machine& m, uint16_t address, uint8_t& value) {
-    const InputState& input = m.app->input;
+    const InputState& input = m.shared->input;
     switch (address & 0xA0F0) {
     case 0xA000: case 0xA010: case 0xA060: case 0xA070: value = 0; break;
     case 0xA020: value = static_cast<uint8_t>(input.tiltX); break;

@@ -6,7 +6,7 @@
 
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "core/bus.h"
 #include "common/messages.h"
 
@@ -103,7 +103,7 @@ void writeMulticart5000(Machine& m, uint16_t address, uint8_t value) {
 // The menu unlocks its game select at 0xA100 with 0xC0 in a RAM enable
 // write; 0xC0 written there then ends the menu with the game kept.
 void writeMulticartA100(Machine& m, uint16_t address, uint8_t value) {
-    if (address == 0xA100 && m.app->a100MenuEnabled && m.multicartLatchCount == 0) {
+    if (address == 0xA100 && m.shared->a100MenuEnabled && m.multicartLatchCount == 0) {
         m.romBankLow = 0;
         if (value == 1) m.romBankHigh = 2;
         else if (value == 0xC0) m.multicartLatchCount = 1;
@@ -114,7 +114,7 @@ void writeMulticartA100(Machine& m, uint16_t address, uint8_t value) {
     if (inRamWindow(address)) return storeCartRam(m, address, value);
     if (address < 0x2000) {
         writeRamEnable(m, value);
-        m.app->a100MenuEnabled = (value & 0xC0) == 0xC0;
+        m.shared->a100MenuEnabled = (value & 0xC0) == 0xC0;
     } else if (address < 0x4000) {
         int bank = (nonZero(value & 0x7F) + m.romBankHigh) & 0xFF;
         m.romBank = bank;
@@ -183,7 +183,7 @@ void writeSintax(Machine& m, uint16_t address, uint8_t value) {
             char text[80];
             std::snprintf(text, sizeof text, "Unknown Sintax Mode %X Addr %X - probably won't work!",
                           unsigned{value}, unsigned{address});
-            showMessage(*m.app, text);
+            showMessage(*m.shared, text);
         }
         m.sintaxMode = value;
         writeSintaxBank(m, 1);

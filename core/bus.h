@@ -10,8 +10,10 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "system/app.h"
+#include "cart/cheats.h"
+#include "records/shared.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -63,7 +65,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {
-    if (address < 0xFF00) return pageByte(machine, address);
+    if (address < IO_PAGE) return pageByte(machine, address);
     return readHighRegister(machine, address);
 }
 
@@ -75,7 +77,7 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
 uint8_t mapperRead(Machine& machine, uint16_t address);
 
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
-    if ((machine.app->cheats.cheatCount | machine.app->cheats.listedCount) != 0) {
+    if ((machine.shared->cheats.cheatCount | machine.shared->cheats.listedCount) != 0) {
         uint8_t patched;
         if (cheatLookup(machine, address, patched)) return patched;
     }

@@ -36,7 +36,7 @@ void unlockBlock(void* context, const AudioLock& lock) {
 
 bool notPlaying(void*) { return false; }
 
-void windowSizeChanged(App& app, int width, int height) {
+void windowSizeChanged(MachineShared& app, int width, int height) {
     Core& c = *static_cast<Core*>(app.host.shell);
     HeadlessDisplay& d = *c.display;
     if (d.client.width() == width && d.client.height() == height) return;

@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "system/save_state.h"
-#include "video/sgb_state.h"
+#include "records/sgb_state.h"
 
 namespace velnor::libretro {
 

@@ -12,6 +12,7 @@ namespace velnor {
 
 struct App;
 struct CartridgeInfo;
+struct MachineShared;
 
 // haltState values.
 enum HaltState : int32_t {
@@ -133,9 +134,12 @@ struct Machine {
     // count them; runFrame presents each after the step that finished it.
     int32_t framesReady;
 
-    // Host link: the application record this machine belongs to, and the
-    // size of the rom buffer (every bank window stays inside it).
+    // Host link: the application record this machine belongs to (for
+    // system/ and the front ends), its parts the machines share (what the
+    // hardware below system/ works on: the same record), and the size of the
+    // rom buffer (every bank window stays inside it).
     App* app;
+    MachineShared* shared;
     uint32_t romBufferBytes;
     // Counts the writes to battery-backed data (cartridge RAM, EEPROM,
     // clock sets); the shell's write-behind saves once it stops changing.

@@ -15,6 +15,7 @@
 #include "cart/rom_window.h"
 #include "common/file_writer.h"
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "core/event_deadline.h"
 #include "common/messages.h"
@@ -548,9 +549,9 @@ void recomputeAfterLoad(Machine& m) {
     }
     SoundState& s = m.sound;
     s.outputPos = s.channelSamplePos * 2;
-    s.square1.duty = mem[0xFF11] >> 6;
-    s.square2.duty = mem[0xFF16] >> 6;
-    const uint8_t lcdc = mem[0xFF40];
+    s.square1.duty = mem[NR11] >> 6;
+    s.square2.duty = mem[NR21] >> 6;
+    const uint8_t lcdc = mem[LCDC];
     m.bgMapBase = (lcdc & 0x08) ? 0x1C00 : 0x1800;
     m.winMapBase = (lcdc & 0x40) ? 0x1C00 : 0x1800;
     m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;

@@ -4,26 +4,26 @@
 #include <cstring>
 #include <new>
 
-#include "system/app.h"
+#include "records/shared.h"
 
 namespace velnor {
 
-bool sgbAllocBuffers(App& app) {
-    SgbState& s = app.sgb;
+bool sgbAllocBuffers(MachineShared& shared) {
+    SgbState& s = shared.sgb;
     if (!s.sgbBorderTiles) s.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
     if (!s.sgbBorderMap) s.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
     return s.sgbBorderTiles && s.sgbBorderMap;
 }
 
-void sgbFreeBuffers(App& app) {
-    delete[] app.sgb.sgbBorderTiles;
-    delete[] app.sgb.sgbBorderMap;
-    app.sgb.sgbBorderTiles = nullptr;
-    app.sgb.sgbBorderMap = nullptr;
+void sgbFreeBuffers(MachineShared& shared) {
+    delete[] shared.sgb.sgbBorderTiles;
+    delete[] shared.sgb.sgbBorderMap;
+    shared.sgb.sgbBorderTiles = nullptr;
+    shared.sgb.sgbBorderMap = nullptr;
 }
 
-void sgbReset(App& app) {
-    SgbState& s = app.sgb;
+void sgbReset(MachineShared& shared) {
+    SgbState& s = shared.sgb;
     s.sgbMultiplayerFresh = 1;
     s.sgbReceiveState = 0;
     s.sgbBitCount = 0;
@@ -52,8 +52,8 @@ void sgbReset(App& app) {
     }
 }
 
-bool sgbBorderShown(const App& app) {
-    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
+bool sgbBorderShown(const MachineShared& shared) {
+    return shared.sgb.superGbActive || (shared.settings.gbcSgbBorder && shared.sgb.sgbBorderReceived);
 }
 
 }  // namespace velnor

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "input/input_state.h"
 
 namespace velnor {
 
@@ -163,9 +162,9 @@ void stopGamepads(GamepadLayer& layer) {
     layer.started = false;
 }
 
-void hookGamepads(InputState& input, GamepadLayer& layer) {
-    input.pollGamepad = pollLayer;
-    input.gamepadContext = &layer;
+void hookGamepads(GamepadPort& port, GamepadLayer& layer) {
+    port.poll = pollLayer;
+    port.context = &layer;
 }
 
 const OpenPad* padOfPlayer(const GamepadLayer& layer, int player) {

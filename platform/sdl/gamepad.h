@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "input/pad_bindings.h"
+#include "platform/pad_bindings.h"
 
 namespace velnor {
-
-struct InputState;
 
 struct OpenPad {
     void* joystick = nullptr;    // SDL_Joystick
@@ -46,8 +44,8 @@ bool startGamepads(GamepadLayer& layer, const std::string& configDirectory);
 // Opens pads connected since the last look and drops the ones unplugged.
 void refreshGamepads(GamepadLayer& layer);
 void stopGamepads(GamepadLayer& layer);
-// The joypad poll reads the bound pads through the input state.
-void hookGamepads(InputState& input, GamepadLayer& layer);
+// The joypad poll reads the bound pads through the port.
+void hookGamepads(GamepadPort& port, GamepadLayer& layer);
 
 // The pad that plays for `player`: of the pads with the player's GUID, the
 // next one after those the lower players with that GUID took (round again

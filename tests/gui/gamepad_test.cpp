@@ -17,7 +17,7 @@
 #include <fstream>
 
 #include "app/menu_ids.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 #include "input/joypad.h"
 #include "shell_fixture.h"
 #include "system/run_frame.h"

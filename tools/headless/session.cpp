@@ -127,7 +127,7 @@ Session::Session() {
     app.firstMachine = app.currentMachine = machine;
     // The shell's record the hooks reach is this session.
     app.host.shell = this;
-    app.host.screenSizeChanged = [](App& a, int w, int h) {
+    app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
         resizeWindow(*static_cast<Session*>(a.host.shell), w, h);
     };
     display = createHeadlessDisplay(32);

@@ -10,7 +10,7 @@
 #include "cart/controllers.h"
 #include "cart_fixture.h"
 #include "system/run_frame.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor::test {
 namespace {

@@ -95,7 +95,7 @@ TEST(SgbModes, WindowSizeFollowsTheMode) {
     sgbAllocBuffers(t.app);
     std::vector<std::pair<int, int>> sizes;
     t.app.host.shell = &sizes;
-    t.app.host.screenSizeChanged = [](App& a, int w, int h) {
+    t.app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
         static_cast<std::vector<std::pair<int, int>>*>(a.host.shell)->emplace_back(w, h);
     };
     velnor::testing::HeaderFields h;

@@ -16,6 +16,7 @@
 
 #include "cart/cartridge_info.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
@@ -287,7 +288,7 @@ TEST(SaveStateLayout, FixedPartOffsets) {
     m.divClock = 0x11223344, m.ramEnabled = 7;
     m.romBankHigh = 0x0102, m.romBankLow = 0x0304, m.rtcSelected = 0x7FFF0001;
     m.sound.soundMasterOn = 0x80, m.buttonUp = 0, m.windowLineMarker = 9;
-    m.bgpShades[3] = 2, m.memory[0x8000] = 0xAA, m.memory[0xFFFF] = 0x1F;
+    m.bgpShades[3] = 2, m.memory[0x8000] = 0xAA, m.memory[IE] = 0x1F;
     m.sound.channelSamples[3][734] = -5;
     const std::vector<uint8_t> s = encodeState(m);
     const auto at = [&](size_t offset, size_t n) {
@@ -606,8 +607,8 @@ TEST(SaveStateLoad, ColorModeAndItsBanksComeFromTheFile) {
     c.wram[5 * 0x1000 + 7] = 0x55;
     c.vram[0x2000 + 9] = 0x66;
     c.bgPaletteRam[3] = 0x7C1F;
-    c.memory[0xFF11] = 0x80, c.memory[0xFF16] = 0xC0;  // duties 2 and 3
-    c.memory[0xFF40] = 0x99;
+    c.memory[NR11] = 0x80, c.memory[NR21] = 0xC0;  // duties 2 and 3
+    c.memory[LCDC] = 0x99;
     const std::vector<uint8_t> colorState = encodeState(c);
 
     // The same game run as a monochrome machine takes Color mode back.
@@ -657,9 +658,9 @@ TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
             Machine& m = *before.machine;
             ASSERT_EQ(m.cgbMode, 1);
             plainState = encodeState(m);
-            ioWrite(m, 0xFF68, 0x80);
-            ioWrite(m, 0xFF69, 0x1F);
-            ioWrite(m, 0xFF69, 0x7C);
+            ioWrite(m, BCPS, 0x80);
+            ioWrite(m, BCPD, 0x1F);
+            ioWrite(m, BCPD, 0x7C);
             ASSERT_EQ(m.cartInfo->cgbSupport, 1);
             m.vram[0x2000 + 9] = 0x66;
             ASSERT_TRUE(saveState(m, 4));
@@ -683,7 +684,7 @@ TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
     }
 }
 
-void countBorder(App& app) { app.screen.messageFrames += 1000; }
+void countBorder(MachineShared& app) { app.screen.messageFrames += 1000; }
 
 TEST(SaveStateLoad, SuperGbSectionTurnsTheModeOnAndRedrawsTheBorder) {
     TestApp t;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/bus.h"
+#include "records/io_register.h"
 #include "system/run_frame.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"
@@ -50,8 +51,8 @@ struct SgbRig : VideoRig {
     void fillAttr(int palette) {
         for (uint8_t& a : app.sgb.sgbAttrMap) a = static_cast<uint8_t>(palette);
     }
-    void write(uint8_t v) { ioWrite(*m, 0xFF00, v); }
-    uint8_t read() { return plainRead(*m, 0xFF00); }
+    void write(uint8_t v) { ioWrite(*m, P1, v); }
+    uint8_t read() { return plainRead(*m, P1); }
 
     void resetPulse() {
         write(0x00);

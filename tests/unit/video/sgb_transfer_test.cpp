@@ -7,6 +7,7 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "sgb_fixture.h"
 #include "support/fixtures.h"
 
@@ -46,7 +47,7 @@ TEST(SgbTransfer, ReadsTheBackgroundTilesInBothAddressings) {
     r.vram()[0x0800] = 0xA1;
     r.vram()[0x17F0] = 0xB2;
     r.vram()[0x1000] = 0xC3;
-    r.m->memory[0xFF40] = 0x89;
+    r.m->memory[LCDC] = 0x89;
     sgbVramTransfer(r.app, *r.m);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[0], 0xA1);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[16], 0xB2);

@@ -1,4 +1,4 @@
-#include "input/pad_bindings.h"
+#include "platform/pad_bindings.h"
 
 namespace velnor {
 

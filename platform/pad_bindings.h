@@ -22,7 +22,7 @@ struct PadInput {
 };
 
 // The Game Boy buttons in the order the window lists them; the bit of each
-// in the mask pollGamepad returns is the order holdButtons uses.
+// in the mask GamepadPort::poll returns is the order holdButtons uses.
 constexpr int kPadButtons = 8;
 enum PadButton { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadStart, PadSelect };
 const char* padButtonName(int button);     // "Up", ..., "Select"
@@ -38,6 +38,14 @@ struct PlayerPad {
 
 struct PadBindings {
     PlayerPad players[kPadPlayers];
+};
+
+// The bound pads as a platform layer hands them out: the Game Boy buttons
+// a player's pad holds now, in holdButtons' bits; null poll when no pad
+// layer runs.
+struct GamepadPort {
+    uint8_t (*poll)(void* context, int player) = nullptr;
+    void* context = nullptr;
 };
 
 // "button 11", "axis 1-", "joybutton 3", "joyaxis 2+", "hat 0 4"; "" for
