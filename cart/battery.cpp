@@ -66,13 +66,13 @@ std::vector<int32_t*> clockFields(Machine& m) {
     const CartridgeInfo& info = *m.cartInfo;
     std::vector<int32_t*> fields;
     if (hasClockPart(info))
-        fields = {&m.rtcSeconds, &m.rtcMinutes, &m.rtcHours,
-                  &m.rtcDays,    &m.rtcControl, &m.rtcBaseTime};
-    if (info.mbcFamily == FamilyTama5) fields.push_back(&m.rtcMonth);
+        fields = {&m.rtc.seconds, &m.rtc.minutes, &m.rtc.hours,
+                  &m.rtc.days,    &m.rtc.control, &m.rtc.baseTime};
+    if (info.mbcFamily == FamilyTama5) fields.push_back(&m.tama5.month);
     if (info.mbcFamily == FamilyHuC3) {
-        fields.push_back(&m.huc3Clock);
-        fields.push_back(&m.huc3BaseTime);
-        fields.push_back(&m.rtcSeconds);
+        fields.push_back(&m.huc3.clock);
+        fields.push_back(&m.huc3.baseTime);
+        fields.push_back(&m.rtc.seconds);
     }
     return fields;
 }

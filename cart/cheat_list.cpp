@@ -3,7 +3,6 @@
 
 #include "cart/cheats.h"
 #include "common/text.h"
-#include "core/bus.h"
 #include "records/machine.h"
 #include "records/shared.h"
 
@@ -82,20 +81,6 @@ bool parseGameShark(std::string_view code, RamPatch& patch) {
     }
     patch = p;
     return true;
-}
-
-void applyRamPatches(Machine& m) {
-    for (const RamPatch& p : m.shared->cheats.ramPatches) {
-        switch (p.kind) {
-        case RamPatchKind::Plain: storeByte(m, p.address, p.value); break;
-        case RamPatchKind::CartRamBank: m.cartRam[p.bank * 0x2000 + (p.address - 0xA000)] = p.value; break;
-        case RamPatchKind::WorkRamBank:
-            // Without Color mode there is one fixed bank at D000.
-            if (m.cgbMode) m.wram[p.bank * 0x1000 + (p.address - 0xD000)] = p.value;
-            else storeByte(m, p.address, p.value);
-            break;
-        }
-    }
 }
 
 bool validCheatCode(const std::string& code) {

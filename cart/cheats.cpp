@@ -4,7 +4,7 @@
 #include "cart/cheats.h"
 
 #include "records/shared.h"
-#include "core/bus.h"
+#include "records/page_table.h"
 #include "records/machine.h"
 
 namespace velnor {

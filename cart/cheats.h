@@ -20,9 +20,6 @@ bool parseGameShark(std::string_view code, RamPatch& patch);
 // A Game Genie code in the Cheat form, without touching any table.
 bool parseGameGenie(std::u16string_view code, Cheat& cheat);
 
-// Writes every GameShark patch into the machine; called once per frame.
-void applyRamPatches(Machine& machine);
-
 // The codes a player keeps per game, with a name and an on/off switch.
 struct CheatListEntry {
     std::string name;

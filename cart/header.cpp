@@ -195,9 +195,9 @@ int readCartridgeHeader(Machine& machine, const uint8_t header[28], const uint8_
     decodeCartridgeType(machine, header[0x147 - 0x134], header[0x148 - 0x134],
                         header[0x149 - 0x134]);
 
-    machine.sintaxMode = 0;
-    std::memset(machine.sintaxXor, 0, sizeof machine.sintaxXor);
-    machine.romXor = 0;
+    machine.sintax.mode = 0;
+    std::memset(machine.sintax.xorValues, 0, sizeof machine.sintax.xorValues);
+    machine.sintax.romXor = 0;
 
     detectUnlicensed(machine, signatureArea);
 

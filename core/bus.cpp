@@ -122,7 +122,7 @@ namespace {
 
 void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
                uint16_t destBase) {
-    const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
+    const uint8_t mask = romXorApplies(m, source) ? m.sintax.romXor : 0;
     for (int i = 0; i < count; ++i) {
         const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
         m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;
@@ -173,6 +173,20 @@ void hdmaStep(Machine& m) {
     m.hdmaLength -= 16;
     mem[HDMA5] -= 1;
     if (mem[HDMA5] == 0xFF) m.hdmaActive = 0;
+}
+
+void applyRamPatches(Machine& m) {
+    for (const RamPatch& p : m.shared->cheats.ramPatches) {
+        switch (p.kind) {
+        case RamPatchKind::Plain: storeByte(m, p.address, p.value); break;
+        case RamPatchKind::CartRamBank: m.cartRam[p.bank * 0x2000 + (p.address - 0xA000)] = p.value; break;
+        case RamPatchKind::WorkRamBank:
+            // Without Color mode there is one fixed bank at D000.
+            if (m.cgbMode) m.wram[p.bank * 0x1000 + (p.address - 0xD000)] = p.value;
+            else storeByte(m, p.address, p.value);
+            break;
+        }
+    }
 }
 
 }  // namespace velnor

@@ -135,6 +135,14 @@ struct CartridgeClock {
     int32_t clocks = 0;   // machine clocks into the current second
 };
 
+// What the blocks ask of system/ in the middle of a step; system/ fills it
+// in when it makes a machine.
+struct SystemCalls {
+    // The reset of one machine (system/machine.h): the Super GB border's
+    // restart of a Color game in colour.
+    void (*resetMachine)(Machine& machine, int fullReset) = nullptr;
+};
+
 struct MachineShared {
     Settings settings;
 
@@ -167,6 +175,7 @@ struct MachineShared {
     // The time source of the cartridge clocks (setCartridgeClock).
     CartridgeClock clock;
     Host host;
+    SystemCalls system;
 };
 
 // The time the machines see, in seconds since 1970: the emulated clock

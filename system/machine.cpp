@@ -44,6 +44,7 @@ void constructMachine(Machine& m, App* app) {
     m.sound = SoundState{};
     m.app = app;
     m.shared = app;
+    if (app) app->system.resetMachine = resetMachine;
     setPowerOnRegisters(m, 1);
     m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
     m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;
@@ -65,9 +66,9 @@ void constructMachine(Machine& m, App* app) {
     m.bgpShades[0] = 0;
     m.bgpShades[1] = m.bgpShades[2] = m.bgpShades[3] = 3;
     for (int i = 0; i < 4; ++i) m.obp0Shades[i] = m.obp1Shades[i] = 3;
-    m.huc3BaseTime = static_cast<int32_t>(app ? hostNow(*app) : std::time(nullptr));
-    m.huc3Writing = 2;
-    m.huc3Value = 1;
+    m.huc3.baseTime = static_cast<int32_t>(app ? hostNow(*app) : std::time(nullptr));
+    m.huc3.writing = 2;
+    m.huc3.value = 1;
 }
 
 bool allocateMachineMemory(Machine& m) {
@@ -155,7 +156,7 @@ void resetMemoryMap(Machine& m) {
     m.ramBank = 0;
     m.wramBank = 1;
     m.vramBank = 0;
-    m.rtcSelected = 0;
+    m.mbc3.clockSelected = 0;
 
     if (m.cgbMode && info.cgbSupport != 0) {
         m.hdmaSource = 0;

@@ -7,8 +7,7 @@
 #include "cart/cartridge_info.h"
 #include "records/io_register.h"
 #include "records/shared.h"
-#include "core/bus.h"
-#include "system/machine.h"
+#include "records/page_table.h"
 #include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
@@ -39,7 +38,7 @@ void borderFinished(MachineShared& shared, Machine& m) {
     first->cgbMode = 1;
     s.sgbMaskMode = SgbMaskOff;
     if (!writeBatterySave(*first)) showMessage(shared, MsgWritingSaveFailed);
-    resetMachine(*first, 0);
+    shared.system.resetMachine(*first, 0);
     if (!readBatterySave(*first, false)) showMessage(shared, MsgReadingSaveFailed);
 }
 

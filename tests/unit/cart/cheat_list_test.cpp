@@ -1,5 +1,6 @@
 // GameShark codes and the per-game cheat list.
 #include "cart/cheats.h"
+#include "core/bus.h"
 #include "cart_fixture.h"
 #include "records/io_register.h"
 #include "system/run_frame.h"

@@ -91,7 +91,7 @@ TEST(Bus, FetchAppliesCheatsThenRomXor) {
     m.readPage[4][0x124] = 0x20;
     m.readPage[12][0x000] = 0x33;  // 0xC000
 
-    m.romXor = 0x0F;
+    m.sintax.romXor = 0x0F;
     EXPECT_EQ(fetchByte(m, 0x4123), 0x1F);
     EXPECT_EQ(fetchWord(m, 0x4123), 0x2F1F);
     EXPECT_EQ(fetchByte(m, 0xC000), 0x33);  // XOR only in the switchable bank
@@ -119,7 +119,7 @@ TEST(Bus, CopyMemoryWrapsAndXorsFromTheSwitchableBank) {
     CoreMachine t;
     Machine& m = t.m();
     m.readPage[7][0xFFF] = 0x01;  // 0x7FFF
-    m.romXor = 0xF0;
+    m.sintax.romXor = 0xF0;
     copyMemory(m, 0xC000, 0x7FFF, 2);  // first source decides the XOR
     EXPECT_EQ(t.reg(0xC000), 0xF1);
     EXPECT_EQ(t.reg(0xC001), static_cast<uint8_t>(m.readPage[8][0] ^ 0xF0));

@@ -254,7 +254,7 @@ TEST(ExactState, RefusedStatesChangeNothing) {
         {"square duty 9", withLive([](SmallRun& b) { b.m().sound.square1.duty = 9; })},
         {"wave output level 4", withLive([](SmallRun& b) { b.m().sound.wave.outputLevel = 4; })},
         {"sprite count", withLive([](SmallRun& b) { b.m().lineSpriteCount = -1; })},
-        {"HuC3 shift", withLive([](SmallRun& b) { b.m().huc3Shift = 40; })},
+        {"HuC3 shift", withLive([](SmallRun& b) { b.m().huc3.shift = 40; })},
         {"timer period", withLive([](SmallRun& b) { b.m().timerPeriod = 3; })},
         {"Super GB receiver", withLive([](SmallRun& b) { b.app().sgb.sgbReceiveState = 5; })},
         {"clock source", withLive([](SmallRun& b) { b.app().clock.source = 7; })},

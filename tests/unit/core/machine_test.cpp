@@ -154,7 +154,7 @@ TEST(MachineReset, ConstructionValues) {
     EXPECT_EQ(m.flagN, 1);
     EXPECT_EQ(m.romBankLow, 0);
     EXPECT_EQ(m.lcdClock, 82);
-    EXPECT_EQ(m.huc3Writing, 2);
+    EXPECT_EQ(m.huc3.writing, 2);
     EXPECT_EQ(m.memory, nullptr);
     ASSERT_TRUE(allocateMachineMemory(m));
     EXPECT_EQ(m.cartRam[0], 0xFF);
