@@ -49,7 +49,7 @@ void playSoundChannel(Shell& shell) { audioPlay(shell.app.host.soundStream); }
 void stopSoundChannel(Shell& shell) { audioStop(shell.app.host.soundStream); }
 
 bool borderMode(const Shell& shell) {
-    return sgbBorderShown(shell.app);
+    return sgbBorderShown(shell.app.sgb, shell.app.settings);
 }
 
 }  // namespace velnor

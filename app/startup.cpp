@@ -79,7 +79,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
 
     app.firstMachine = createMachine(app);
     if (app.firstMachine) app.firstMachine->batteryWriter = &shell.batteryWriters[0];
-    if (!app.firstMachine || !sgbAllocBuffers(app)) {
+    if (!app.firstMachine || !sgbAllocBuffers(app.sgb)) {
         showMessage(app, MsgNotEnoughMemory);
         postQuit(shell);
         return;  // nothing below can run without the machine
@@ -150,7 +150,7 @@ void shutdownApplication(Shell& shell) {
     destroyMachine(app.firstMachine);
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
-    sgbFreeBuffers(app);
+    sgbFreeBuffers(app.sgb);
     shutdownVideo(app);
     closeJoystick(app.input.joystick);
     stopSound(shell);

@@ -18,7 +18,7 @@ uint8_t composeJoypad(Machine& m) {
     MachineShared& shared = *m.shared;
     SgbState& sgb = shared.sgb;
     if (sgb.superGbActive) {
-        sgbJoypadRead(shared);
+        sgbJoypadRead(shared.sgb);
         if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
             pollJoypad(shared, m, 15 - sgb.sgbPlayerId);
     }

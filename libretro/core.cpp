@@ -50,7 +50,7 @@ void createCore() {
     c.app.host.nowSeconds = coreNow;
     c.app.host.nowSecondsContext = &c;
     c.machine = createMachine(c.app);
-    if (c.machine && !sgbAllocBuffers(c.app)) {
+    if (c.machine && !sgbAllocBuffers(c.app.sgb)) {
         destroyMachine(c.machine);
         c.machine = nullptr;
     }
@@ -66,7 +66,7 @@ void destroyCore() {
     Core& c = *gCore;
     stopOutput(c);
     destroyMachine(c.machine);
-    sgbFreeBuffers(c.app);
+    sgbFreeBuffers(c.app.sgb);
     gCore.reset();
 }
 

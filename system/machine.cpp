@@ -265,7 +265,7 @@ void resetMachine(Machine& m, int fullReset) {
     app.sgb.sgbMultiplayer = 0;
 
     if (app.sgb.superGbActive) {
-        sgbReset(app);
+        sgbReset(app.sgb);
         presentBorder(app);
     }
 }

@@ -141,7 +141,7 @@ bool startVideo(MachineShared& shared, const Display& display) {
 
 DisplayRect gamePictureRect(const MachineShared& shared, DisplayRect r) {
     if (shared.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
-    if (sgbBorderShown(shared)) {
+    if (sgbBorderShown(shared.sgb, shared.settings)) {
         const double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
         r.left += static_cast<int>(std::lround(sx * 48));
         r.right = r.left + static_cast<int>(std::lround(sx * 160));

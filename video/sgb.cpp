@@ -4,26 +4,25 @@
 #include <cstring>
 #include <new>
 
-#include "records/shared.h"
+#include "common/settings.h"
+#include "records/sgb_state.h"
 
 namespace velnor {
 
-bool sgbAllocBuffers(MachineShared& shared) {
-    SgbState& s = shared.sgb;
+bool sgbAllocBuffers(SgbState& s) {
     if (!s.sgbBorderTiles) s.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
     if (!s.sgbBorderMap) s.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
     return s.sgbBorderTiles && s.sgbBorderMap;
 }
 
-void sgbFreeBuffers(MachineShared& shared) {
-    delete[] shared.sgb.sgbBorderTiles;
-    delete[] shared.sgb.sgbBorderMap;
-    shared.sgb.sgbBorderTiles = nullptr;
-    shared.sgb.sgbBorderMap = nullptr;
+void sgbFreeBuffers(SgbState& sgb) {
+    delete[] sgb.sgbBorderTiles;
+    delete[] sgb.sgbBorderMap;
+    sgb.sgbBorderTiles = nullptr;
+    sgb.sgbBorderMap = nullptr;
 }
 
-void sgbReset(MachineShared& shared) {
-    SgbState& s = shared.sgb;
+void sgbReset(SgbState& s) {
     s.sgbMultiplayerFresh = 1;
     s.sgbReceiveState = 0;
     s.sgbBitCount = 0;
@@ -52,8 +51,8 @@ void sgbReset(MachineShared& shared) {
     }
 }
 
-bool sgbBorderShown(const MachineShared& shared) {
-    return shared.sgb.superGbActive || (shared.settings.gbcSgbBorder && shared.sgb.sgbBorderReceived);
+bool sgbBorderShown(const SgbState& sgb, const Settings& settings) {
+    return sgb.superGbActive || (settings.gbcSgbBorder && sgb.sgbBorderReceived);
 }
 
 }  // namespace velnor

@@ -132,6 +132,6 @@ void sgbJoypadWrite(MachineShared& shared, Machine& m, uint8_t value) {
 
 // A read of P1 leaves the packet being received alone: development kits
 // read P1 twice after every write of a packet bit.
-void sgbJoypadRead(MachineShared& shared) { shared.sgb.sgbHandshake |= 4; }
+void sgbJoypadRead(SgbState& sgb) { sgb.sgbHandshake |= 4; }
 
 }  // namespace velnor

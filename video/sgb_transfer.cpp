@@ -44,10 +44,10 @@ void borderFinished(MachineShared& shared, Machine& m) {
 
 }  // namespace
 
-void sgbVramTransfer(MachineShared& shared, const Machine& m) {
+void sgbVramTransfer(SgbState& sgb, const Machine& m) {
     const uint8_t lcdc = m.memory[LCDC];
     const uint16_t map = (lcdc & 0x08) ? 0x9C00 : 0x9800;
-    uint8_t* out = shared.sgb.sgbTransferBuffer;
+    uint8_t* out = sgb.sgbTransferBuffer;
     for (int row = 0; row < 13; ++row) {
         for (int column = 0; column < 20; ++column) {
             const uint8_t tile = pageByte(m, static_cast<uint16_t>(map + row * 32 + column));
@@ -58,17 +58,17 @@ void sgbVramTransfer(MachineShared& shared, const Machine& m) {
     }
 }
 
-void sgbPalTrn(MachineShared& shared, const Machine& m) {
-    sgbVramTransfer(shared, m);
-    const uint8_t* in = shared.sgb.sgbTransferBuffer;
+void sgbPalTrn(SgbState& sgb, const Machine& m) {
+    sgbVramTransfer(sgb, m);
+    const uint8_t* in = sgb.sgbTransferBuffer;
     for (int i = 0; i < 512 * 4; ++i)
-        shared.sgb.sgbSystemPalettes[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
+        sgb.sgbSystemPalettes[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
 }
 
-void sgbAttrTrn(MachineShared& shared, const Machine& m) {
-    sgbVramTransfer(shared, m);
-    const uint8_t* in = shared.sgb.sgbTransferBuffer;
-    uint8_t* files = shared.sgb.sgbAttrFiles;
+void sgbAttrTrn(SgbState& sgb, const Machine& m) {
+    sgbVramTransfer(sgb, m);
+    const uint8_t* in = sgb.sgbTransferBuffer;
+    uint8_t* files = sgb.sgbAttrFiles;
     // Four cells a byte, the first in the top bits.
     for (int i = 0; i < 45 * 360 / 4; ++i)
         for (int k = 0; k < 4; ++k) files[i * 4 + k] = (in[i] >> (6 - 2 * k)) & 3;
@@ -76,7 +76,7 @@ void sgbAttrTrn(MachineShared& shared, const Machine& m) {
 
 void sgbChrTrn(MachineShared& shared, Machine& m, const uint8_t* p) {
     SgbState& s = shared.sgb;
-    sgbVramTransfer(shared, m);
+    sgbVramTransfer(s, m);
     if (!s.sgbBorderTiles) return;
     const bool high = p[1] & 1;
     std::memcpy(s.sgbBorderTiles + (high ? 4096 : 0), s.sgbTransferBuffer, 4096);
@@ -86,7 +86,7 @@ void sgbChrTrn(MachineShared& shared, Machine& m, const uint8_t* p) {
 
 void sgbPctTrn(MachineShared& shared, Machine& m) {
     SgbState& s = shared.sgb;
-    sgbVramTransfer(shared, m);
+    sgbVramTransfer(s, m);
     if (!s.sgbBorderMap) return;
     const uint8_t* in = s.sgbTransferBuffer;
     std::memcpy(s.sgbBorderMap, in, 2048);

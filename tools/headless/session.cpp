@@ -120,7 +120,7 @@ Session::Session() {
     app.host.serialOut = collectSerial;
     app.host.serialOutContext = this;
     machine = createMachine(app);
-    if (machine && !sgbAllocBuffers(app)) {
+    if (machine && !sgbAllocBuffers(app.sgb)) {
         destroyMachine(machine);
         machine = nullptr;
     }
@@ -139,7 +139,7 @@ Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
     destroyMachine(app.secondMachine);
-    sgbFreeBuffers(app);
+    sgbFreeBuffers(app.sgb);
 }
 
 void resizeWindow(Session& s, int width, int height) {

@@ -29,11 +29,11 @@ inline Packet packet(int command, int count, std::initializer_list<int> params =
 
 struct SgbRig : VideoRig {
     explicit SgbRig(int kind = SystemSgb, bool colorGame = false) : VideoRig(32, kind, colorGame) {
-        sgbAllocBuffers(app);
+        sgbAllocBuffers(app.sgb);
         m->cartInfo->sgbSupport = 1;
-        sgbReset(app);
+        sgbReset(app.sgb);
     }
-    ~SgbRig() { sgbFreeBuffers(app); }
+    ~SgbRig() { sgbFreeBuffers(app.sgb); }
 
     SgbState& sgb() { return app.sgb; }
     // Carries out a command as if its packets had just arrived, and hands
