@@ -33,6 +33,9 @@ struct Core {
     // border shows. Every blit is also stretched into display->window.
     std::unique_ptr<HeadlessDisplay> display;
     bool geometryChanged = false;
+    // The colour table's form (colourForm) the border was last shown in;
+    // -1: not shown.
+    int borderForm = -1;
 
     // Interleaved stereo values of this frame, at one sample per 94 clocks.
     std::vector<int16_t> audio;
@@ -48,9 +51,9 @@ struct Core {
     uint32_t romIdentity = 0;  // CRC-32 of the cartridge header, in every state
 
     bool rumbleOn = false;
+    // The cartridge clocks follow the emulated frames (the option, read
+    // when a game is loaded) rather than the host's clock.
     bool emulatedClock = false;
-    int64_t clockStart = 0;
-    uint64_t frames = 0;     // frames run since the game was loaded  // seconds since 1970 of the emulated clock's frame 0
     std::string romPath;
 };
 
@@ -76,8 +79,13 @@ void stopOutput(Core& core);
 void currentGeometry(const Core& core, unsigned& width, unsigned& height);
 // After a frame: the picture and the frame's sound to the front end.
 void handOutFrame(Core& core);
-// The window's size follows the modes, as after a load in the window.
+// The window's size follows the modes, as after a load in the window,
+// and the border is shown again.
 void fitPictureToModes(Core& core);
+// What the colour table depends on: Color-mode correction, and its GBA
+// form. The machine builds the table at a reset; a state load that
+// changes the form needs it built again.
+int colourForm(const App& app);
 
 // libretro/input.cpp
 void declareInput();
@@ -96,6 +104,7 @@ void takeFrontEndClock(Core& core);
 void exportClock(Core& core);
 
 // libretro/state.cpp
+constexpr size_t kStateHeaderBytes = 20;
 size_t largestStateBytes(Core& core);
 bool serializeCore(Core& core, uint8_t* out, size_t size);
 bool unserializeCore(Core& core, const uint8_t* in, size_t size);

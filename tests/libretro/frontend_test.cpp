@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,31 +199,61 @@ protected:
 
 struct ResumeCase {
     const char* game;
-    const char* systemType;
+    const char* option;  // one core option for the run
+    const char* value;
     int framesBefore;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.game << " " << c.option << "=" << c.value << " from frame " << c.framesBefore;
+}
 
 class ResumeTest : public CoreTest, public ::testing::WithParamInterface<ResumeCase> {};
 
 // serialize / run 300 / unserialize / run 300: the same pictures, sound
-// and memory both times.
+// and memory both times, whatever frame the state was taken at (the
+// LCD, the Super GB packets, the mixer's block are all somewhere inside
+// their work). On the emulated clock, as netplay and movies run: a reset
+// inside the run (the Super GB's restart in colour) takes the time of
+// day, and the host's clock may have moved on by a second.
 TEST_P(ResumeTest, RunAfterUnserializeRepeatsTheRun) {
     const ResumeCase& c = GetParam();
-    LOAD_OR_SKIP(c.game, {{"velnor_system_type", c.systemType}});
+    LOAD_OR_SKIP(c.game, {{c.option, c.value}, {"velnor_cart_clock", "emulated"}});
+    const size_t size = core.retro_serialize_size();
     run(c.framesBefore, 0);
     const std::vector<uint8_t> saved = state();
     const Trace first = run(300, c.framesBefore);
+    const std::vector<uint8_t> after = state();
     ASSERT_TRUE(core.retro_unserialize(saved.data(), saved.size()));
     const Trace second = run(300, c.framesBefore);
     for (size_t f = 0; f < first.pictures.size(); ++f)
         ASSERT_EQ(first.pictures[f], second.pictures[f]) << "picture of frame " << f << " after the load";
     EXPECT_EQ(first.sound, second.sound);
     EXPECT_EQ(first.memory, second.memory);
-    EXPECT_EQ(state().size(), saved.size()) << "the state's size changed while the game ran";
+    EXPECT_EQ(state(), after) << "the machine is not where the first run left it";
+    EXPECT_EQ(core.retro_serialize_size(), size) << "the state's size changed while the game ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, ResumeTest,
-                         ::testing::Values(ResumeCase{"ucity.gbc", "auto", 150}));
+INSTANTIATE_TEST_SUITE_P(
+    Games, ResumeTest,
+    ::testing::Values(ResumeCase{"ucity.gbc", "velnor_system_type", "auto", 150},
+                      ResumeCase{"ucity.gbc", "velnor_mix_frames", "more", 37},
+                      ResumeCase{"tobu.gb", "velnor_system_type", "auto", 1},
+                      ResumeCase{"tobu.gb", "velnor_system_type", "gba", 613},
+                      // The border's packets arrive in the first frames.
+                      ResumeCase{"tobudx.gb", "velnor_system_type", "sgb", 3},
+                      ResumeCase{"tobudx.gb", "velnor_system_type", "sgb2", 250},
+                      // Starts on the Super GB, moves to Color mode with the
+                      // border: both within one state size.
+                      ResumeCase{"tobudx.gb", "velnor_sgb_border", "gbc_initial_border", 5},
+                      ResumeCase{"tobudx.gb", "velnor_sgb_border", "gbc_initial_border", 200}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) {
+        std::string name = std::string(info.param.game) + "_" + info.param.value + "_" +
+                           std::to_string(info.param.framesBefore);
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 // A refused state returns false and leaves the machine exactly as it was.
 TEST_F(CoreTest, DamagedAndForeignStatesAreRefusedAndChangeNothing) {
@@ -235,8 +266,11 @@ TEST_F(CoreTest, DamagedAndForeignStatesAreRefusedAndChangeNothing) {
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
     bad.emplace_back("truncated by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1));
-    bad.emplace_back("cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 40));
-    for (size_t at : {size_t{5}, size_t{17}, size_t{40 + 3}, size_t{40 + 400}, good.size() - 1}) {
+    bad.emplace_back("cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 20));
+    // In the header, in the save-state bytes, in the section of the
+    // fields they leave out (at its end), in the padding.
+    for (size_t at : {size_t{5}, size_t{17}, size_t{20 + 3}, size_t{20 + 400}, good.size() / 2,
+                      good.size() - 100, good.size() - 1}) {
         std::vector<uint8_t> flipped = good;
         flipped[at] ^= 0x10;
         bad.emplace_back("bit flipped at " + std::to_string(at), flipped);
