@@ -73,8 +73,11 @@ void restartKeepingBattery(Core& c) {
     Machine& m = *c.machine;
     // A reset clears the cartridge's RAM; the battery keeps it.
     const std::vector<uint8_t> battery = batteryFileBytes(m);
+    const BatteryRam saved = savedMemory(m);
+    const std::vector<uint8_t> kept(saved.data, saved.data + saved.size);
     resetMachine(m, 1);
     loadBatteryBytes(m, battery);
+    if (battery.empty() && !kept.empty()) std::memcpy(savedMemory(m).data, kept.data(), kept.size());
     fitPictureToModes(c);
     c.audioSent = 0;
 }

@@ -10,6 +10,7 @@
 
 #include <libretro-common/libretro.h>
 
+#include "cart/battery.h"
 #include "system/app.h"
 #include "system/machine.h"
 #include "platform/headless/display.h"
@@ -95,6 +96,11 @@ void readInput(Core& core);
 void updateRumble(Core& core);
 
 // libretro/memory.cpp
+// The memory RetroArch keeps in the .srm file: the battery file's RAM
+// image, and the MBC7 EEPROM and the TAMA5 memory (256 bytes at 0xA000)
+// also when the header names no RAM, so that no battery file is made for
+// them by the machine.
+BatteryRam savedMemory(const Machine& machine);
 void declareMemoryMaps(Core& core);
 void* memoryData(Core& core, unsigned id);
 size_t memorySize(Core& core, unsigned id);

@@ -340,6 +340,43 @@ TEST_F(CoreTest, BatteryRamIsTheSaveFilesRam) {
     EXPECT_TRUE(std::equal(sav.begin(), sav.end(), ram));
 }
 
+// A cartridge whose header names no RAM: the MBC7's EEPROM (and the
+// TAMA5's memory) still goes to RetroArch's .srm, and a reset keeps what
+// RetroArch put there, as the chip keeps it.
+TEST_F(CoreTest, EepromWithoutRamInTheHeaderIsSaveRam) {
+    std::vector<uint8_t> image(0x8000, 0);
+    image[0x100] = 0x18;  // JR -2: the program waits for ever
+    image[0x101] = 0xFE;
+    image[0x147] = 0x22;  // MBC7
+    image[0x149] = 0x00;  // no RAM
+    unsigned sum = 0;
+    for (int a = 0x134; a <= 0x14C; ++a) sum += image[a];
+    image[0x14D] = static_cast<uint8_t>(-(sum + 25));
+    const fs::path rom = fs::temp_directory_path() / ("velnor-core-mbc7-" + std::to_string(::getpid()) + ".gb");
+    { std::ofstream(rom, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size()); }
+    gFront = Front{};
+    core.retro_set_environment(environment);
+    core.retro_set_video_refresh(video);
+    core.retro_set_audio_sample_batch(audioBatch);
+    core.retro_set_input_poll(inputPoll);
+    core.retro_set_input_state(inputState);
+    core.retro_init();
+    const std::string path = rom.string();
+    retro_game_info info{path.c_str(), nullptr, 0, nullptr};
+    loaded = core.retro_load_game(&info);
+    fs::remove(rom);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(core.retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 256u);
+    auto* eeprom = static_cast<uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    ASSERT_NE(eeprom, nullptr);
+    for (int i = 0; i < 256; ++i) eeprom[i] = static_cast<uint8_t>(i * 7);  // RetroArch reads the .srm in
+    run(2, 0);
+    core.retro_reset();
+    run(2, 2);
+    eeprom = static_cast<uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(eeprom[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
+}
+
 // Options read at the load and changed while the game runs.
 TEST_F(CoreTest, OptionChangesTakeEffect) {
     LOAD_OR_SKIP("tobudx.gb", {{"velnor_gb_palette", "bw"}, {"velnor_system_type", "gb"}});
