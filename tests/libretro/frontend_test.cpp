@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <libretro-common/libretro.h>
+#include <zip.h>
 
 namespace {
 
@@ -338,6 +339,43 @@ TEST_F(CoreTest, BatteryRamIsTheSaveFilesRam) {
     ASSERT_EQ(sav.size(), size);
     EXPECT_NE(std::count(ram, ram + size, 0), static_cast<long>(size)) << "the game saved nothing";
     EXPECT_TRUE(std::equal(sav.begin(), sav.end(), ram));
+}
+
+// A game in a ZIP archive runs as the plain image does: the core takes
+// the path (need_fullpath, block_extract) and its loader opens archives.
+TEST_F(CoreTest, ZipArchiveRunsAsThePlainImage) {
+    LOAD_OR_SKIP("tobu.gb");
+    const Trace plain = run(120, 0);
+    core.retro_unload_game();
+    core.retro_deinit();
+    loaded = false;
+
+    std::ifstream f(gamePath("tobu.gb"), std::ios::binary);
+    const std::vector<char> rom((std::istreambuf_iterator<char>(f)), {});
+    const fs::path zip = fs::temp_directory_path() / ("velnor-core-" + std::to_string(::getpid()) + ".zip");
+    zipFile out = zipOpen(zip.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(out, nullptr);
+    zip_fileinfo info{};
+    zipOpenNewFileInZip(out, "tobu.gb", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+    zipWriteInFileInZip(out, rom.data(), static_cast<unsigned>(rom.size()));
+    zipCloseFileInZip(out);
+    zipClose(out, nullptr);
+
+    gFront = Front{};
+    core.retro_set_environment(environment);
+    core.retro_set_video_refresh(video);
+    core.retro_set_audio_sample_batch(audioBatch);
+    core.retro_set_input_poll(inputPoll);
+    core.retro_set_input_state(inputState);
+    core.retro_init();
+    const std::string path = zip.string();
+    retro_game_info game{path.c_str(), nullptr, 0, nullptr};
+    loaded = core.retro_load_game(&game);
+    fs::remove(zip);
+    ASSERT_TRUE(loaded);
+    const Trace zipped = run(120, 0);
+    EXPECT_EQ(zipped.pictures.back(), plain.pictures.back());
+    EXPECT_EQ(zipped.sound, plain.sound);
 }
 
 // A cartridge whose header names no RAM: the MBC7's EEPROM (and the
