@@ -182,6 +182,7 @@ void pollHotkeys(App& app) {
 
 void updateTilt(App& app) {
     InputState& input = app.input;
+    if (input.tiltFromStick) return;
     tiltAxis(input.tiltX, input.sensorLeftHeld, input.sensorRightHeld);
     tiltAxis(input.tiltY, input.sensorUpHeld, input.sensorDownHeld);
 }
