@@ -2,7 +2,7 @@
 
 #include "app/options_file.h"
 #include "common/settings.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor {
 

@@ -44,7 +44,7 @@ void watchJoystick(Shell& shell) {
     const int64_t now = clockNow();
     if (now < shell.nextJoystickCheck) return;
     shell.nextJoystickCheck = now + kJoystickCheckNs;
-    refreshJoystick(shell.app.input);
+    refreshJoystick(shell.app.input.joystick);
 }
 
 bool idle(const Shell& shell) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "input/key_names.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "cart/battery.h"

@@ -11,9 +11,9 @@ namespace velnor {
 
 namespace {
 
-bool channelPlaying(App& app) { return audioIsPlaying(app.host.soundStream); }
-void channelStop(App& app) { audioStop(app.host.soundStream); }
-void channelPlay(App& app) { audioPlay(app.host.soundStream); }
+bool channelPlaying(MachineShared& app) { return audioIsPlaying(app.host.soundStream); }
+void channelStop(MachineShared& app) { audioStop(app.host.soundStream); }
+void channelPlay(MachineShared& app) { audioPlay(app.host.soundStream); }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void playSoundChannel(Shell& shell) { audioPlay(shell.app.host.soundStream); }
 void stopSoundChannel(Shell& shell) { audioStop(shell.app.host.soundStream); }
 
 bool borderMode(const Shell& shell) {
-    return sgbBorderShown(shell.app);
+    return sgbBorderShown(shell.app.sgb, shell.app.settings);
 }
 
 }  // namespace velnor

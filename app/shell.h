@@ -14,6 +14,7 @@
 #include "app/folders.h"
 #include "app/options_file.h"
 #include "cart/battery_writer.h"
+#include "cart/cheats.h"
 #include "system/app.h"
 #include "system/rewind.h"
 #include "system/snapshot.h"
@@ -121,7 +122,7 @@ struct Shell {
     Shell& operator=(const Shell&) = delete;
 };
 
-inline Shell& shellOf(App& app) { return *static_cast<Shell*>(app.host.shell); }
+inline Shell& shellOf(MachineShared& app) { return *static_cast<Shell*>(app.host.shell); }
 
 int64_t clockNow();
 

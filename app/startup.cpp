@@ -32,11 +32,11 @@ void hookApp(Shell& shell) {
     App& app = shell.app;
     app.host.shell = &shell;
     app.host.messages = qtMessageSink(shell.boxes);
-    app.host.recentRomsChanged = [](App& a) { renameRecentItems(shellOf(a)); };
-    app.host.romFileLoaded = [](App& a, const Machine&, const std::string& path) {
-        addRecentRom(a, path);
+    app.host.recentRomsChanged = [](MachineShared& a) { renameRecentItems(shellOf(a)); };
+    app.host.romFileLoaded = [](MachineShared& a, const Machine&, const std::string& path) {
+        addRecentRom(shellOf(a).app, path);
     };
-    app.host.screenSizeChanged = [](App& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
+    app.host.screenSizeChanged = [](MachineShared& a, int w, int h) { resizeForScreen(shellOf(a), w, h); };
 }
 
 // A failed start-up step ends the loop at its first pass, without the
@@ -79,7 +79,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
 
     app.firstMachine = createMachine(app);
     if (app.firstMachine) app.firstMachine->batteryWriter = &shell.batteryWriters[0];
-    if (!app.firstMachine || !sgbAllocBuffers(app)) {
+    if (!app.firstMachine || !sgbAllocBuffers(app.sgb)) {
         showMessage(app, MsgNotEnoughMemory);
         postQuit(shell);
         return;  // nothing below can run without the machine
@@ -120,7 +120,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     // reads; leave them their usual effect of ending it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
-    openFirstJoystick(app.input);  // no joystick is not an error
+    openFirstJoystick(app.input.joystick);  // no joystick is not an error
 
     startSound(shell, options.headlessAudio);
 
@@ -150,9 +150,9 @@ void shutdownApplication(Shell& shell) {
     destroyMachine(app.firstMachine);
     destroyMachine(app.secondMachine);
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
-    sgbFreeBuffers(app);
+    sgbFreeBuffers(app.sgb);
     shutdownVideo(app);
-    closeJoystick(app.input);
+    closeJoystick(app.input.joystick);
     stopSound(shell);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "system/app.h"
 #include "system/machine.h"
 #include "platform/headless/display.h"
@@ -52,13 +53,13 @@ void busyLine(Rig& r) {
     for (int i = 0x1800; i < 0x2000; ++i) vram[i] = rng();
     if (m.cgbMode)
         for (int i = 0x3800; i < 0x4000; ++i) m.vram[i] = rng();
-    m.memory[0xFF40] = 0xF7;  // window, 8x16 sprites, map 0x9C00 for the window
+    m.memory[LCDC] = 0xF7;  // window, 8x16 sprites, map 0x9C00 for the window
     m.bgMapBase = 0x1800;
     m.winMapBase = 0x1C00;
     m.tileDataBase = 0;
-    m.memory[0xFF43] = 5;
-    m.memory[0xFF4A] = 0;
-    m.memory[0xFF4B] = 87;
+    m.memory[SCX] = 5;
+    m.memory[WY] = 0;
+    m.memory[WX] = 87;
     for (int i = 0; i < 10; ++i) {
         uint8_t* o = m.memory + 0xFE00 + i * 4;
         o[0] = 16 + 40;
@@ -66,7 +67,7 @@ void busyLine(Rig& r) {
         o[2] = rng();
         o[3] = rng() & 0xF0;
     }
-    m.memory[0xFF44] = 40;
+    m.memory[LY] = 40;
 }
 
 // Nanoseconds per call of fn, over `repeats` calls after a warm-up.
@@ -144,7 +145,7 @@ void frameBench(int repeats) {
         const double ns = timeEach(repeats, [&] {
             r.m->windowLineMarker = 0;
             for (int ly = 0; ly < 144; ++ly) {
-                r.m->memory[0xFF44] = static_cast<uint8_t>(ly);
+                r.m->memory[LY] = static_cast<uint8_t>(ly);
                 drawLine(*r.m);
             }
             presentFrame(r.app, *r.m);

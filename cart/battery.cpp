@@ -17,7 +17,7 @@
 #include "cart/cartridge_info.h"
 #include "common/file_reader.h"
 #include "common/file_writer.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/text.h"
 
@@ -66,13 +66,13 @@ std::vector<int32_t*> clockFields(Machine& m) {
     const CartridgeInfo& info = *m.cartInfo;
     std::vector<int32_t*> fields;
     if (hasClockPart(info))
-        fields = {&m.rtcSeconds, &m.rtcMinutes, &m.rtcHours,
-                  &m.rtcDays,    &m.rtcControl, &m.rtcBaseTime};
-    if (info.mbcFamily == FamilyTama5) fields.push_back(&m.rtcMonth);
+        fields = {&m.rtc.seconds, &m.rtc.minutes, &m.rtc.hours,
+                  &m.rtc.days,    &m.rtc.control, &m.rtc.baseTime};
+    if (info.mbcFamily == FamilyTama5) fields.push_back(&m.tama5.month);
     if (info.mbcFamily == FamilyHuC3) {
-        fields.push_back(&m.huc3Clock);
-        fields.push_back(&m.huc3BaseTime);
-        fields.push_back(&m.rtcSeconds);
+        fields.push_back(&m.huc3.clock);
+        fields.push_back(&m.huc3.baseTime);
+        fields.push_back(&m.rtc.seconds);
     }
     return fields;
 }
@@ -80,10 +80,10 @@ std::vector<int32_t*> clockFields(Machine& m) {
 }  // namespace
 
 std::string batterySavePath(const Machine& m, bool forceSavName) {
-    const App* app = m.app;
-    bool second = !forceSavName && m.batteryPlace != BatteryAsFirst && app && app->secondMachine == &m && app->firstMachine != &m;
+    const MachineShared* shared = m.shared;
+    bool second = !forceSavName && m.batteryPlace != BatteryAsFirst && shared && shared->secondMachine == &m && shared->firstMachine != &m;
     std::string name = utf16ToUtf8(m.romFileName) + (second ? ".sv2" : ".sav");
-    const std::string dir = app ? app->settings.saveDirectory : std::string();
+    const std::string dir = shared ? shared->settings.saveDirectory : std::string();
     if (dir.empty()) return name;
     return (std::filesystem::path(dir) / name).string();
 }
@@ -128,7 +128,7 @@ bool writeBatterySave(Machine& m) {
     const std::vector<uint8_t> bytes = batteryFileBytes(m);
     // The whole folder path: a save folder that lost more than one level
     // must not cost the run's progress.
-    if (m.app) createFolders(m.app->settings.saveDirectory);
+    if (m.shared) createFolders(m.shared->settings.saveDirectory);
     if (!writeFileSafely(batterySavePath(m, false), bytes)) return false;
     if (m.batteryWriter) noteBatterySaved(*m.batteryWriter, m);
     return true;
@@ -190,9 +190,9 @@ bool readBatterySave(Machine& m, bool forceSavName) {
     if (m.batteryWriter) finishBatteryWrite(*m.batteryWriter);
     // The forced read takes the first machine's file, which its own
     // write-behind may be writing.
-    if (forceSavName && m.app && m.app->firstMachine && m.app->firstMachine->batteryWriter)
-        finishBatteryWrite(*m.app->firstMachine->batteryWriter);
-    if (m.app) createFolders(m.app->settings.saveDirectory);
+    if (forceSavName && m.shared && m.shared->firstMachine && m.shared->firstMachine->batteryWriter)
+        finishBatteryWrite(*m.shared->firstMachine->batteryWriter);
+    if (m.shared) createFolders(m.shared->settings.saveDirectory);
     std::FILE* file = nullptr;
     switch (openSave(batterySavePath(m, forceSavName), file)) {
     case FileOpen::Missing:

@@ -3,7 +3,7 @@
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
 #include "common/file_writer.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
 
@@ -67,7 +67,7 @@ void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
         const bool failed = outcome == Failed;
         if (failed && !w.failureShown) {
             w.failureShown = true;
-            showMessage(*m.app, MsgWritingSaveFailed);
+            showMessage(*m.shared, MsgWritingSaveFailed);
         } else if (!failed) {
             w.failureShown = false;
         }
@@ -82,7 +82,7 @@ void serviceBatteryWriter(BatteryWriter& w, Machine& m, int64_t now) {
     }
     std::vector<uint8_t> bytes = batteryFileBytes(m);
     std::string path = batterySavePath(m, false);
-    std::string folder = m.app ? m.app->settings.saveDirectory : std::string();
+    std::string folder = m.shared ? m.shared->settings.saveDirectory : std::string();
     startBackgroundWrite(w, [bytes = std::move(bytes), path = std::move(path),
                              folder = std::move(folder)] {
         createFolders(folder);

@@ -10,6 +10,7 @@
 namespace velnor {
 
 struct Machine;
+struct MachineShared;
 
 
 // mbcFamily values.
@@ -64,6 +65,6 @@ extern const char* const oldLicenseeNames[256];
 // The "ROM Info..." text of a machine's cartridge, and the menu command
 // that shows it for the first machine.
 std::string romInfoText(const Machine& machine);
-void showRomInfo(struct App& app);
+void showRomInfo(MachineShared& shared);
 
 }  // namespace velnor

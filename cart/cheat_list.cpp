@@ -3,9 +3,8 @@
 
 #include "cart/cheats.h"
 #include "common/text.h"
-#include "core/bus.h"
 #include "records/machine.h"
-#include "system/app.h"
+#include "records/shared.h"
 
 namespace velnor {
 
@@ -84,20 +83,6 @@ bool parseGameShark(std::string_view code, RamPatch& patch) {
     return true;
 }
 
-void applyRamPatches(Machine& m) {
-    for (const RamPatch& p : m.app->cheats.ramPatches) {
-        switch (p.kind) {
-        case RamPatchKind::Plain: storeByte(m, p.address, p.value); break;
-        case RamPatchKind::CartRamBank: m.cartRam[p.bank * 0x2000 + (p.address - 0xA000)] = p.value; break;
-        case RamPatchKind::WorkRamBank:
-            // Without Color mode there is one fixed bank at D000.
-            if (m.cgbMode) m.wram[p.bank * 0x1000 + (p.address - 0xD000)] = p.value;
-            else storeByte(m, p.address, p.value);
-            break;
-        }
-    }
-}
-
 bool validCheatCode(const std::string& code) {
     RamPatch patch;
     Cheat cheat;
@@ -143,7 +128,7 @@ int parseCheatList(const std::string& bytes, CheatList& list) {
 
 std::string cheatListPath(const Machine& m) {
     const std::string name = utf16ToUtf8(m.romFileName) + ".cht";
-    const std::string dir = m.app ? m.app->settings.saveDirectory : std::string();
+    const std::string dir = m.shared ? m.shared->settings.saveDirectory : std::string();
     if (dir.empty()) return name;
     return (std::filesystem::path(dir) / name).string();
 }

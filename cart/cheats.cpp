@@ -3,8 +3,8 @@
 // value comes from G and I, scrambled.
 #include "cart/cheats.h"
 
-#include "system/app.h"
-#include "core/bus.h"
+#include "records/shared.h"
+#include "records/page_table.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -78,7 +78,7 @@ bool patchApplies(const Machine& m, const Cheat& cheat, uint16_t address) {
 }  // namespace
 
 bool cheatLookup(const Machine& m, uint16_t address, uint8_t& value) {
-    const CheatTable& table = m.app->cheats;
+    const CheatTable& table = m.shared->cheats;
     for (int i = 0; i < table.cheatCount; ++i)
         if (patchApplies(m, table.cheats[i], address)) {
             value = table.cheats[i].newValue;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cart/cartridge_info.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
 
@@ -82,7 +82,7 @@ void selectUnlicensed(Machine& machine, MapperKind kind) {
 }
 
 void detectUnlicensed(Machine& machine, const uint8_t signatureArea[48]) {
-    switch (machine.app->settings.unlicensedMode) {
+    switch (machine.shared->settings.unlicensedMode) {
         case 2: selectUnlicensed(machine, MapperKind::LiCheng); return;
         case 3: selectUnlicensed(machine, MapperKind::Sintax); return;
         case 1: return;
@@ -99,7 +99,7 @@ int bankCountFor(Machine& machine, int code) {
     if (code == 0x52) return 72;
     if (code == 0x53) return 80;
     if (code == 0x54) return 96;
-    showMessage(*machine.app, MsgUnknownRomSize);
+    showMessage(*machine.shared, MsgUnknownRomSize);
     return 2;
 }
 
@@ -178,7 +178,7 @@ void decodeCartridgeType(Machine& machine, uint8_t type, uint8_t romCode, uint8_
     }
     info.hasBattery = 0;
     info.mbcFamily = FamilyUnidentified;
-    showMessage(*machine.app, MsgUnidentifiedRomType);
+    showMessage(*machine.shared, MsgUnidentifiedRomType);
 }
 
 int readCartridgeHeader(Machine& machine, const uint8_t header[28], const uint8_t* /*logo*/,
@@ -195,9 +195,9 @@ int readCartridgeHeader(Machine& machine, const uint8_t header[28], const uint8_
     decodeCartridgeType(machine, header[0x147 - 0x134], header[0x148 - 0x134],
                         header[0x149 - 0x134]);
 
-    machine.sintaxMode = 0;
-    std::memset(machine.sintaxXor, 0, sizeof machine.sintaxXor);
-    machine.romXor = 0;
+    machine.sintax.mode = 0;
+    std::memset(machine.sintax.xorValues, 0, sizeof machine.sintax.xorValues);
+    machine.sintax.romXor = 0;
 
     detectUnlicensed(machine, signatureArea);
 
@@ -248,7 +248,7 @@ void applyImageSizeRules(Machine& machine, uint32_t imageSize, SizeRuleVariant v
         machine.mapperWriteKind = MapperKind::Multicart4000;
         info.romSizeCode = 4;
     } else if (contains(title, "TUWAMONO") && imageSize == 0x80000) {
-        showNarrowMessage(*machine.app, "Bad dump!");
+        showNarrowMessage(*machine.shared, "Bad dump!");
         info.romSizeCode -= 1;
     } else if (title == "SGBPACK" && imageSize > 0x8000) {
         info.romSizeCode = 6;
@@ -295,9 +295,9 @@ std::string romInfoText(const Machine& machine) {
     return text;
 }
 
-void showRomInfo(App& app) {
-    if (!app.firstMachine || !app.firstMachine->romLoaded) return;
-    showMessage(app, romInfoText(*app.firstMachine));
+void showRomInfo(MachineShared& shared) {
+    if (!shared.firstMachine || !shared.firstMachine->romLoaded) return;
+    showMessage(shared, romInfoText(*shared.firstMachine));
 }
 
 }  // namespace velnor

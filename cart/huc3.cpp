@@ -9,7 +9,7 @@ namespace velnor {
 
 namespace {
 
-// huc3Clock: bits 0-11 minute of the day, 12-23 day count, 24 and up years.
+// huc3.clock: bits 0-11 minute of the day, 12-23 day count, 24 and up years.
 constexpr uint32_t kMinutesPerDay = 1440;
 constexpr uint32_t kLastDay = 356;  // a day count past this becomes one more year
 
@@ -39,39 +39,40 @@ void addMinutes(HuC3Time& t, int64_t minutes) {
 
 void clockCommand(Machine& m, uint8_t value) {
     const int low = value & 0x0F;
-    if (m.huc3Shift < 0 || m.huc3Shift > 24) m.huc3Shift = 0;  // a damaged save state
+    if (m.huc3.shift < 0 || m.huc3.shift > 24) m.huc3.shift = 0;  // a damaged save state
     switch (value & 0xF0) {
     case 0x10:  // read the next nibble
         updateHuC3Clock(m);
-        if (m.huc3Writing != 0) return;
-        m.huc3Value = static_cast<int32_t>((static_cast<uint32_t>(m.huc3Clock) >> m.huc3Shift) & 0x0F);
-        m.huc3Shift += 4;
-        if (m.huc3Shift > 24) m.huc3Shift = 0;
+        if (m.huc3.writing != 0) return;
+        m.huc3.value =
+            static_cast<int32_t>((static_cast<uint32_t>(m.huc3.clock) >> m.huc3.shift) & 0x0F);
+        m.huc3.shift += 4;
+        if (m.huc3.shift > 24) m.huc3.shift = 0;
         return;
     case 0x30:  // write the next nibble
-        if (m.huc3Writing != 1) return;
-        if (m.huc3Shift == 0) m.huc3Clock = 0;
-        if (m.huc3Shift < 24) {
-            m.huc3Clock = static_cast<int32_t>(static_cast<uint32_t>(m.huc3Clock) |
-                                               static_cast<uint32_t>(low) << m.huc3Shift);
-            m.huc3Shift += 4;
-            if (m.huc3Shift >= 24) m.huc3Writing = 0;
+        if (m.huc3.writing != 1) return;
+        if (m.huc3.shift == 0) m.huc3.clock = 0;
+        if (m.huc3.shift < 24) {
+            m.huc3.clock = static_cast<int32_t>(static_cast<uint32_t>(m.huc3.clock) |
+                                               static_cast<uint32_t>(low) << m.huc3.shift);
+            m.huc3.shift += 4;
+            if (m.huc3.shift >= 24) m.huc3.writing = 0;
             markBatteryDirty(m);
         }
         return;
     case 0x40:
         if (low == 0) {
-            m.huc3Shift = 0;
+            m.huc3.shift = 0;
         } else if (low == 3) {
-            m.huc3Writing = 1;
-            m.huc3Shift = 0;
+            m.huc3.writing = 1;
+            m.huc3.shift = 0;
         } else if (low == 7) {
-            m.huc3Writing = 0;
-            m.huc3Shift = 0;
+            m.huc3.writing = 0;
+            m.huc3.shift = 0;
         }
         return;
     case 0x60:
-        m.huc3Writing = 0;
+        m.huc3.writing = 0;
         return;
     default:
         return;
@@ -84,10 +85,10 @@ void clockCommand(Machine& m, uint8_t value) {
 // count and the years; the board has no halt.
 void updateHuC3Clock(Machine& m) {
     const int32_t now = cartridgeNow(m);
-    const int64_t elapsed = int64_t{now} - m.huc3BaseTime;
+    const int64_t elapsed = int64_t{now} - m.huc3.baseTime;
     if (elapsed > 0) {
-        HuC3Time t = splitClock(m.huc3Clock);
-        int64_t seconds = int64_t{m.rtcSeconds} + elapsed % 60;
+        HuC3Time t = splitClock(m.huc3.clock);
+        int64_t seconds = int64_t{m.rtc.seconds} + elapsed % 60;
         if (seconds > 59) {
             seconds -= 60;
             addMinutes(t, 1);
@@ -99,20 +100,20 @@ void updateHuC3Clock(Machine& m) {
             t.day = 0;
             t.year += 1;
         }
-        m.rtcSeconds = static_cast<int32_t>(seconds);
-        m.huc3Clock = joinClock(t);
+        m.rtc.seconds = static_cast<int32_t>(seconds);
+        m.huc3.clock = joinClock(t);
     }
-    m.huc3BaseTime = now;
+    m.huc3.baseTime = now;
 }
 
 void writeHuC3(Machine& m, uint16_t address, uint8_t value) {
     if (inRamWindow(address)) {
-        if (m.huc3Mode == 0x0B) clockCommand(m, value);
-        else if (m.huc3Mode >= 0x0C && m.huc3Mode <= 0x0E) return;  // no trace is kept
+        if (m.huc3.mode == 0x0B) clockCommand(m, value);
+        else if (m.huc3.mode >= 0x0C && m.huc3.mode <= 0x0E) return;  // no trace is kept
         else if (m.ramEnabled && m.cartInfo->ramSizeCode != 0) storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
-        m.huc3Mode = value;
+        m.huc3.mode = value;
     } else if (address < 0x4000) {
         const int bank = clampBank(value ? value : 1, topRomBankOf(m));
         m.romBank = bank;
@@ -125,9 +126,9 @@ void writeHuC3(Machine& m, uint16_t address, uint8_t value) {
 // Modes 0x0B and 0x0C read the clock nibble, 0x0D reports ready; otherwise
 // the window is cartridge RAM (open bus without RAM), enabled or not.
 bool readHuC3(Machine& m, uint16_t address, uint8_t& value) {
-    if (m.huc3Mode == 0x0B || m.huc3Mode == 0x0C) {
-        value = static_cast<uint8_t>(m.huc3Value);
-    } else if (m.huc3Mode == 0x0D) {
+    if (m.huc3.mode == 0x0B || m.huc3.mode == 0x0C) {
+        value = static_cast<uint8_t>(m.huc3.value);
+    } else if (m.huc3.mode == 0x0D) {
         value = 1;
     } else if (m.cartInfo->ramSizeCode == 0) {
         value = 0xFF;

@@ -7,7 +7,6 @@
 #include "cart/cartridge_info.h"
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
-#include "core/bus.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -87,27 +86,27 @@ bool ramWindowRead(Machine& m, uint16_t address, uint8_t& value) {
 // the clocks.
 void clearMapperState(Machine& m) {
     const int32_t now = cartridgeNow(m);
-    m.multicartLatchCount = 0;
-    m.cameraRegistersSelected = 0;
-    m.rtcLatchToggle = 0;
-    m.rtcSeconds = m.rtcMinutes = m.rtcHours = m.rtcDays = m.rtcControl = 0;
-    m.rtcBaseTime = now;
-    m.rtcRegister = 8;
+    m.multicart.latchCount = 0;
+    m.camera.registersSelected = 0;
+    m.mbc3.latchToggle = 0;
+    m.rtc.seconds = m.rtc.minutes = m.rtc.hours = m.rtc.days = m.rtc.control = 0;
+    m.rtc.baseTime = now;
+    m.mbc3.clockRegister = 8;
 
-    m.huc3Mode = 0;
-    m.huc3Writing = 2;  // neither reading nor writing
-    m.huc3Shift = 0;
-    m.huc3Value = 1;
-    m.huc3Clock = 0;
-    m.huc3BaseTime = now;
+    m.huc3.mode = 0;
+    m.huc3.writing = 2;  // neither reading nor writing
+    m.huc3.shift = 0;
+    m.huc3.value = 1;
+    m.huc3.clock = 0;
+    m.huc3.baseTime = now;
 
-    m.tama5Register = 0;
-    m.tama5DataLow = m.tama5DataHigh = 0;
-    m.tama5AddressHigh = m.tama5AddressLow = 0;
-    m.tama5WriteCount = 0;
-    m.tama5LastSeconds = 0;
-    m.rtcMonth = 0;
-    m.tama5ClockUnlock = 0;
+    m.tama5.selected = 0;
+    m.tama5.dataLow = m.tama5.dataHigh = 0;
+    m.tama5.addressHigh = m.tama5.addressLow = 0;
+    m.tama5.writeCount = 0;
+    m.tama5.lastSeconds = 0;
+    m.tama5.month = 0;
+    m.tama5.clockUnlock = 0;
 }
 
 }  // namespace velnor

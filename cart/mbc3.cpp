@@ -15,7 +15,7 @@ namespace {
 
 void latchClock(Machine& m) {
     updateMbc3Clock(m);
-    m.rtcLatchToggle ^= 1;
+    m.mbc3.latchToggle ^= 1;
     latchClockRegisters(m);
 }
 
@@ -23,21 +23,21 @@ void latchClock(Machine& m) {
 // update is dropped.
 void writeClockRegister(Machine& m, uint8_t value) {
     markBatteryDirty(m);  // the clock registers are part of the battery file
-    m.rtcBaseTime = cartridgeNow(m);
-    switch (m.rtcRegister) {
-    case 0x08: m.rtcSeconds = value; break;
-    case 0x09: m.rtcMinutes = value; break;
-    case 0x0A: m.rtcHours = value; break;
-    case 0x0B: m.rtcDays = value; break;  // all nine bits replaced
+    m.rtc.baseTime = cartridgeNow(m);
+    switch (m.mbc3.clockRegister) {
+    case 0x08: m.rtc.seconds = value; break;
+    case 0x09: m.rtc.minutes = value; break;
+    case 0x0A: m.rtc.hours = value; break;
+    case 0x0B: m.rtc.days = value; break;  // all nine bits replaced
     case 0x0C:
-        m.rtcControl = value;
-        m.rtcDays |= (value & 1) << 8;  // day bit 8 is set, never cleared, here
+        m.rtc.control = value;
+        m.rtc.days |= (value & 1) << 8;  // day bit 8 is set, never cleared, here
         break;
     default: break;
     }
 }
 
-bool clockMapped(const Machine& m) { return m.cartInfo->hasClock && m.rtcSelected; }
+bool clockMapped(const Machine& m) { return m.cartInfo->hasClock && m.mbc3.clockSelected; }
 
 }  // namespace
 
@@ -54,10 +54,10 @@ void writeMbc3(Machine& m, uint16_t address, uint8_t value) {
         mapRomBank(m, (static_cast<uint32_t>(bank) << 14) & romMask(m.cartInfo->romSizeCode));
     } else if (address < 0x6000) {
         if (m.cartInfo->hasClock && value >= 0x08) {
-            m.rtcSelected = 1;
-            m.rtcRegister = value;
+            m.mbc3.clockSelected = 1;
+            m.mbc3.clockRegister = value;
         } else {
-            m.rtcSelected = 0;
+            m.mbc3.clockSelected = 0;
             if (m.cartInfo->ramSizeCode > 2) {
                 m.ramBank = clampBank(value & 3, topRamBank(m.cartInfo->ramSizeCode));
                 mapRamBank(m, m.ramBank);
@@ -72,13 +72,13 @@ void writeMbc3(Machine& m, uint16_t address, uint8_t value) {
 // Reads see the latched copy whatever the RAM enable says.
 bool readMbc3(Machine& m, uint16_t address, uint8_t& value) {
     if (!clockMapped(m)) return false;
-    switch (m.rtcRegister) {
-    case 0x08: value = static_cast<uint8_t>(m.rtcLatched[0]); return true;
-    case 0x09: value = static_cast<uint8_t>(m.rtcLatched[1]); return true;
-    case 0x0A: value = static_cast<uint8_t>(m.rtcLatched[2]); return true;
-    case 0x0B: value = static_cast<uint8_t>(m.rtcLatched[3]); return true;
+    switch (m.mbc3.clockRegister) {
+    case 0x08: value = static_cast<uint8_t>(m.mbc3.latched[0]); return true;
+    case 0x09: value = static_cast<uint8_t>(m.mbc3.latched[1]); return true;
+    case 0x0A: value = static_cast<uint8_t>(m.mbc3.latched[2]); return true;
+    case 0x0B: value = static_cast<uint8_t>(m.mbc3.latched[3]); return true;
     case 0x0C:
-        value = static_cast<uint8_t>(((m.rtcLatched[3] >> 8) & 1) | m.rtcLatched[4]);
+        value = static_cast<uint8_t>(((m.mbc3.latched[3] >> 8) & 1) | m.mbc3.latched[4]);
         return true;
     default: return false;
     }

@@ -5,18 +5,18 @@
 
 #include "cart/cart_clock.h"
 #include "cart/mappers.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 
 namespace velnor {
 
 int32_t cartridgeNow(const Machine& m) {
-    const int64_t now = m.app ? hostNow(*m.app) : static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = m.shared ? hostNow(*m.shared) : static_cast<int64_t>(std::time(nullptr));
     return static_cast<int32_t>(now);  // the 32-bit count the files keep
 }
 
 ClockTime advanceClockTime(const Machine& m, int64_t elapsed) {
-    ClockTime t{int64_t{m.rtcSeconds} + elapsed % 60, m.rtcMinutes, m.rtcHours, m.rtcDays};
+    ClockTime t{int64_t{m.rtc.seconds} + elapsed % 60, m.rtc.minutes, m.rtc.hours, m.rtc.days};
     if (t.seconds > 59) { t.seconds -= 60; t.minutes += 1; }
     t.minutes += (elapsed / 60) % 60;
     if (t.minutes > 59) { t.minutes -= 60; t.hours += 1; }
@@ -28,36 +28,36 @@ ClockTime advanceClockTime(const Machine& m, int64_t elapsed) {
 
 void updateMbc3Clock(Machine& m) {
     const int32_t now = cartridgeNow(m);
-    if (m.rtcControl & 0x40) {  // halted: the time passing now is lost
-        m.rtcBaseTime = now;
+    if (m.rtc.control & 0x40) {  // halted: the time passing now is lost
+        m.rtc.baseTime = now;
         return;
     }
-    const int64_t elapsed = int64_t{now} - m.rtcBaseTime;
+    const int64_t elapsed = int64_t{now} - m.rtc.baseTime;
     if (elapsed > 0) {
         auto [seconds, minutes, hours, days] = advanceClockTime(m, elapsed);
         if (days > 255) {
             if (days > 511) {
                 days %= 512;
-                m.rtcControl |= 0x80;  // day counter carry
+                m.rtc.control |= 0x80;  // day counter carry
             }
-            m.rtcControl = (m.rtcControl & ~1) | (days > 255 ? 1 : 0);
+            m.rtc.control = (m.rtc.control & ~1) | (days > 255 ? 1 : 0);
         }
-        m.rtcSeconds = static_cast<int32_t>(seconds);
-        m.rtcMinutes = static_cast<int32_t>(minutes);
-        m.rtcHours = static_cast<int32_t>(hours);
-        m.rtcDays = static_cast<int32_t>(days);
+        m.rtc.seconds = static_cast<int32_t>(seconds);
+        m.rtc.minutes = static_cast<int32_t>(minutes);
+        m.rtc.hours = static_cast<int32_t>(hours);
+        m.rtc.days = static_cast<int32_t>(days);
     }
-    m.rtcBaseTime = now;
+    m.rtc.baseTime = now;
 }
 
 void latchClockRegisters(Machine& m) {
-    m.rtcLatched[0] = m.rtcSeconds;
-    m.rtcLatched[1] = m.rtcMinutes;
-    m.rtcLatched[2] = m.rtcHours;
-    m.rtcLatched[3] = m.rtcDays;
-    m.rtcLatched[4] = m.rtcControl;
-    m.rtcLatched[5] = m.rtcRegister;
-    m.rtcLatched[6] = m.rtcBaseTime;
+    m.mbc3.latched[0] = m.rtc.seconds;
+    m.mbc3.latched[1] = m.rtc.minutes;
+    m.mbc3.latched[2] = m.rtc.hours;
+    m.mbc3.latched[3] = m.rtc.days;
+    m.mbc3.latched[4] = m.rtc.control;
+    m.mbc3.latched[5] = m.mbc3.clockRegister;
+    m.mbc3.latched[6] = m.rtc.baseTime;
 }
 
 }  // namespace velnor

@@ -5,7 +5,7 @@
 // them.
 #include "cart/battery.h"
 #include "cart/controllers.h"
-#include "system/app.h"
+#include "records/shared.h"
 
 namespace velnor {
 
@@ -37,96 +37,96 @@ void fillWords(Machine& m, uint16_t value) {
 }
 
 // Bits 7-6 of the address carry the sub-command of code 0.
-int subCommand(const Machine& m) { return (m.eepromAddress >> 6) & 3; }
+int subCommand(const Machine& m) { return (m.mbc7.address >> 6) & 3; }
 
 void chipSelectRise(Machine& m) {
-    if (m.eepromState == EepromWritePending) {
-        if (m.eepromWriteEnable) {
-            setWord(m, m.eepromAddress, static_cast<uint16_t>(m.eepromBuffer));
+    if (m.mbc7.state == EepromWritePending) {
+        if (m.mbc7.writeEnable) {
+            setWord(m, m.mbc7.address, static_cast<uint16_t>(m.mbc7.buffer));
             markBatteryDirty(m);
         }
-        m.eepromState = EepromIdle;
-        m.eepromDataOut = 1;  // ready
+        m.mbc7.state = EepromIdle;
+        m.mbc7.dataOut = 1;  // ready
     } else {
-        m.eepromIdle = 1;
-        m.eepromState = EepromIdle;
+        m.mbc7.idle = 1;
+        m.mbc7.state = EepromIdle;
     }
 }
 
 void dataStep(Machine& m) {
-    switch (m.eepromCode) {
+    switch (m.mbc7.code) {
     case 0:  // write enable/disable, write all, erase all
-        if (m.eepromCount != 16) return;
+        if (m.mbc7.count != 16) return;
         switch (subCommand(m)) {
-        case 0: m.eepromWriteEnable = 0; m.eepromState = EepromIdle; break;
+        case 0: m.mbc7.writeEnable = 0; m.mbc7.state = EepromIdle; break;
         case 1:
-            if (m.eepromWriteEnable) {
-                fillWords(m, static_cast<uint16_t>(m.eepromBuffer));
-                m.eepromState = EepromWritePending;
+            if (m.mbc7.writeEnable) {
+                fillWords(m, static_cast<uint16_t>(m.mbc7.buffer));
+                m.mbc7.state = EepromWritePending;
             }
             break;
         case 2:
-            if (m.eepromWriteEnable) {
+            if (m.mbc7.writeEnable) {
                 fillWords(m, 0xFFFF);
-                m.eepromState = EepromWritePending;
+                m.mbc7.state = EepromWritePending;
             }
             break;
-        default: m.eepromWriteEnable = 1; m.eepromState = EepromIdle; break;
+        default: m.mbc7.writeEnable = 1; m.mbc7.state = EepromIdle; break;
         }
-        m.eepromCount = 0;
+        m.mbc7.count = 0;
         return;
     case 1:  // write: busy until the chip select rises
-        if (m.eepromCount != 16) return;
-        m.eepromCount = 0;
-        m.eepromState = EepromWritePending;
-        m.eepromDataOut = 0;
+        if (m.mbc7.count != 16) return;
+        m.mbc7.count = 0;
+        m.mbc7.state = EepromWritePending;
+        m.mbc7.dataOut = 0;
         return;
     case 2:  // read: one dummy bit, then the word shifts out
-        if (m.eepromCount != 1) return;
-        m.eepromState = EepromShiftOut;
-        m.eepromCount = 0;
-        m.eepromBuffer = word(m, m.eepromAddress);
+        if (m.mbc7.count != 1) return;
+        m.mbc7.state = EepromShiftOut;
+        m.mbc7.count = 0;
+        m.mbc7.buffer = word(m, m.mbc7.address);
         return;
     default:  // erase: written as 0xFFFF at the next chip-select rise
-        if (m.eepromCount != 16) return;
-        m.eepromCount = 0;
-        m.eepromState = EepromWritePending;
-        m.eepromDataOut = 0;
-        m.eepromBuffer = 0xFFFF;
+        if (m.mbc7.count != 16) return;
+        m.mbc7.count = 0;
+        m.mbc7.state = EepromWritePending;
+        m.mbc7.dataOut = 0;
+        m.mbc7.buffer = 0xFFFF;
         return;
     }
 }
 
 void clockRise(Machine& m, int data) {
-    if (m.eepromIdle) {
+    if (m.mbc7.idle) {
         if (data) {  // start bit
-            m.eepromIdle = 0;
-            m.eepromCount = 0;
-            m.eepromState = EepromCode;
+            m.mbc7.idle = 0;
+            m.mbc7.count = 0;
+            m.mbc7.state = EepromCode;
         }
         return;
     }
-    if (m.eepromState < EepromCode || m.eepromState > EepromData) return;
+    if (m.mbc7.state < EepromCode || m.mbc7.state > EepromData) return;
     // The shift register runs on across commands; only its low bits count.
-    m.eepromBuffer = static_cast<int32_t>(static_cast<uint32_t>(m.eepromBuffer) << 1 |
+    m.mbc7.buffer = static_cast<int32_t>(static_cast<uint32_t>(m.mbc7.buffer) << 1 |
                                           static_cast<uint32_t>(data));
-    m.eepromCount += 1;
-    if (m.eepromState == EepromCode) {
-        if (m.eepromCount != 2) return;
-        m.eepromState = EepromAddress;
-        m.eepromCount = 0;
-        m.eepromCode = m.eepromBuffer & 3;
-    } else if (m.eepromState == EepromAddress) {
-        if (m.eepromCount != 8) return;
-        m.eepromState = EepromData;
-        m.eepromCount = 0;
-        m.eepromAddress = m.eepromBuffer & 0xFF;
-        if (m.eepromCode == 0 && subCommand(m) == 0) {
-            m.eepromWriteEnable = 0;
-            m.eepromState = EepromIdle;
-        } else if (m.eepromCode == 0 && subCommand(m) == 3) {
-            m.eepromWriteEnable = 1;
-            m.eepromState = EepromIdle;
+    m.mbc7.count += 1;
+    if (m.mbc7.state == EepromCode) {
+        if (m.mbc7.count != 2) return;
+        m.mbc7.state = EepromAddress;
+        m.mbc7.count = 0;
+        m.mbc7.code = m.mbc7.buffer & 3;
+    } else if (m.mbc7.state == EepromAddress) {
+        if (m.mbc7.count != 8) return;
+        m.mbc7.state = EepromData;
+        m.mbc7.count = 0;
+        m.mbc7.address = m.mbc7.buffer & 0xFF;
+        if (m.mbc7.code == 0 && subCommand(m) == 0) {
+            m.mbc7.writeEnable = 0;
+            m.mbc7.state = EepromIdle;
+        } else if (m.mbc7.code == 0 && subCommand(m) == 3) {
+            m.mbc7.writeEnable = 1;
+            m.mbc7.state = EepromIdle;
         }
     } else {
         dataStep(m);
@@ -134,26 +134,26 @@ void clockRise(Machine& m, int data) {
 }
 
 void clockFall(Machine& m) {
-    if (m.eepromState != EepromShiftOut) return;
-    m.eepromDataOut = (m.eepromBuffer >> 15) & 1;
-    m.eepromBuffer = static_cast<int32_t>(static_cast<uint32_t>(m.eepromBuffer) << 1);
-    m.eepromCount += 1;
-    if (m.eepromCount == 16) {
-        m.eepromCount = 0;
-        m.eepromState = EepromIdle;
+    if (m.mbc7.state != EepromShiftOut) return;
+    m.mbc7.dataOut = (m.mbc7.buffer >> 15) & 1;
+    m.mbc7.buffer = static_cast<int32_t>(static_cast<uint32_t>(m.mbc7.buffer) << 1);
+    m.mbc7.count += 1;
+    if (m.mbc7.count == 16) {
+        m.mbc7.count = 0;
+        m.mbc7.state = EepromIdle;
     }
 }
 
 // Chip select in bit 7, clock in bit 6, data in bit 1.
 void eepromLines(Machine& m, uint8_t value) {
-    const int oldCs = m.eepromCs;
-    const int oldClk = m.eepromClk;
-    m.eepromCs = (value >> 7) & 1;
-    m.eepromClk = (value >> 6) & 1;
+    const int oldCs = m.mbc7.cs;
+    const int oldClk = m.mbc7.clk;
+    m.mbc7.cs = (value >> 7) & 1;
+    m.mbc7.clk = (value >> 6) & 1;
     const int data = (value >> 1) & 1;
-    if (!oldCs && m.eepromCs) chipSelectRise(m);
-    if (!oldClk && m.eepromClk) clockRise(m, data);
-    if (oldClk && !m.eepromClk) clockFall(m);
+    if (!oldCs && m.mbc7.cs) chipSelectRise(m);
+    if (!oldClk && m.mbc7.clk) clockRise(m, data);
+    if (oldClk && !m.mbc7.clk) clockFall(m);
 }
 
 }  // namespace
@@ -175,14 +175,14 @@ void writeMbc7(Machine& m, uint16_t address, uint8_t value) {
 // The sensor registers repeat every 0x100 bytes of the window; the tilt
 // readings come from the tilt keys.
 bool readMbc7(Machine& m, uint16_t address, uint8_t& value) {
-    const InputState& input = m.app->input;
+    const InputState& input = m.shared->input;
     switch (address & 0xA0F0) {
     case 0xA000: case 0xA010: case 0xA060: case 0xA070: value = 0; break;
     case 0xA020: value = static_cast<uint8_t>(input.tiltX); break;
     case 0xA030: value = static_cast<uint8_t>(input.tiltX >> 8); break;
     case 0xA040: value = static_cast<uint8_t>(input.tiltY); break;
     case 0xA050: value = static_cast<uint8_t>(input.tiltY >> 8); break;
-    case 0xA080: value = static_cast<uint8_t>(m.eepromDataOut); break;
+    case 0xA080: value = static_cast<uint8_t>(m.mbc7.dataOut); break;
     default: value = 0xFF; break;
     }
     return true;

@@ -54,8 +54,8 @@ void writeNone(Machine& m, uint16_t address, uint8_t value) {
     } else if (address < 0x6000) {
         selectRamBank(m, value & 3);
     } else {
-        m.multicartLatchCount += 1;
-        if (m.multicartLatchCount == 2 && m.cartInfo->romSizeCode > 1) {
+        m.multicart.latchCount += 1;
+        if (m.multicart.latchCount == 2 && m.cartInfo->romSizeCode > 1) {
             m.romBankHigh = value;
             mapRomPages(m, 0, 8, uint64_t{value} * 0x8000);
         }
@@ -130,7 +130,7 @@ void writeCamera(Machine& m, uint16_t address, uint8_t value) {
     if (address >= 0xA000) {
         // Writes to the selected sensor registers have no effect on the
         // picture (nothing is captured) and must not reach the save RAM.
-        if (m.cameraRegistersSelected) return;
+        if (m.camera.registersSelected) return;
         storeCartRam(m, address, value);
     } else if (address < 0x2000) {
         writeRamEnable(m, value);
@@ -140,9 +140,9 @@ void writeCamera(Machine& m, uint16_t address, uint8_t value) {
         mapRomBank(m, uint64_t(bank) * 0x4000);
     } else if (address < 0x6000) {
         if (value == 0x10) {
-            m.cameraRegistersSelected = 1;
+            m.camera.registersSelected = 1;
         } else {
-            m.cameraRegistersSelected = 0;
+            m.camera.registersSelected = 0;
             selectRamBank(m, clampBank(value & 0x0F, topRamOf(m)));
         }
     }
@@ -150,7 +150,7 @@ void writeCamera(Machine& m, uint16_t address, uint8_t value) {
 
 // No capture ever runs: the status register reads 0, the rest 0xFF.
 bool readCamera(Machine& m, uint16_t address, uint8_t& value) {
-    if (!m.cameraRegistersSelected) return false;
+    if (!m.camera.registersSelected) return false;
     value = address == 0xA000 ? 0x00 : 0xFF;
     return true;
 }

@@ -6,8 +6,8 @@
 
 #include "cart/controllers.h"
 #include "cart/mbc_standard.h"
-#include "system/app.h"
-#include "core/bus.h"
+#include "records/shared.h"
+#include "records/page_table.h"
 #include "common/messages.h"
 
 namespace velnor {
@@ -55,8 +55,8 @@ void writeMulticart4000(Machine& m, uint16_t address, uint8_t value) {
         int bank = nonZero(value & 0x1F);
         m.romBank = bank;
         mapRomBank(m, ((uint64_t{m.romBankHigh} + bank) * 0x4000) & romMaskOf(m));
-    } else if (address == 0x4000 && m.multicartLatchCount < 3) {
-        m.multicartLatchCount += 1;
+    } else if (address == 0x4000 && m.multicart.latchCount < 3) {
+        m.multicart.latchCount += 1;
         m.romBankLow = 0;
         m.romBankHigh = value & 0x1F;
         mapGameSlice(m, uint64_t{m.romBankHigh} * 0x4000);
@@ -73,8 +73,8 @@ void writeMmm01(Machine& m, uint16_t address, uint8_t value) {
         int bank = nonZero(value);
         m.romBank = bank;
         mapRomBank(m, ((uint64_t{m.romBankHigh} + bank) * 0x4000) & romMaskOf(m));
-    } else if (address == 0x5FFF && m.multicartLatchCount == 0) {
-        m.multicartLatchCount = 1;
+    } else if (address == 0x5FFF && m.multicart.latchCount == 0) {
+        m.multicart.latchCount = 1;
         m.romBankLow = 0;
         m.romBankHigh = value & 0x2F;
         mapGameSlice(m, uint64_t{m.romBankHigh} * 0x4000);
@@ -103,10 +103,10 @@ void writeMulticart5000(Machine& m, uint16_t address, uint8_t value) {
 // The menu unlocks its game select at 0xA100 with 0xC0 in a RAM enable
 // write; 0xC0 written there then ends the menu with the game kept.
 void writeMulticartA100(Machine& m, uint16_t address, uint8_t value) {
-    if (address == 0xA100 && m.app->a100MenuEnabled && m.multicartLatchCount == 0) {
+    if (address == 0xA100 && m.shared->a100MenuEnabled && m.multicart.latchCount == 0) {
         m.romBankLow = 0;
         if (value == 1) m.romBankHigh = 2;
-        else if (value == 0xC0) m.multicartLatchCount = 1;
+        else if (value == 0xC0) m.multicart.latchCount = 1;
         else m.romBankHigh = 0x42;
         mapGameSlice(m, uint64_t{m.romBankHigh} * 0x4000);
         return;
@@ -114,7 +114,7 @@ void writeMulticartA100(Machine& m, uint16_t address, uint8_t value) {
     if (inRamWindow(address)) return storeCartRam(m, address, value);
     if (address < 0x2000) {
         writeRamEnable(m, value);
-        m.app->a100MenuEnabled = (value & 0xC0) == 0xC0;
+        m.shared->a100MenuEnabled = (value & 0xC0) == 0xC0;
     } else if (address < 0x4000) {
         int bank = (nonZero(value & 0x7F) + m.romBankHigh) & 0xFF;
         m.romBank = bank;
@@ -152,12 +152,14 @@ uint8_t sintaxPermute(uint8_t value, int mode) {
     return value;
 }
 
-void sintaxSelectXor(Machine& m, uint8_t rawValue) { m.romXor = m.sintaxXor[rawValue & 3]; }
+void sintaxSelectXor(Machine& m, uint8_t rawValue) {
+    m.sintax.romXor = m.sintax.xorValues[rawValue & 3];
+}
 
 namespace {
 
 void writeSintaxBank(Machine& m, uint8_t raw) {
-    m.romBankLow = sintaxPermute(raw, m.sintaxMode & 0x0F);
+    m.romBankLow = sintaxPermute(raw, m.sintax.mode & 0x0F);
     sintaxSelectXor(m, raw);
     m.romBank = m.romBankLow | m.romBankHigh << 8;
     mapMaskedRomBank(m, static_cast<uint32_t>(m.romBank));
@@ -178,20 +180,20 @@ bool knownSintaxMode(uint8_t value) {
 void writeSintax(Machine& m, uint16_t address, uint8_t value) {
     if (address >= 0x2000 && address < 0x3000) {
         writeSintaxBank(m, value);
-    } else if (address >= 0x5000 && address < 0x6000 && m.sintaxMode == 0) {
+    } else if (address >= 0x5000 && address < 0x6000 && m.sintax.mode == 0) {
         if (!knownSintaxMode(value)) {
             char text[80];
             std::snprintf(text, sizeof text, "Unknown Sintax Mode %X Addr %X - probably won't work!",
                           unsigned{value}, unsigned{address});
-            showMessage(*m.app, text);
+            showMessage(*m.shared, text);
         }
-        m.sintaxMode = value;
+        m.sintax.mode = value;
         writeSintaxBank(m, 1);
     } else if (address >= 0x6000 && address < 0x8000) {
         if (address < 0x7000) return;
         int n = (address >> 4) & 0x0F;
-        if (n >= 2 && n <= 5) m.sintaxXor[n - 2] = value;
-        if (m.romXor == 0) sintaxSelectXor(m, 0);
+        if (n >= 2 && n <= 5) m.sintax.xorValues[n - 2] = value;
+        if (m.sintax.romXor == 0) sintaxSelectXor(m, 0);
     } else {
         writeMbc5(m, address, value);
     }
@@ -199,7 +201,7 @@ void writeSintax(Machine& m, uint16_t address, uint8_t value) {
 
 bool readSintax(Machine& m, uint16_t address, uint8_t& value) {
     if ((address & 0xC000) != 0x4000) return false;
-    value = pageByte(m, address) ^ m.romXor;
+    value = pageByte(m, address) ^ m.sintax.romXor;
     return true;
 }
 

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "cart/cartridge_info.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
 #include "common/settings.h"
@@ -21,8 +21,8 @@ namespace velnor {
 namespace {
 
 // "Cannot open file!", with the file on a line of its own below.
-void cannotOpen(App& app, const std::string& path) {
-    showMessage(app, std::string(message(MsgCannotOpenFile)) + "\n" + path);
+void cannotOpen(MachineShared& shared, const std::string& path) {
+    showMessage(shared, std::string(message(MsgCannotOpenFile)) + "\n" + path);
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ bool loadRom(Machine& machine, const std::string& path) {
     if (path.find(".zip") != std::string::npos || path.find(".ZIP") != std::string::npos)
         return loadRomFromArchive(machine, path);
 
-    App& app = *machine.app;
+    MachineShared& shared = *machine.shared;
     const LoadScratch before(machine);
     machine.romLoaded = 0;
 
@@ -136,23 +136,23 @@ bool loadRom(Machine& machine, const std::string& path) {
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0) ::close(fd);
-        cannotOpen(app, path);
+        cannotOpen(shared, path);
         return before.fail(machine);
     }
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);
-        cannotOpen(app, path);
+        cannotOpen(shared, path);
         return before.fail(machine);
     }
     if (std::fseek(file, 0x134, SEEK_SET) != 0) {
-        showMessage(app, MsgFseekFailed);
+        showMessage(shared, MsgFseekFailed);
         std::fclose(file);
         return before.fail(machine);
     }
     HeaderAreas areas;
     if (std::fread(areas.header, 1, sizeof areas.header, file) < sizeof areas.header) {
-        showMessage(app, MsgReadRomInfoFailed);
+        showMessage(shared, MsgReadRomInfoFailed);
         std::fclose(file);
         return before.fail(machine);
     }
@@ -167,25 +167,25 @@ bool loadRom(Machine& machine, const std::string& path) {
     std::rewind(file);
     FreshRom fresh;
     if (!allocateRom(fresh, size)) {
-        showMessage(app, MsgNotEnoughMemory);
+        showMessage(shared, MsgNotEnoughMemory);
         std::fclose(file);
         return before.fail(machine);
     }
     size_t got = std::fread(fresh.bytes, 1, size, file);
     if (got < size && machine.cartInfo->romSizeCode != 0)
-        showMessage(app, MsgReadRomIntoMemoryFailed);
+        showMessage(shared, MsgReadRomIntoMemoryFailed);
 
     commitRom(machine, fresh);
     std::memset(machine.romFileName, 0, sizeof machine.romFileName);
     copyToField(machine.romFileName, kRomFileNameLength + 1, romDisplayName(path));
     machine.romLoaded = 1;
     std::fclose(file);
-    if (app.host.romFileLoaded) app.host.romFileLoaded(app, machine, path);
+    if (shared.host.romFileLoaded) shared.host.romFileLoaded(shared, machine, path);
     return true;
 }
 
 bool loadRomFromArchive(Machine& machine, const std::string& path) {
-    App& app = *machine.app;
+    MachineShared& shared = *machine.shared;
     const LoadScratch before(machine);
     std::u16string name = utf8ToUtf16(lastComponent(path));
     name.erase(name.size() < 4 ? 0 : name.size() - 4);
@@ -195,17 +195,17 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
     // path's own bytes. Only a regular file is handed to minizip.
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        cannotOpen(app, path);
+        cannotOpen(shared, path);
         return before.fail(machine);
     }
     unzFile zip = unzOpen(path.c_str());
     if (!zip) {
-        cannotOpen(app, path);
+        cannotOpen(shared, path);
         return before.fail(machine);
     }
     if (unzGoToFirstFile(zip) != UNZ_OK) {
         unzClose(zip);
-        showMessage(app, MsgFindingFileFromZipFailed);
+        showMessage(shared, MsgFindingFileFromZipFailed);
         return before.fail(machine);
     }
     unz_file_info info{};
@@ -215,7 +215,7 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
         if (unzGetCurrentFileInfo(zip, &info, entryName, sizeof entryName - 1, nullptr, 0,
                                   nullptr, 0) != UNZ_OK) {
             unzClose(zip);
-            showMessage(app, MsgBadZipFile);
+            showMessage(shared, MsgBadZipFile);
             return before.fail(machine);
         }
         std::string entry(entryName);
@@ -224,26 +224,26 @@ bool loadRomFromArchive(Machine& machine, const std::string& path) {
             break;
         if (unzGoToNextFile(zip) != UNZ_OK) {
             unzClose(zip);
-            showMessage(app, MsgNoRomInZip);
+            showMessage(shared, MsgNoRomInZip);
             return before.fail(machine);
         }
     }
     uint64_t size = info.uncompressed_size;
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         unzClose(zip);
-        showMessage(app, MsgErrorOpeningRomFromZip);
+        showMessage(shared, MsgErrorOpeningRomFromZip);
         return before.fail(machine);
     }
     FreshRom fresh;
     if (!allocateRom(fresh, size)) {
         unzCloseCurrentFile(zip);
         unzClose(zip);
-        showMessage(app, MsgNotEnoughMemory);
+        showMessage(shared, MsgNotEnoughMemory);
         return before.fail(machine);
     }
     int got = size == 0 ? 0 : unzReadCurrentFile(zip, fresh.bytes, static_cast<unsigned>(size));
     if (got < 0 || static_cast<uint64_t>(got) != size) {
-        showMessage(app, MsgErrorReadingFile);
+        showMessage(shared, MsgErrorReadingFile);
         unzCloseCurrentFile(zip);
         unzClose(zip);
         return before.fail(machine);

@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <cstring>
 
-#include "system/app.h"
 #include "common/text.h"
 
 namespace velnor {
@@ -55,11 +54,11 @@ const char* const messageTable[kMessageCount] = {
     "(Wrong)",
 };
 
-void showMessage(App& app, const std::string& text) {
-    if (app.host.messages.show) app.host.messages.show(app.host.messages.context, text);
+void showMessage(const MessageSink& sink, const std::string& text) {
+    if (sink.show) sink.show(sink.context, text);
 }
 
-void showNarrowMessage(App& app, const char* text) {
+void showNarrowMessage(const MessageSink& sink, const char* text) {
     // The text is in the current locale's multibyte encoding; convert it to
     // wide characters and on to UTF-8, as the boxes expect.
     char limited[1001];
@@ -70,13 +69,13 @@ void showNarrowMessage(App& app, const char* text) {
     const char* source = limited;
     size_t count = std::mbsrtowcs(wide, &source, 1000, &state);
     if (count == static_cast<size_t>(-1)) {
-        showMessage(app, limited);  // not valid in the locale: show the bytes
+        showMessage(sink, limited);  // not valid in the locale: show the bytes
         return;
     }
     wide[count] = L'\0';
     std::string utf8;
     for (size_t i = 0; i < count; ++i) appendUtf8(utf8, static_cast<char32_t>(wide[i]));
-    showMessage(app, utf8);
+    showMessage(sink, utf8);
 }
 
 }  // namespace velnor

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace velnor {
+#include "platform/message_sink.h"
 
-struct App;
+namespace velnor {
 
 constexpr int kMessageCount = 40;
 extern const char* const messageTable[kMessageCount];
@@ -58,10 +58,10 @@ inline const char* message(MessageId id) { return messageTable[id]; }
 
 // Shows a text through the application's message sink and returns when the
 // user has seen it (a modal box in the desktop program).
-void showMessage(App& app, const std::string& text);
-inline void showMessage(App& app, MessageId id) { showMessage(app, messageTable[id]); }
+void showMessage(const MessageSink& sink, const std::string& text);
+inline void showMessage(const MessageSink& sink, MessageId id) { showMessage(sink, messageTable[id]); }
 
 // An 8-bit text of at most 1000 characters from the current locale.
-void showNarrowMessage(App& app, const char* text);
+void showNarrowMessage(const MessageSink& sink, const char* text);
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 #include "core/event_deadline.h"
 
 #include "input/joypad.h"
+#include "records/io_register.h"
 #include "records/sound_state.h"
 #include "video/sgb.h"
 
@@ -14,15 +15,15 @@ namespace {
 // drives bits 0-3; a bit reads 0 while a pressed button of a selected group
 // pulls it low.
 uint8_t composeJoypad(Machine& m) {
-    App& app = *m.app;
-    SgbState& sgb = app.sgb;
+    MachineShared& shared = *m.shared;
+    SgbState& sgb = shared.sgb;
     if (sgb.superGbActive) {
-        sgbJoypadRead(app);
+        sgbJoypadRead(shared.sgb);
         if (sgb.sgbMultiplayer && sgb.sgbPlayerId >= 12 && sgb.sgbPlayerId <= 15)
-            pollJoypad(app, m, 15 - sgb.sgbPlayerId);
+            pollJoypad(shared, m, 15 - sgb.sgbPlayerId);
     }
     uint8_t value;
-    switch (m.memory[0xFF00] & 0x30) {
+    switch (m.memory[P1] & 0x30) {
     case 0x00:
         value = static_cast<uint8_t>(0xC0 | (m.buttonA | m.buttonRight) |
                                      (m.buttonB | m.buttonLeft) << 1 |
@@ -45,16 +46,16 @@ uint8_t composeJoypad(Machine& m) {
                     : 0xFF;
         break;
     }
-    m.memory[0xFF00] = value;
+    m.memory[P1] = value;
     return value;
 }
 
 // RP (infrared): with reading enabled (bits 6-7), bit 1 reads 0 while
 // light is received from the other machine's LED or from our own.
 uint8_t readInfrared(const Machine& m) {
-    uint8_t stored = m.memory[0xFF56];
-    bool peerLight = m.app->secondMachineActive && m.linkPeerMemory &&
-                     (m.linkPeerMemory[0xFF56] & 1);
+    uint8_t stored = m.memory[RP];
+    bool peerLight = m.shared->secondMachineActive && m.linkPeerMemory &&
+                     (m.linkPeerMemory[RP] & 1);
     if ((stored & 0xC0) == 0xC0 && (peerLight || (stored & 1)))
         return static_cast<uint8_t>(stored & ~0x02);
     return static_cast<uint8_t>(stored | 0x02);
@@ -67,7 +68,7 @@ namespace {
 uint8_t unwatchedRead(Machine& m, uint16_t address) {
     const unsigned a = address;
     uint8_t value;
-    if ((m.app->cheats.cheatCount | m.app->cheats.listedCount) != 0 && cheatLookup(m, address, value))
+    if ((m.shared->cheats.cheatCount | m.shared->cheats.listedCount) != 0 && cheatLookup(m, address, value))
         return value;
     if (a < 0x8000) return romWindowRead(m, address, value) ? value : pageByte(m, address);
     if (a - 0xA000 < 0x2000) return ramWindowRead(m, address, value) ? value : pageByte(m, address);
@@ -84,24 +85,24 @@ uint8_t mapperRead(Machine& m, uint16_t address) {
 }
 
 uint8_t readHighRegister(Machine& m, uint16_t address) {
-    if (address < 0xFF80) catchUpLag(m);
+    if (address < HRAM) catchUpLag(m);
     switch (address) {
-    case 0xFF00:
+    case P1:
         // A Super GB reads its pads through its receiver.
         syncCounters(m);
         return composeJoypad(m);
-    case 0xFF56:
+    case RP:
         if (m.cgbMode) return readInfrared(m);
         break;
-    case 0xFF6C:
+    case OPRI:
         if (m.cgbMode) return m.memory[address] & 0x01;
         break;
-    case 0xFF75:
+    case UNDOC75:
         if (m.cgbMode) return m.memory[address] & 0x70;
         break;
     default:
         // Wave RAM is busy while channel 3 plays it.
-        if (address >= 0xFF30 && address <= 0xFF3F && m.sound.wave.on) return 0xFF;
+        if (address >= WAVE_RAM && address <= WAVE_RAM_END && m.sound.wave.on) return 0xFF;
         break;
     }
     return pageByte(m, address);
@@ -121,7 +122,7 @@ namespace {
 
 void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
                uint16_t destBase) {
-    const uint8_t mask = romXorApplies(m, source) ? m.romXor : 0;
+    const uint8_t mask = romXorApplies(m, source) ? m.sintax.romXor : 0;
     for (int i = 0; i < count; ++i) {
         const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
         m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;
@@ -141,12 +142,12 @@ void copyToVideoRam(Machine& m, uint16_t dest, uint16_t source, int count) {
 }
 
 void setStatMode(Machine& m, int mode) {
-    m.memory[0xFF41] = static_cast<uint8_t>((m.memory[0xFF41] & 0x7C) | 0x80 | mode);
+    m.memory[STAT] = static_cast<uint8_t>((m.memory[STAT] & 0x7C) | 0x80 | mode);
 }
 
 void updateLycFlag(Machine& m) {
-    uint8_t& stat = m.memory[0xFF41];
-    if (m.memory[0xFF44] == m.memory[0xFF45]) stat |= 0x04;
+    uint8_t& stat = m.memory[STAT];
+    if (m.memory[LY] == m.memory[LYC]) stat |= 0x04;
     else stat &= static_cast<uint8_t>(~0x04);
 }
 
@@ -154,10 +155,10 @@ void requestInterrupt(Machine& m, uint8_t bit) {
     // At most one LCD STAT request per line: the sources share one line
     // into IF.
     if (bit == IntStat) {
-        if (m.lastStatIrqLine == m.memory[0xFF44]) return;
-        m.lastStatIrqLine = m.memory[0xFF44];
+        if (m.lastStatIrqLine == m.memory[LY]) return;
+        m.lastStatIrqLine = m.memory[LY];
     }
-    m.memory[0xFF0F] |= bit;
+    m.memory[IF] |= bit;
 }
 
 void hdmaStep(Machine& m) {
@@ -165,13 +166,27 @@ void hdmaStep(Machine& m) {
     copyToVideoRam(m, static_cast<uint16_t>(m.hdmaDest), static_cast<uint16_t>(m.hdmaSource), 16);
     m.hdmaDest += 16;
     m.hdmaSource += 16;
-    mem[0xFF52] = static_cast<uint8_t>(mem[0xFF52] + 16);
-    if (mem[0xFF52] == 0) mem[0xFF51] += 1;
-    mem[0xFF54] = static_cast<uint8_t>(mem[0xFF54] + 16);
-    if (mem[0xFF54] == 0) mem[0xFF53] += 1;
+    mem[HDMA2] = static_cast<uint8_t>(mem[HDMA2] + 16);
+    if (mem[HDMA2] == 0) mem[HDMA1] += 1;
+    mem[HDMA4] = static_cast<uint8_t>(mem[HDMA4] + 16);
+    if (mem[HDMA4] == 0) mem[HDMA3] += 1;
     m.hdmaLength -= 16;
-    mem[0xFF55] -= 1;
-    if (mem[0xFF55] == 0xFF) m.hdmaActive = 0;
+    mem[HDMA5] -= 1;
+    if (mem[HDMA5] == 0xFF) m.hdmaActive = 0;
+}
+
+void applyRamPatches(Machine& m) {
+    for (const RamPatch& p : m.shared->cheats.ramPatches) {
+        switch (p.kind) {
+        case RamPatchKind::Plain: storeByte(m, p.address, p.value); break;
+        case RamPatchKind::CartRamBank: m.cartRam[p.bank * 0x2000 + (p.address - 0xA000)] = p.value; break;
+        case RamPatchKind::WorkRamBank:
+            // Without Color mode there is one fixed bank at D000.
+            if (m.cgbMode) m.wram[p.bank * 0x1000 + (p.address - 0xD000)] = p.value;
+            else storeByte(m, p.address, p.value);
+            break;
+        }
+    }
 }
 
 }  // namespace velnor

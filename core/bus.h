@@ -10,9 +10,12 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "system/app.h"
+#include "cart/cheats.h"
+#include "records/shared.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "records/machine.h"
+#include "records/page_table.h"
 
 namespace velnor {
 
@@ -33,19 +36,16 @@ void setStatMode(Machine& machine, int mode);
 void updateLycFlag(Machine& machine);
 void requestInterrupt(Machine& machine, uint8_t bit);
 void hdmaStep(Machine& machine);
+// Writes every GameShark patch into the machine, through the bus as the
+// game would for the plain kinds; called once per frame.
+void applyRamPatches(Machine& machine);
 
 // 0xFF00-0xFFFF: the registers whose value is computed when read.
 uint8_t readHighRegister(Machine& machine, uint16_t address);
 
-[[gnu::always_inline]] inline uint8_t pageByte(const Machine& machine, uint16_t address) {
-    // Shifted as a 32-bit value: a 16-bit shift costs an extra mask.
-    const unsigned a = address;
-    return machine.readPage[a >> 12][a & 0xFFF];
-}
-
 // Some unlicensed carts scramble the switchable ROM bank with one XOR byte.
 [[gnu::always_inline]] inline bool romXorApplies(const Machine& machine, uint16_t address) {
-    return machine.romXor != 0 && (address & 0xC000) == 0x4000;
+    return machine.sintax.romXor != 0 && (address & 0xC000) == 0x4000;
 }
 
 // A CPU write. The cartridge sees what reaches it on the hardware: the ROM
@@ -63,7 +63,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {
-    if (address < 0xFF00) return pageByte(machine, address);
+    if (address < IO_PAGE) return pageByte(machine, address);
     return readHighRegister(machine, address);
 }
 
@@ -75,12 +75,12 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
 uint8_t mapperRead(Machine& machine, uint16_t address);
 
 [[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
-    if ((machine.app->cheats.cheatCount | machine.app->cheats.listedCount) != 0) {
+    if ((machine.shared->cheats.cheatCount | machine.shared->cheats.listedCount) != 0) {
         uint8_t patched;
         if (cheatLookup(machine, address, patched)) return patched;
     }
     uint8_t byte = pageByte(machine, address);
-    if (romXorApplies(machine, address)) byte ^= machine.romXor;
+    if (romXorApplies(machine, address)) byte ^= machine.sintax.romXor;
     return byte;
 }
 
@@ -88,8 +88,8 @@ uint8_t mapperRead(Machine& machine, uint16_t address);
     uint8_t low = pageByte(machine, address);
     uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
     if (romXorApplies(machine, address)) {
-        low ^= machine.romXor;
-        high ^= machine.romXor;
+        low ^= machine.sintax.romXor;
+        high ^= machine.sintax.romXor;
     }
     return static_cast<uint16_t>(low | high << 8);
 }

@@ -44,21 +44,21 @@ const uint8_t cbOpcodeClocks[256] = {
 namespace cpu {
 
 void unknownOpcode(Machine& m, uint8_t opcode) {
-    App& app = *m.app;
-    if (!app.settings.haltOnUnknownOpcode) return;
+    MachineShared& shared = *m.shared;
+    if (!shared.settings.haltOnUnknownOpcode) return;
     char text[160];
     std::snprintf(text, sizeof text, "%s PC:%x, %s:%x bank %x", message(MsgUnknownOpcode),
                   static_cast<unsigned>(m.regPC), message(MsgOpcode), static_cast<unsigned>(opcode),
                   static_cast<unsigned>(m.romBankLow));
-    showMessage(app, text);
-    app.emulationRunning = 0;
+    showMessage(shared, text);
+    shared.emulationRunning = 0;
     m.frameCounter += 1;  // ends the frame that is running
 }
 
 void executeCb(Machine& m) {
     uint8_t code = imm8(m);
-    m.app->step.currentOpcode = code;
-    m.app->step.stepClocks = cbOpcodeClocks[code];
+    m.shared->step.currentOpcode = code;
+    m.shared->step.stepClocks = cbOpcodeClocks[code];
     switch (code) {
 #define VELNOR_CB(n) case n: cbOperation<n>(m); break;
 #define VELNOR_CB4(n) VELNOR_CB(n) VELNOR_CB(n + 1) VELNOR_CB(n + 2) VELNOR_CB(n + 3)

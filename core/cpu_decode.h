@@ -10,6 +10,7 @@
 #include "core/cpu.h"
 #include "core/cpu_ops.h"
 #include "core/event_deadline.h"
+#include "records/io_register.h"
 
 namespace velnor::cpu {
 
@@ -17,7 +18,7 @@ namespace velnor::cpu {
     int e = static_cast<int8_t>(imm8(m));
     if (taken) {
         m.regPC = static_cast<uint16_t>(m.regPC + e);
-        m.app->step.stepClocks = 12;
+        m.shared->step.stepClocks = 12;
     }
 }
 
@@ -25,7 +26,7 @@ namespace velnor::cpu {
     uint16_t target = imm16(m);
     if (taken) {
         m.regPC = target;
-        m.app->step.stepClocks = 16;
+        m.shared->step.stepClocks = 16;
     }
 }
 
@@ -34,14 +35,14 @@ namespace velnor::cpu {
     if (taken) {
         push(m, m.regPC);
         m.regPC = target;
-        m.app->step.stepClocks = 24;
+        m.shared->step.stepClocks = 24;
     }
 }
 
 [[gnu::always_inline]] inline void returnIf(Machine& m, bool taken) {
     if (taken) {
         m.regPC = pop(m);
-        m.app->step.stepClocks = 20;
+        m.shared->step.stepClocks = 20;
     }
 }
 
@@ -74,14 +75,14 @@ namespace velnor::cpu {
 }
 
 [[gnu::always_inline]] inline void halt(Machine& m) {
-    uint8_t pending = m.memory[0xFF0F] & m.memory[0xFFFF];
+    uint8_t pending = m.memory[IF] & m.memory[IE];
     if (m.ime || m.imePending) {
         m.haltState = HaltHalted;
         m.imePending = 0;
         m.ime = 1;
     } else if (pending) {
         m.haltState = HaltRepeatNext;  // the next byte runs twice
-    } else if (m.memory[0xFFFF] == 0) {
+    } else if (m.memory[IE] == 0) {
         m.haltState = HaltHalted;  // nothing can ever wake it: halted until reset
     }
     // Otherwise interrupts are enabled but none is pending and IME is off:
@@ -91,11 +92,11 @@ namespace velnor::cpu {
 [[gnu::always_inline]] inline void stop(Machine& m) {
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
     // A prepared speed switch (KEY1 bit 0) takes effect on STOP.
-    if (m.cgbMode && (m.memory[0xFF4D] & 1)) {
+    if (m.cgbMode && (m.memory[KEY1] & 1)) {
         // The counters take the clocks so far at the old speed.
         syncCounters(m);
         m.doubleSpeed = !m.doubleSpeed;
-        m.memory[0xFF4D] = m.doubleSpeed ? 0x80 : 0x00;
+        m.memory[KEY1] = m.doubleSpeed ? 0x80 : 0x00;
     }
 }
 
@@ -105,11 +106,11 @@ void executeCb(Machine& m);
 [[gnu::cold, gnu::noinline]] void unknownOpcode(Machine& m, uint8_t opcode);
 
 [[gnu::always_inline]] inline void decodeInstruction(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t opcode = fetchByte(m, m.regPC);
     m.regPC = static_cast<uint16_t>(m.regPC + 1);
-    app.step.currentOpcode = opcode;
-    app.step.stepClocks = opcodeClocks[opcode];
+    shared.step.currentOpcode = opcode;
+    shared.step.stepClocks = opcodeClocks[opcode];
     if (m.haltState == HaltRepeatNext) [[unlikely]] {
         // The halt bug: PC fails to advance past the byte after HALT.
         m.haltState = HaltRunning;
@@ -229,9 +230,9 @@ void executeCb(Machine& m);
     case 0xDE: alu<3>(m, imm8(m)); break;
     case 0xDF: restart(m, 0x18); break;
 
-    case 0xE0: storeByte(m, static_cast<uint16_t>(0xFF00 + imm8(m)), m.regA); break;
+    case 0xE0: storeByte(m, static_cast<uint16_t>(IO_PAGE + imm8(m)), m.regA); break;
     case 0xE1: m.regHL = pop(m); break;
-    case 0xE2: storeByte(m, static_cast<uint16_t>(0xFF00 + low(m.regBC)), m.regA); break;
+    case 0xE2: storeByte(m, static_cast<uint16_t>(IO_PAGE + low(m.regBC)), m.regA); break;
     case 0xE5: push(m, m.regHL); break;
     case 0xE6: alu<4>(m, imm8(m)); break;
     case 0xE7: restart(m, 0x20); break;
@@ -241,9 +242,9 @@ void executeCb(Machine& m);
     case 0xEE: alu<5>(m, imm8(m)); break;
     case 0xEF: restart(m, 0x28); break;
 
-    case 0xF0: m.regA = mapperRead(m, static_cast<uint16_t>(0xFF00 + imm8(m))); break;
+    case 0xF0: m.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + imm8(m))); break;
     case 0xF1: popAf(m); break;
-    case 0xF2: m.regA = mapperRead(m, static_cast<uint16_t>(0xFF00 + low(m.regBC))); break;
+    case 0xF2: m.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + low(m.regBC))); break;
     case 0xF3: m.ime = 0; m.imePending = 0; break;
     case 0xF5: pushAf(m); break;
     case 0xF6: alu<6>(m, imm8(m)); break;

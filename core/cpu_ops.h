@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "cart/mappers.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "core/bus.h"
 #include "records/machine.h"
 
@@ -215,7 +215,7 @@ template <int Code>
     constexpr int r = Code & 7;
     if constexpr (Code < 0x80) {
         // LD B,B doubles as the breakpoint test programs use to say "done".
-        if constexpr (Code == 0x40) m.app->step.ldBbHit = 1;
+        if constexpr (Code == 0x40) m.shared->step.ldBbHit = 1;
         setReg<y>(m, getReg<r>(m));
     } else {
         alu<y>(m, getReg<r>(m));

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "core/halted_steps.h"
+#include "records/io_register.h"
 #include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05;
 
 // The longest instruction (a taken CALL), in clocks before the speed shift.
 // The periodic counters taken in closed form must reload no faster.
@@ -21,22 +20,22 @@ constexpr int64_t kMaxBudget = 1 << 20;
 
 // The conditions under which the step lowers the delayed line's countdown.
 bool lineDrawingCounting(const Machine& m) {
-    return m.lineRenderDelay != 0 && m.app->sgb.sgbMaskMode == SgbMaskOff;
+    return m.lineRenderDelay != 0 && m.shared->sgb.sgbMaskMode == SgbMaskOff;
 }
 
 // A transfer the step counts down (the condition of the step itself).
 bool serialCounting(const Machine& m) {
     const uint8_t control = m.memory[SC];
-    return (control & 0x80) && ((control & 1) || m.app->serial.externalDevice != 0);
+    return (control & 0x80) && ((control & 1) || m.shared->serial.externalDevice != 0);
 }
 
 }  // namespace
 
 int32_t eventBudget(const Machine& m) {
-    const App& app = *m.app;
-    if (!m.lcdEnabled || app.secondMachineActive || serialCounting(m)) return 0;
-    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) return 0;
-    if (m.divClock <= 0 || m.soundClock <= 0 || app.sound.cyclesPerSample < kLongestStep) return 0;
+    const MachineShared& shared = *m.shared;
+    if (!m.lcdEnabled || shared.secondMachineActive || serialCounting(m)) return 0;
+    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) return 0;
+    if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < kLongestStep) return 0;
     int64_t budget = std::min<int64_t>(m.lcdClock, kMaxBudget);
     if (m.timerEnabled) {
         if (m.timerClock <= 0 || m.timerPeriod < kLongestStep) return 0;
@@ -53,20 +52,20 @@ int32_t eventBudget(const Machine& m) {
 }
 
 void catchUpCounters(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
-    const int32_t lag = app.step.lagClocks;
+    const int32_t lag = shared.step.lagClocks;
     const int32_t unscaled = lag << m.doubleSpeed;
-    app.step.lagClocks = 0;
+    shared.step.lagClocks = 0;
     mem[DIV] = static_cast<uint8_t>(mem[DIV] + advancePeriodic(m.divClock, unscaled, kDivPeriod));
     if (m.timerEnabled)
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
-    app.step.frameClock -= lag;
+    shared.step.frameClock -= lag;
     m.lcdClock -= lag;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= lag;
     if (m.statIrqDelay != 0) m.statIrqDelay -= lag;
-    const int32_t samples = advancePeriodic(m.soundClock, lag, app.sound.cyclesPerSample);
+    const int32_t samples = advancePeriodic(m.soundClock, lag, shared.sound.cyclesPerSample);
     if (samples != 0) soundSampleSteps(m, samples);
 }
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -28,7 +28,7 @@ void catchUpCounters(Machine& machine);
 // Before an access that sees the counters: they are brought up to date.
 // The budget still holds (the lag only moved into the counters).
 [[gnu::always_inline]] inline void catchUpLag(Machine& machine) {
-    if (machine.app->step.lagClocks != 0) catchUpCounters(machine);
+    if (machine.shared->step.lagClocks != 0) catchUpCounters(machine);
 }
 
 // Before an access that can change what the budget was taken from (the
@@ -36,7 +36,7 @@ void catchUpCounters(Machine& machine);
 // speed): the counters are brought up to date and the budget is asked
 // again after the step.
 [[gnu::always_inline]] inline void syncCounters(Machine& machine) {
-    machine.app->step.eventBudget = 0;
+    machine.shared->step.eventBudget = 0;
     catchUpLag(machine);
 }
 

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-#include "system/app.h"
+#include "records/shared.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05, IF = 0xFF0F,
-                   IE = 0xFFFF;
 
 constexpr int32_t kHaltedStepClocks = 4;  // unscaled: DIV, TIMA and serial
 constexpr int kHaltedStepShift = 2;       // log2 of kHaltedStepClocks
@@ -35,11 +33,11 @@ bool serialCounting(const Machine& m) {
     const uint8_t control = m.memory[SC];
     if (!(control & 0x80)) return false;
     if (control & 0x01) return true;
-    return m.app->serial.externalDevice != 0 && m.app->serial.barcodeReady;
+    return m.shared->serial.externalDevice != 0 && m.shared->serial.barcodeReady;
 }
 
 bool lineDrawingCounting(const Machine& m) {
-    return m.lineRenderDelay != 0 && m.app->sgb.sgbMaskMode == 0;
+    return m.lineRenderDelay != 0 && m.shared->sgb.sgbMaskMode == 0;
 }
 
 }  // namespace
@@ -61,19 +59,19 @@ int32_t advancePeriodic(int32_t& counter, int32_t total, int32_t period) {
 }
 
 int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
-    const App& app = *m.app;
+    const MachineShared& shared = *m.shared;
     const uint8_t* mem = m.memory;
-    if ((clocks != 4 && clocks != 2) || m.imePending || app.link.linkByteWaiting || app.secondMachineActive) return 0;
+    if ((clocks != 4 && clocks != 2) || m.imePending || shared.link.linkByteWaiting || shared.secondMachineActive) return 0;
     if (m.ime == 1 && (mem[IF] & mem[IE] & 0x1F) != 0) return 0;  // dispatched on this step
     // Counters advanced in closed form must be in their usual range.
-    if (m.divClock <= 0 || m.soundClock <= 0 || app.sound.cyclesPerSample < clocks) return 0;
+    if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < clocks) return 0;
 
     const int shift = clocks == 4 ? 2 : 1;
     int64_t first = kMaxSkip + 1;
     auto bound = [&first](int64_t counter, int perStepShift) {
         first = std::min(first, stepOfExpiry(counter, perStepShift));
     };
-    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) bound(app.sgb.sgbTimer, shift);
+    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) bound(shared.sgb.sgbTimer, shift);
     if (m.timerEnabled) {
         if (m.timerClock <= 0 || m.timerPeriod < kHaltedStepClocks) return 0;
         // Increments short of the wrap change only TIMA; the wrap requests
@@ -86,7 +84,7 @@ int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
         bound(m.lcdClock, shift);
     } else {
         if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
-        bound(app.step.frameClock, shift);
+        bound(shared.step.frameClock, shift);
     }
     if (serialCounting(m)) bound(m.serialClock, kHaltedStepShift);
     if (lineDrawingCounting(m)) bound(m.lineRenderDelay, shift);
@@ -95,17 +93,17 @@ int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
 }
 
 void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
     const int32_t total = steps * clocks;
     const int32_t unscaled = steps * kHaltedStepClocks;
 
-    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) app.sgb.sgbTimer -= total;
+    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) shared.sgb.sgbTimer -= total;
     mem[DIV] = static_cast<uint8_t>(mem[DIV] + advancePeriodic(m.divClock, unscaled, kDivPeriod));
     if (m.timerEnabled)
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
-    app.step.frameClock -= total;
+    shared.step.frameClock -= total;
     // With the LCD off the STAT mode bits follow the line clock; the
     // ordinary step after the skip sets them from where it stands.
     if (m.lcdEnabled) m.lcdClock -= total;
@@ -113,7 +111,7 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     if (serialCounting(m)) m.serialClock -= unscaled;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;
-    const int32_t samples = advancePeriodic(m.soundClock, total, app.sound.cyclesPerSample);
+    const int32_t samples = advancePeriodic(m.soundClock, total, shared.sound.cyclesPerSample);
     if (samples != 0) soundSampleSteps(m, samples);
 }
 

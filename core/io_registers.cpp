@@ -5,19 +5,13 @@
 #include "cart/cartridge_info.h"
 #include "core/bus.h"
 #include "core/event_deadline.h"
+#include "records/io_register.h"
 #include "sound/sound.h"
 #include "video/sgb.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t P1 = 0xFF00, SB = 0xFF01, SC = 0xFF02, DIV = 0xFF04, TIMA = 0xFF05,
-                   TMA = 0xFF06, TAC = 0xFF07, IF = 0xFF0F, LCDC = 0xFF40, STAT = 0xFF41,
-                   LY = 0xFF44, LYC = 0xFF45, WY = 0xFF4A, KEY1 = 0xFF4D, VBK = 0xFF4F,
-                   HDMA1 = 0xFF51, HDMA2 = 0xFF52, HDMA3 = 0xFF53, HDMA4 = 0xFF54,
-                   HDMA5 = 0xFF55, RP = 0xFF56, BCPS = 0xFF68, OCPS = 0xFF6A, SVBK = 0xFF70,
-                   IE = 0xFFFF;
 
 void writeTac(Machine& m, uint8_t v) {
     uint8_t* mem = m.memory;
@@ -179,9 +173,9 @@ void writePaletteData(Machine& m, uint16_t indexRegister, uint16_t* ram, uint8_t
     }
 }
 
-bool isSoundRegister(uint8_t low) {
-    return (low >= 0x10 && low <= 0x14) || (low >= 0x16 && low <= 0x1E) ||
-           (low >= 0x20 && low <= 0x26);
+// NR20 and NR40 are not among them: they stay plain bytes.
+bool isSoundRegister(uint16_t a) {
+    return (a >= NR10 && a <= NR14) || (a >= NR21 && a <= NR34) || (a >= NR41 && a <= NR52);
 }
 
 // Registers that exist only in Color mode; elsewhere they are plain bytes.
@@ -219,32 +213,31 @@ bool writeColorRegister(Machine& m, uint16_t address, uint8_t v) {
         if (m.cartInfo && m.cartInfo->cgbSupport == 0) m.cartInfo->cgbSupport = 1;
         writePaletteIndex(m, BCPS, m.bgPaletteRam, v);
         return true;
-    case BCPS + 1: writePaletteData(m, BCPS, m.bgPaletteRam, v); return true;
+    case BCPD: writePaletteData(m, BCPS, m.bgPaletteRam, v); return true;
     case OCPS: writePaletteIndex(m, OCPS, m.objPaletteRam, v); return true;
-    case OCPS + 1: writePaletteData(m, OCPS, m.objPaletteRam, v); return true;
-    case 0xFF6C: mem[address] = v & 1; return true;
+    case OCPD: writePaletteData(m, OCPS, m.objPaletteRam, v); return true;
+    case OPRI: mem[address] = v & 1; return true;
     case SVBK: writeSvbk(m, v); return true;
-    case 0xFF72:
-    case 0xFF73:
-    case 0xFF74: mem[address] = v; return true;
-    case 0xFF75: mem[address] = v & 0x70; return true;
-    case 0xFF76:
-    case 0xFF77: return true;
+    case UNDOC72:
+    case UNDOC73:
+    case UNDOC74: mem[address] = v; return true;
+    case UNDOC75: mem[address] = v & 0x70; return true;
+    case PCM12:
+    case PCM34: return true;
     default: return false;
     }
 }
 
 bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     uint8_t* mem = m.memory;
-    App& app = *m.app;
-    const uint8_t low = static_cast<uint8_t>(address);
-    if (isSoundRegister(low)) {
+    MachineShared& shared = *m.shared;
+    if (isSoundRegister(address)) {
         writeSoundRegister(m, address, v);
         return true;
     }
     switch (address) {
     case P1:
-        if (app.sgb.superGbActive && app.sgb.sgbPacketsEnabled) sgbJoypadWrite(app, m, v);
+        if (shared.sgb.superGbActive && shared.sgb.sgbPacketsEnabled) sgbJoypadWrite(shared, m, v);
         mem[P1] = static_cast<uint8_t>((v & 0x30) | (mem[P1] & 0xCF));
         return true;
     case SC: writeSerialControl(m, v); return true;
@@ -255,20 +248,20 @@ bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     case STAT: writeStat(m, v); return true;
     case LY: return true;
     case LYC: writeLyc(m, v); return true;
-    case 0xFF46:
+    case DMA:
         // OAM DMA, all 160 bytes at once.
         copyMemory(m, 0xFE00, static_cast<uint16_t>(v << 8), 160);
         mem[address] = v;
         return true;
-    case 0xFF47:
+    case BGP:
         writeShades(m.bgpShades, v, 0);
         mem[address] = v;
         return true;
-    case 0xFF48:
+    case OBP0:
         writeShades(m.obp0Shades, v, 1);
         mem[address] = v;
         return true;
-    case 0xFF49:
+    case OBP1:
         writeShades(m.obp1Shades, v, 1);
         mem[address] = v;
         return true;
@@ -277,17 +270,17 @@ bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
     case SB:
     case TIMA:
     case TMA:
-    case 0xFF42:
-    case 0xFF43:
-    case 0xFF4B:
+    case SCY:
+    case SCX:
+    case WX:
         mem[address] = v;
         return true;
     default:
-        if (address >= 0xFF30 && address <= 0xFF3F) {
+        if (address >= WAVE_RAM && address <= WAVE_RAM_END) {
             mem[address] = v;
             return true;
         }
-        if (m.cgbMode && address >= KEY1 && address <= 0xFF77)
+        if (m.cgbMode && address >= KEY1 && address <= PCM34)
             return writeColorRegister(m, address, v);
         return false;
     }
@@ -308,11 +301,11 @@ bool ioWrite(Machine& m, uint16_t address, uint8_t value) {
         }
         return false;
     }
-    if (address < 0xFF00) return false;
-    if (address < 0xFF80) {
+    if (address < IO_PAGE) return false;
+    if (address < HRAM) {
         // P1 (the Super GB receiver), serial, the timer, LCDC and the DMA
         // that stalls the CPU change the deadline.
-        if (address < 0xFF10 || address == LCDC || address == HDMA5) syncCounters(m);
+        if (address < NR10 || address == LCDC || address == HDMA5) syncCounters(m);
         else catchUpLag(m);
     }
     return writeRegister(m, address, value);

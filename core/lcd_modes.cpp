@@ -8,14 +8,13 @@
 #include "core/bus.h"
 #include "core/step.h"
 #include "input/joypad.h"
+#include "records/io_register.h"
 #include "video/frame_output.h"
 #include "video/renderer.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t P1 = 0xFF00, STAT = 0xFF41, LY = 0xFF44, LYC = 0xFF45, WY = 0xFF4A;
 
 // LCD mode lengths in clocks (after the speed shift).
 constexpr int32_t kMode2Clocks = 82;
@@ -26,9 +25,9 @@ constexpr int32_t kLine153Clocks = 24;
 constexpr int32_t kLine0VblankClocks = 450;
 constexpr int32_t kLcdOffMode2Until = 352;
 
-void pollKeyboard(App& app, Machine& m) {
-    if (app.sgb.sgbMultiplayer) pollHotkeys(app);
-    else pollJoypad(app, m, 0);
+void pollKeyboard(MachineShared& shared, Machine& m) {
+    if (shared.sgb.sgbMultiplayer) pollHotkeys(shared);
+    else pollJoypad(shared, m, 0);
 }
 
 // The joypad interrupt is only checked once per frame, against the
@@ -57,10 +56,10 @@ void rememberButtons(Machine& m) {
 }
 
 void startVblank(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
     setStatMode(m, 1);
-    if (m.lcdWarmupFrames == 0 && app.sgb.sgbMaskMode == SgbMaskOff && isDrawnFrame(m))
+    if (m.lcdWarmupFrames == 0 && shared.sgb.sgbMaskMode == SgbMaskOff && isDrawnFrame(m))
         m.framesReady += 1;
     if (m.pendingWy != -1) {
         mem[WY] = static_cast<uint8_t>(m.pendingWy);
@@ -74,8 +73,8 @@ void startVblank(Machine& m) {
     // rather than let the difference pile up (which would end a burst of
     // frames at once when the LCD is next switched off, and eventually
     // overflow).
-    app.step.frameClock += kFrameClocks;
-    if (app.step.frameClock < kFrameClocks) app.step.frameClock = kFrameClocks;
+    shared.step.frameClock += kFrameClocks;
+    if (shared.step.frameClock < kFrameClocks) shared.step.frameClock = kFrameClocks;
     m.windowLineMarker = -1;
     m.vblankPending = 1;
     m.lcdClock += m.cgbMode ? 22 : 28;
@@ -99,18 +98,18 @@ void endHblank(Machine& m) {
 }
 
 void vblankWork(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     m.lastStatIrqLine = -1;
     m.lcdClock += m.cgbMode ? 434 : 428;
     requestInterrupt(m, IntVblank);
     const uint8_t stat = m.memory[STAT];
     if (stat & 0x10) requestInterrupt(m, IntStat);
     if ((stat & 0x44) == 0x44) requestInterrupt(m, IntStat);
-    pollKeyboard(app, m);
+    pollKeyboard(shared, m);
     joypadInterrupt(m);
     rememberButtons(m);
     m.vblankPending = 0;
-    if (m.cartInfo && m.cartInfo->mbcFamily == FamilyMbc7) updateTilt(app);
+    if (m.cartInfo && m.cartInfo->mbcFamily == FamilyMbc7) updateTilt(shared);
 }
 
 void endVblankLine(Machine& m) {
@@ -170,9 +169,9 @@ void endTransfer(Machine& m) {
 namespace {
 
 void showLcdOffFrame(Machine& m) {
-    App& app = *m.app;
-    if (app.sgb.sgbMaskMode != SgbMaskOff) return;
-    if (app.settings.lcdOffClearScreen) blankScreen(m);
+    MachineShared& shared = *m.shared;
+    if (shared.sgb.sgbMaskMode != SgbMaskOff) return;
+    if (shared.settings.lcdOffClearScreen) blankScreen(m);
     m.framesReady += 1;
 }
 
@@ -180,10 +179,10 @@ void showLcdOffFrame(Machine& m) {
 
 // With the LCD off only frames and the mode-2 part of STAT keep time.
 [[gnu::noinline]] void lcdOffStep(Machine& m) {
-    App& app = *m.app;
-    const int32_t clocks = app.step.stepClocks;
+    MachineShared& shared = *m.shared;
+    const int32_t clocks = shared.step.stepClocks;
     m.lcdOffLineClock -= clocks;
-    app.step.frameClock -= clocks;
+    shared.step.frameClock -= clocks;
     if (m.lcdOffLineClock <= 0) m.lcdOffLineClock += kLineClocks;
     uint8_t& stat = m.memory[STAT];
     stat &= 0xFC;
@@ -192,10 +191,10 @@ void showLcdOffFrame(Machine& m) {
         m.lcdJustDisabled = 0;
         showLcdOffFrame(m);
     }
-    if (app.step.frameClock <= 0) {
+    if (shared.step.frameClock <= 0) {
         m.frameCounter += 1;
-        app.step.frameClock += kFrameClocks;
-        pollKeyboard(app, m);
+        shared.step.frameClock += kFrameClocks;
+        pollKeyboard(shared, m);
         showLcdOffFrame(m);
     }
 }

@@ -9,6 +9,7 @@
 #include "core/halted_steps.h"
 #include "core/lcd_modes.h"
 #include "core/serial.h"
+#include "records/io_register.h"
 #include "sound/sound.h"
 #include "video/renderer.h"
 
@@ -16,13 +17,9 @@ namespace velnor {
 
 namespace {
 
-constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 0xFF44,
-                   IE = 0xFFFF;
-
-
-[[gnu::noinline]] void sgbTimerStep(App& app) {
-    SgbState& sgb = app.sgb;
-    sgb.sgbTimer -= app.step.stepClocks;
+[[gnu::noinline]] void sgbTimerStep(MachineShared& shared) {
+    SgbState& sgb = shared.sgb;
+    sgb.sgbTimer -= shared.step.stepClocks;
     if (sgb.sgbTimer > 0) return;
     // A packet not finished in time is dropped and the receiver waits for
     // the next reset pulse; this repeats until the receiver stops the timer.
@@ -57,7 +54,7 @@ constexpr uint16_t DIV = 0xFF04, TIMA = 0xFF05, TMA = 0xFF06, IF = 0xFF0F, LY = 
 // The countdown runs on most steps of a line; only its end (the line's
 // drawing, with its many saved registers) is out of line.
 inline void delayedLineStep(Machine& m, int32_t clocks) {
-    if (m.app->sgb.sgbMaskMode != SgbMaskOff) return;
+    if (m.shared->sgb.sgbMaskMode != SgbMaskOff) return;
     m.lineRenderDelay -= clocks;
     if (m.lineRenderDelay <= 0) delayedLineDue(m);
 }
@@ -76,8 +73,8 @@ namespace {
 }  // namespace
 
 bool isDrawnFrame(const Machine& m) {
-    const App& app = *m.app;
-    int skip = (app.speedupActive && app.settings.speedupSkipFrames) ? 9 : app.settings.frameSkip;
+    const MachineShared& shared = *m.shared;
+    int skip = (shared.speedupActive && shared.settings.speedupSkipFrames) ? 9 : shared.settings.frameSkip;
     return m.totalFrames % (skip + 1) == 0;
 }
 
@@ -86,14 +83,14 @@ namespace {
 // What the clocks of a step advance: the timers, the LCD modes, serial,
 // the delayed line and STAT interrupt, and the sound.
 [[gnu::always_inline]] inline void advanceClocks(Machine& m, int32_t clocks, int32_t unscaled) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
-    if (app.sgb.superGbActive && app.sgb.sgbTimer != 0) sgbTimerStep(app);
+    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) sgbTimerStep(shared);
 
     timerStep(m, unscaled);
 
     if (m.lcdEnabled) {
-        app.step.frameClock -= clocks;
+        shared.step.frameClock -= clocks;
         m.lcdClock -= clocks;
         if (m.lcdClock <= 0) lcdModeEvent(m);
     } else {
@@ -102,8 +99,8 @@ namespace {
 
     // A transfer waiting for an external clock with no device to give it
     // does not count; it is left out here, as it waits in so many games.
-    const uint8_t serialControl = mem[0xFF02];
-    if ((serialControl & 0x80) && ((serialControl & 1) || app.serial.externalDevice != 0))
+    const uint8_t serialControl = mem[SC];
+    if ((serialControl & 0x80) && ((serialControl & 1) || shared.serial.externalDevice != 0))
         serialStep(m);
 
     if (m.lineRenderDelay != 0) delayedLineStep(m, clocks);
@@ -118,7 +115,7 @@ namespace {
 
     m.soundClock -= clocks;
     if (m.soundClock <= 0) {
-        m.soundClock += app.sound.cyclesPerSample;
+        m.soundClock += shared.sound.cyclesPerSample;
         soundSampleStep(m);
     }
 }
@@ -138,10 +135,10 @@ namespace {
 // The step itself, inlined into both entry points: the loop of a whole
 // frame then keeps the machine's pointers in registers from step to step.
 [[gnu::always_inline]] inline int stepOnce(Machine& m, int maxSteps) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     int steps = 1;
 
-    if (app.link.linkByteWaiting) serialLinkPickup(m);
+    if (shared.link.linkByteWaiting) serialLinkPickup(m);
 
     int32_t unscaled, clocks;
     if (m.haltState == HaltHalted || m.dmaStall != 0) {
@@ -150,16 +147,16 @@ namespace {
         if (m.dmaStall != 0) {
             m.dmaStall -= clocks;
             if (m.dmaStall < 0) m.dmaStall = 0;
-        } else if (!app.step.singleStep && maxSteps > 1) {
+        } else if (!shared.step.singleStep && maxSteps > 1) {
             steps += skipHaltedSteps(m, clocks, maxSteps - 1);
         }
     } else {
         cpu::decodeInstruction(m);
-        unscaled = app.step.stepClocks;
+        unscaled = shared.step.stepClocks;
         clocks = unscaled >> m.doubleSpeed;
     }
-    app.step.stepClocksUnscaled = unscaled;
-    app.step.stepClocks = clocks;
+    shared.step.stepClocksUnscaled = unscaled;
+    shared.step.stepClocks = clocks;
     advanceClocks(m, clocks, unscaled);
     finishStep(m);
     return steps;
@@ -182,9 +179,9 @@ bool fetchesFromRegisters(const Machine& m) {
 // event falls, and every step that is not a running instruction, is the
 // ordinary one, with the counters brought up to date first.
 [[gnu::always_inline]] inline int deadlineStep(Machine& m) {
-    App& app = *m.app;
-    StepValues& step = app.step;
-    if (m.haltState != HaltRunning || m.dmaStall != 0 || app.link.linkByteWaiting ||
+    MachineShared& shared = *m.shared;
+    StepValues& step = shared.step;
+    if (m.haltState != HaltRunning || m.dmaStall != 0 || shared.link.linkByteWaiting ||
         fetchesFromRegisters(m)) [[unlikely]] {
         syncCounters(m);
         return stepOnce(m, kNoStepLimit);
@@ -210,11 +207,11 @@ bool fetchesFromRegisters(const Machine& m) {
 
 int64_t stepMachineUntilFrame(Machine& m) {
     int64_t steps = 0;
-    if (m.app->step.singleStep) {
+    if (m.shared->step.singleStep) {
         while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
         return steps;
     }
-    m.app->step.eventBudget = 0;
+    m.shared->step.eventBudget = 0;
     while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
     syncCounters(m);
     return steps;

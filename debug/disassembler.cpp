@@ -5,6 +5,7 @@
 
 #include "debug/machine_view.h"
 #include "debug/symbols.h"
+#include "records/io_register.h"
 
 namespace velnor {
 
@@ -108,7 +109,7 @@ Disassembly disassembleBytes(const uint8_t bytes[3], uint16_t address, const Sym
         switch (*p) {
         case 'b': d.text += hex(bytes[1], 2); break;
         case 'w': d.text += hex(word, 4); break;
-        case 'h': d.text += hex(0xFF00 + bytes[1], 4); break;
+        case 'h': d.text += hex(IO_PAGE + bytes[1], 4); break;
         case 's': d.text += std::to_string(static_cast<int8_t>(bytes[1])); break;
         case 'a':
             if (jumpOrCall) {

@@ -1,15 +1,13 @@
 #include "debug/video_views.h"
 
 #include "debug/machine_view.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "system/app.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint16_t LCDC = 0xFF40, SCY = 0xFF42, SCX = 0xFF43, LY = 0xFF44, BGP = 0xFF47,
-                   OBP0 = 0xFF48, OBP1 = 0xFF49, WY = 0xFF4A, WX = 0xFF4B;
 
 uint32_t shadeThrough(uint8_t palette, int color) { return greyOf((palette >> (color * 2)) & 3); }
 

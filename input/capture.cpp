@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/settings.h"
-#include "input/input_state.h"
+#include "records/input_state.h"
 
 namespace velnor {
 
@@ -41,7 +41,7 @@ bool openKeyCapture(InputState& input) {
 }
 
 bool openJoystickCapture(InputState& input) {
-    input.capture.joystickOpen = input.pollJoystick != nullptr;
+    input.capture.joystickOpen = input.joystick.poll != nullptr;
     return true;
 }
 
@@ -60,10 +60,10 @@ bool captureKey(Settings& settings, InputState& input, int index, int player) {
 
 bool captureJoystickButton(Settings& settings, InputState& input, int index) {
     const CaptureState& c = input.capture;
-    if (!c.joystickOpen || !c.dialogActive || !input.pollJoystick) return false;
+    if (!c.joystickOpen || !c.dialogActive || !input.joystick.poll) return false;
     int* binding = joystickButtonBinding(settings, index);
     JoystickState state;
-    if (!binding || !input.pollJoystick(input.joystickContext, state)) return false;
+    if (!binding || !input.joystick.poll(input.joystick.context, state)) return false;
     for (int button = 0; button < kJoystickButtons; ++button)
         if (state.buttons[button] & 0x80) {
             *binding = button;

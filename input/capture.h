@@ -6,17 +6,11 @@
 
 #include <cstdint>
 
+#include "records/input_state.h"
+
 namespace velnor {
 
-struct InputState;
 struct Settings;
-
-struct CaptureState {
-    bool keyboardOpen = false;
-    uint8_t keys[256] = {};  // bit 7 set while held, from the dialog's key events
-    bool dialogActive = false;
-    bool joystickOpen = false;
-};
 
 // Highest scan code a binding can take: the key-name table ends there.
 constexpr int kLastBindableKey = 0xED;

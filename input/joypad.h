@@ -5,14 +5,14 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 // The keys and the joystick of `player` onto the joypad lines of `machine`.
-void pollJoypad(App& app, Machine& machine, int player);
-void pollHotkeys(App& app);
-void updateTilt(App& app);
-void resetTiltKeys(App& app);
+void pollJoypad(MachineShared& shared, Machine& machine, int player);
+void pollHotkeys(MachineShared& shared);
+void updateTilt(MachineShared& shared);
+void resetTiltKeys(MachineShared& shared);
 
 // Holds exactly these buttons on the machine's joypad lines: bit 0 A,
 // 1 B, 2 Start, 3 Select, 4 Up, 5 Down, 6 Left, 7 Right (scripted runs and
@@ -20,6 +20,6 @@ void resetTiltKeys(App& app);
 void holdButtons(Machine& machine, uint8_t buttons);
 
 // Start of input: every autofire countdown starts at autofireDelay.
-void startInputState(App& app);
+void startInputState(MachineShared& shared);
 
 }  // namespace velnor

@@ -1,4 +1,4 @@
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 #include <cstring>
 

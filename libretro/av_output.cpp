@@ -37,7 +37,7 @@ void unlockBlock(void* context, const AudioLock& lock) {
 
 bool notPlaying(void*) { return false; }
 
-void windowSizeChanged(App& app, int width, int height) {
+void windowSizeChanged(MachineShared& app, int width, int height) {
     Core& c = *static_cast<Core*>(app.host.shell);
     HeadlessDisplay& d = *c.display;
     if (d.client.width() == width && d.client.height() == height) return;
@@ -96,7 +96,7 @@ int colourForm(const App& app) {
 // has left the Super GB for Color mode.
 void fitPictureToModes(Core& c) {
     App& app = c.app;
-    if (sgbBorderShown(app)) {
+    if (sgbBorderShown(app.sgb, app.settings)) {
         windowSizeChanged(app, 256, 224);
         presentBorder(app);
         c.borderForm = colourForm(app);
@@ -120,7 +120,7 @@ void handOutFrame(Core& c) {
     // when the machine then moves to Color mode (or the colours option
     // changes), it is shown again in the new colours, so the picture
     // depends on the machine's state alone, as after a state load.
-    if (sgbBorderShown(c.app) && colourForm(c.app) != c.borderForm) {
+    if (sgbBorderShown(c.app.sgb, c.app.settings) && colourForm(c.app) != c.borderForm) {
         presentBorder(c.app);
         c.borderForm = colourForm(c.app);
     }

@@ -40,7 +40,7 @@ void createCore() {
     Core& c = *gCore;
     c.app.host.messages.show = showToLog;
     c.machine = createMachine(c.app);
-    if (c.machine && !sgbAllocBuffers(c.app)) {
+    if (c.machine && !sgbAllocBuffers(c.app.sgb)) {
         destroyMachine(c.machine);
         c.machine = nullptr;
     }
@@ -56,7 +56,7 @@ void destroyCore() {
     Core& c = *gCore;
     stopOutput(c);
     destroyMachine(c.machine);
-    sgbFreeBuffers(c.app);
+    sgbFreeBuffers(c.app.sgb);
     gCore.reset();
 }
 

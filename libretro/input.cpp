@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "cart/cartridge_info.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor::libretro {
 

@@ -7,6 +7,7 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 
 namespace velnor::libretro {
 
@@ -48,7 +49,7 @@ void declareMemoryMaps(Core& c) {
     add(RETRO_MEMDESC_SYSTEM_RAM, m.memory + 0xC000, 0xC000, 0x1000, "WRAM0");
     add(RETRO_MEMDESC_SYSTEM_RAM, color ? m.wram + 0x1000 : m.memory + 0xD000, 0xD000, 0x1000, "WRAM1");
     add(0, m.memory + 0xFE00, 0xFE00, 0xA0, "OAM");
-    add(0, m.memory + 0xFF00, 0xFF00, 0x100, "IO");  // I/O registers, high RAM, IE
+    add(0, m.memory + IO_PAGE, IO_PAGE, 0x100, "IO");  // I/O registers, high RAM, IE
     // Work RAM banks 2-7 of Color mode, where achievement sets expect them.
     if (color) add(RETRO_MEMDESC_SYSTEM_RAM, m.wram + 0x2000, 0x10000, 0x6000, "WRAMX");
     retro_memory_map map{descriptors, count};

@@ -10,9 +10,9 @@
 
 #include <zlib.h>
 
+#include "records/sgb_state.h"
 #include "system/exact_state.h"
 #include "video/palette.h"
-#include "video/sgb_state.h"
 
 namespace velnor::libretro {
 

@@ -109,7 +109,7 @@ bool prepareMachines(App& app, const Link& link, const std::string& hostRomPath,
         Machine& m = *machines[i];
         // The machine's own creation time stands in for HuC3's clock base
         // when it has no battery data: the same emulated time on both sides.
-        m.huc3BaseTime = static_cast<int32_t>(hostNow(app));
+        m.huc3.baseTime = static_cast<int32_t>(hostNow(app));
         resetMachine(m, 1);
         loadBatteryBytes(m, games[i]->battery);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "records/controller_state.h"
 #include "records/mapper_kind.h"
 #include "records/sound_state.h"
 
@@ -12,6 +13,7 @@ namespace velnor {
 
 struct App;
 struct CartridgeInfo;
+struct MachineShared;
 
 // haltState values.
 enum HaltState : int32_t {
@@ -47,6 +49,9 @@ struct Machine {
     int32_t buttonA, buttonB, buttonSelect, buttonStart;
     int32_t prevButtonUp, prevButtonDown, prevButtonLeft, prevButtonRight;
     int32_t prevButtonA, prevButtonB, prevButtonSelect, prevButtonStart;
+    // The bank registers every cartridge controller keeps in its own way
+    // (romBank is the bank shown in messages and save states), and the
+    // Color banks of work and video RAM.
     int32_t mbcMode;
     int32_t ramEnabled;
     int32_t romBank;
@@ -54,7 +59,6 @@ struct Machine {
     int32_t wramBank;
     int32_t vramBank;
     uint16_t romBankHigh, romBankLow;
-    int32_t rtcSelected;
     uint8_t lcdJustDisabled;
     int32_t lcdWarmupFrames;
     int32_t lcdOffLineClock;
@@ -100,29 +104,16 @@ struct Machine {
     CartridgeInfo* cartInfo;
     uint8_t* linkPeerMemory;
 
-    // Cartridge clock (seconds since 1970 in rtcBaseTime).
-    int32_t rtcSeconds, rtcMinutes, rtcHours, rtcDays, rtcControl;
-    int32_t rtcRegister;
-    int32_t rtcBaseTime;
-    int32_t rtcLatched[7];
-    int32_t rtcLatchToggle;
-    int32_t cameraRegistersSelected;
-    // HuC3
-    int32_t huc3Mode, huc3Writing, huc3Shift, huc3Value, huc3Clock, huc3BaseTime;
-    // MBC7 serial EEPROM
-    int32_t eepromCs, eepromClk, eepromState, eepromBuffer, eepromIdle;
-    int32_t eepromCount, eepromCode, eepromAddress, eepromWriteEnable, eepromDataOut;
-    int32_t multicartLatchCount;
-    // TAMA5
-    int32_t tama5Register, tama5DataLow, tama5DataHigh, tama5AddressHigh;
-    int32_t tama5AddressLow, tama5WriteCount;
-    uint8_t tama5LastSeconds;
-    int32_t rtcMonth;
-    int32_t tama5ClockUnlock;
-    int32_t rumbleFrames;  // frames of visual shake left
-    int32_t sintaxMode;
-    uint8_t sintaxXor[4];
-    uint8_t romXor;
+    // Each controller's own state (records/controller_state.h).
+    CartClock rtc;
+    Mbc3State mbc3;
+    CameraState camera;
+    HuC3State huc3;
+    Mbc7State mbc7;
+    MulticartState multicart;
+    Tama5State tama5;
+    SintaxState sintax;
+    int32_t rumbleFrames;  // frames of visual shake left (an MBC5 motor)
 
     SoundState sound;
 
@@ -133,9 +124,12 @@ struct Machine {
     // count them; runFrame presents each after the step that finished it.
     int32_t framesReady;
 
-    // Host link: the application record this machine belongs to, and the
-    // size of the rom buffer (every bank window stays inside it).
+    // Host link: the application record this machine belongs to (for
+    // system/ and the front ends), its parts the machines share (what the
+    // hardware below system/ works on: the same record), and the size of the
+    // rom buffer (every bank window stays inside it).
     App* app;
+    MachineShared* shared;
     uint32_t romBufferBytes;
     // Counts the writes to battery-backed data (cartridge RAM, EEPROM,
     // clock sets); the shell's write-behind saves once it stops changing.

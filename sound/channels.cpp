@@ -1,6 +1,7 @@
 // The four generators, one output sample per call. A square or wave period
 // is 2^29 phase units; the top five phase bits pick the duty entry or the
 // wave nibble.
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
 
@@ -17,7 +18,7 @@ template <class Channel>
     if (c.length == 0) return;
     c.length -= 1;
     if (c.length < 1 && c.lengthEnabled) {
-        m.memory[0xFF26] &= static_cast<uint8_t>(~statusBit);
+        m.memory[NR52] &= static_cast<uint8_t>(~statusBit);
         c.on = 0;
     }
 }
@@ -39,7 +40,7 @@ void stepSweep(Machine& m, SquareChannel& c) {
     c.sweepCountdown -= 1;
     if (c.sweepCountdown >= 1) return;
     uint8_t* mem = m.memory;
-    int f = mem[0xFF13] | (mem[0xFF14] & 7) << 8;
+    int f = mem[NR13] | (mem[NR14] & 7) << 8;
     int next = f;
     if (c.sweepShift == 0) {
         c.on = 0;
@@ -53,12 +54,12 @@ void stepSweep(Machine& m, SquareChannel& c) {
     } else if (next > 0x7FF) {
         c.sweepCountdown = 0;
         c.on = 0;
-        mem[0xFF26] &= ~1;
+        mem[NR52] &= ~1;
     } else {
         c.sweepCountdown += c.sweepPeriod;
         c.step = 0x60000000 / (2048 - next);
-        mem[0xFF13] = static_cast<uint8_t>(next);
-        mem[0xFF14] = static_cast<uint8_t>((mem[0xFF14] & ~7) | next >> 8);
+        mem[NR13] = static_cast<uint8_t>(next);
+        mem[NR14] = static_cast<uint8_t>((mem[NR14] & ~7) | next >> 8);
     }
 }
 
@@ -92,7 +93,7 @@ void stepSweep(Machine& m, SquareChannel& c) {
     int s = c.lastSample;
     if (c.on && (c.length != 0 || !c.lengthEnabled)) {
         c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
-        uint8_t b = m.memory[0xFF30 + (c.phase >> 25)];
+        uint8_t b = m.memory[WAVE_RAM + (c.phase >> 25)];
         int nibble = (c.phase & 0x1000000) ? b & 0xF : b >> 4;
         s = nibble - 8;
         // Output levels 1-3 are 2x, 1x and 1/2x (rounded down): twice the

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
 #include "sound/sound.h"
@@ -50,22 +50,22 @@ int lowpass(int16_t h[5], int value, int level) {
 // bits 4-7 go with NR50 bits 0-2.
 [[gnu::always_inline]] inline void mixOne(Machine& m) {
     SoundState& s = m.sound;
-    const App& app = *m.app;
+    const MachineShared& shared = *m.shared;
     int pos = s.channelSamplePos;
     const int samples[4] = {s.channelSamples[0][pos], s.channelSamples[1][pos],
                             s.channelSamples[2][pos], s.channelSamples[3][pos]};
-    int heard = s.nr51 & (app.sound.channelEnableMask * 0x11);
+    int heard = s.nr51 & (shared.sound.channelEnableMask * 0x11);
     int16_t left, right;
     if (heard == 0xFF) {
         // Every channel on both sides, as most games leave NR51: one sum.
         const int sum = samples[0] + samples[1] + samples[2] + samples[3];
-        left = sideValue(sum, s.so1Volume, s.lowpassHistoryLeft, app.settings);
-        right = sideValue(sum, s.so2Volume, s.lowpassHistoryRight, app.settings);
+        left = sideValue(sum, s.so1Volume, s.lowpassHistoryLeft, shared.settings);
+        right = sideValue(sum, s.so2Volume, s.lowpassHistoryRight, shared.settings);
     } else {
-        left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, app.settings);
-        right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, app.settings);
+        left = mixSide(samples, heard >> 4, s.so1Volume, s.lowpassHistoryLeft, shared.settings);
+        right = mixSide(samples, heard & 0xF, s.so2Volume, s.lowpassHistoryRight, shared.settings);
     }
-    if (app.settings.reverseStereo) std::swap(left, right);
+    if (shared.settings.reverseStereo) std::swap(left, right);
     s.outputBlock[s.outputPos++] = left;
     s.outputBlock[s.outputPos++] = right;
 }
@@ -93,14 +93,14 @@ int lowpass(int16_t h[5], int value, int level) {
 void mixSample(Machine& m) { mixOne(m); }
 
 void soundSampleStep(Machine& m) {
-    const App& app = *m.app;
-    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    const MachineShared& shared = *m.shared;
+    if (shared.settings.soundOn <= 0 || &m != shared.firstMachine) return;
     makeSample(m);
 }
 
 void soundSampleSteps(Machine& m, int32_t count) {
-    const App& app = *m.app;
-    if (app.settings.soundOn <= 0 || &m != app.firstMachine) return;
+    const MachineShared& shared = *m.shared;
+    if (shared.settings.soundOn <= 0 || &m != shared.firstMachine) return;
     for (int32_t i = 0; i < count; ++i) makeSample(m);
 }
 
@@ -109,18 +109,18 @@ namespace {
 // Waiting for the play position to leave the block about to be written is
 // what ties the emulation speed to the sound card (unless speedup runs
 // unlimited).
-void writeBlock(App& app, const int16_t* samples) {
-    const AudioStream& stream = app.host.soundStream;
+void writeBlock(MachineShared& shared, const int16_t* samples) {
+    const AudioStream& stream = shared.host.soundStream;
     // Playing is asked again on every turn: a stream whose device went away
     // stops playing, and its position would never move again.
-    while (speedupFactor(app) != 0 && audioIsPlaying(stream)) {
+    while (speedupFactor(shared) != 0 && audioIsPlaying(stream)) {
         int p = audioPosition(stream);
-        if (p == 0 || 4 * p < app.sound.soundWritePos || 4 * p > app.sound.soundWritePos + kBlockBytes) break;
+        if (p == 0 || 4 * p < shared.sound.soundWritePos || 4 * p > shared.sound.soundWritePos + kBlockBytes) break;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     AudioLock lock;
-    if (!audioLock(stream, app.sound.soundWritePos, kBlockBytes, lock)) return;  // block dropped
-    app.sound.soundWritePos = (app.sound.soundWritePos + kBlockBytes) % kSoundSampleBytes;
+    if (!audioLock(stream, shared.sound.soundWritePos, kBlockBytes, lock)) return;  // block dropped
+    shared.sound.soundWritePos = (shared.sound.soundWritePos + kBlockBytes) % kSoundSampleBytes;
     const auto* block = reinterpret_cast<const uint8_t*>(samples);
     std::memcpy(lock.first, block, static_cast<size_t>(lock.firstBytes));
     if (lock.second) std::memcpy(lock.second, block + lock.firstBytes, static_cast<size_t>(lock.secondBytes));
@@ -129,8 +129,8 @@ void writeBlock(App& app, const int16_t* samples) {
 
 // At `factor` times the speed, each run of `factor` stereo frames becomes
 // their average; a block goes out once `factor` blocks have filled it.
-void writeFastBlock(App& app, const int16_t* samples, int factor) {
-    SoundOutput& out = app.sound;
+void writeFastBlock(MachineShared& shared, const int16_t* samples, int factor) {
+    SoundOutput& out = shared.sound;
     for (int i = 0; i < kSamplesPerBlock; ++i) {
         out.fastSum[0] += samples[2 * i];
         out.fastSum[1] += samples[2 * i + 1];
@@ -140,7 +140,7 @@ void writeFastBlock(App& app, const int16_t* samples, int factor) {
         out.fastSum[0] = out.fastSum[1] = out.fastCount = 0;
         if (out.fastPos == kSamplesPerBlock * 2) {
             out.fastPos = 0;
-            writeBlock(app, out.fastBlock);
+            writeBlock(shared, out.fastBlock);
         }
     }
 }
@@ -148,19 +148,19 @@ void writeFastBlock(App& app, const int16_t* samples, int factor) {
 }  // namespace
 
 void flushSoundBlock(Machine& m) {
-    App& app = *m.app;
-    const int factor = speedupFactor(app);
-    if (factor > 1) writeFastBlock(app, m.sound.outputBlock, factor);
-    else writeBlock(app, m.sound.outputBlock);
+    MachineShared& shared = *m.shared;
+    const int factor = speedupFactor(shared);
+    if (factor > 1) writeFastBlock(shared, m.sound.outputBlock, factor);
+    else writeBlock(shared, m.sound.outputBlock);
 }
 
-void startSoundOutput(App& app, bool backendOpened) {
+void startSoundOutput(MachineShared& shared, bool backendOpened) {
     if (!backendOpened) {
-        showMessage(app, MsgSoundInitFailed);
-        app.settings.soundOn = -1;
+        showMessage(shared, MsgSoundInitFailed);
+        shared.settings.soundOn = -1;
         return;
     }
-    if (app.settings.soundOn != 0) audioPlay(app.host.soundStream);
+    if (shared.settings.soundOn != 0) audioPlay(shared.host.soundStream);
 }
 
 }  // namespace velnor

@@ -6,7 +6,7 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 // Duty tables: 32 entries of +1 / -1 per square period.
@@ -15,8 +15,8 @@ extern const int8_t dutyTables[4][32];
 extern const int32_t noiseBaseFrequency[8];
 
 void resetSound(Machine& machine);
-// 0xFF10-0xFF14, 0xFF16-0xFF1E, 0xFF20-0xFF26; stores the byte in memory
-// (0xFF26 keeps only the master bit and the status bits).
+// NR10-NR14, NR21-NR34, NR41-NR52; stores the byte in memory (NR52 keeps
+// only the master bit and the status bits).
 void writeSoundRegister(Machine& machine, uint16_t address, uint8_t value);
 // The wave RAM reads 0xFF while channel 3 plays.
 bool waveChannelOn(const Machine& machine);
@@ -40,6 +40,6 @@ void flushSoundBlock(Machine& machine);
 // Start-up of the sound output once the back end was tried: without it the
 // run is silent (soundOn -1, "FSOUND_Init failed!"); with it, playback
 // starts unless sound is off.
-void startSoundOutput(App& app, bool backendOpened);
+void startSoundOutput(MachineShared& shared, bool backendOpened);
 
 }  // namespace velnor

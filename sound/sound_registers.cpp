@@ -3,7 +3,8 @@
 // shifts. Lengths, envelopes and sweeps are counted in output samples.
 #include <cstring>
 
-#include "system/app.h"
+#include "records/shared.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
 
@@ -55,14 +56,14 @@ void setSweep(SquareChannel& c, uint8_t nr10) {
     c.sweepShift = nr10 & 7;
 }
 
-// NRx0 .. NRx4 of a square channel are base + 0 .. base + 4 (0xFF10 or
-// 0xFF15); the status bit in 0xFF26 is `bit`.
+// NRx0 .. NRx4 of a square channel are base + 0 .. base + 4 (NR10 or
+// NR20); the status bit in NR52 is `bit`.
 void triggerSquare(Machine& m, SquareChannel& c, uint16_t base, uint8_t bit) {
     uint8_t* mem = m.memory;
-    mem[0xFF26] |= bit;
+    mem[NR52] |= bit;
     setEnvelope(c, mem[base + 2]);
     c.length = squareLength(mem[base + 1]);
-    if (base == 0xFF10) setSweep(c, mem[0xFF10]);
+    if (base == NR10) setSweep(c, mem[NR10]);
     c.phase = 0;
     c.on = 1;
 }
@@ -73,7 +74,7 @@ void triggerSquare(Machine& m, SquareChannel& c, uint16_t base, uint8_t bit) {
 void writeEnvelopeRegister(Machine& m, SquareChannel& c, uint8_t value, uint8_t bit,
                            bool oldVolumeRule) {
     if ((value >> 4) == 0 && c.on && c.length < 1) {
-        m.memory[0xFF26] &= static_cast<uint8_t>(~bit);
+        m.memory[NR52] &= static_cast<uint8_t>(~bit);
         c.on = 0;
         return;
     }
@@ -83,14 +84,14 @@ void writeEnvelopeRegister(Machine& m, SquareChannel& c, uint8_t value, uint8_t 
 
 void writeSquareRegister(Machine& m, SquareChannel& c, uint16_t base, int reg, uint8_t value) {
     uint8_t* mem = m.memory;
-    uint8_t bit = base == 0xFF10 ? 1 : 2;
+    uint8_t bit = base == NR10 ? 1 : 2;
     switch (reg) {
     case 0: setSweep(c, value); break;
     case 1:
         c.duty = value >> 6;
         c.length = squareLength(value);
         break;
-    case 2: writeEnvelopeRegister(m, c, value, bit, base == 0xFF10); break;
+    case 2: writeEnvelopeRegister(m, c, value, bit, base == NR10); break;
     case 3:
         c.length = squareLength(mem[base + 1]);
         c.step = squareStep(value | (mem[base + 4] & 7) << 8);
@@ -110,20 +111,20 @@ void writeWaveRegister(Machine& m, int reg, uint8_t value) {
     switch (reg) {
     case 0:
         if (!(value & 0x80)) {
-            mem[0xFF26] &= ~4;
+            mem[NR52] &= ~4;
             c.on = 0;
         }
         break;
     case 1: c.length = waveLength(value); break;
     case 2: c.outputLevel = (value >> 5) & 3; break;
-    case 3: c.step = waveStep((mem[0xFF1E] & 7) << 8 | value); break;
+    case 3: c.step = waveStep((mem[NR34] & 7) << 8 | value); break;
     case 4:
-        c.step = waveStep((value & 7) << 8 | mem[0xFF1D]);
+        c.step = waveStep((value & 7) << 8 | mem[NR33]);
         c.lengthEnabled = value & 0x40;
         // A trigger while the DAC bit (NR30 bit 7) is off does nothing.
-        if ((value & 0x80) && (mem[0xFF1A] & 0x80)) {
-            mem[0xFF26] |= 4;
-            c.length = waveLength(mem[0xFF1B]);
+        if ((value & 0x80) && (mem[NR30] & 0x80)) {
+            mem[NR52] |= 4;
+            c.length = waveLength(mem[NR31]);
             c.phase = 0;
             c.on = 1;
         }
@@ -145,13 +146,13 @@ void writeNoiseRegister(Machine& m, int reg, uint8_t value) {
     case 3:
         c.lengthEnabled = value & 0x40;
         if (value & 0x80) {
-            mem[0xFF26] |= 8;
-            setEnvelope(c, mem[0xFF21]);
-            c.length = squareLength(mem[0xFF20]);
+            mem[NR52] |= 8;
+            setEnvelope(c, mem[NR42]);
+            c.length = squareLength(mem[NR41]);
             c.on = 1;
             c.accumulator = 0;
-            c.narrow = mem[0xFF22] & 8;
-            c.step = noiseStep(mem[0xFF22]);
+            c.narrow = mem[NR43] & 8;
+            c.step = noiseStep(mem[NR43]);
             c.lfsr = c.narrow ? 0x7FFF : 0x7F;
         }
         break;
@@ -164,23 +165,23 @@ bool waveChannelOn(const Machine& m) { return m.sound.wave.on != 0; }
 
 void writeSoundRegister(Machine& m, uint16_t address, uint8_t value) {
     SoundState& s = m.sound;
-    if (address >= 0xFF10 && address <= 0xFF14) {
-        writeSquareRegister(m, s.square1, 0xFF10, address - 0xFF10, value);
-    } else if (address >= 0xFF16 && address <= 0xFF19) {
-        writeSquareRegister(m, s.square2, 0xFF15, address - 0xFF15, value);
-    } else if (address >= 0xFF1A && address <= 0xFF1E) {
-        writeWaveRegister(m, address - 0xFF1A, value);
-    } else if (address >= 0xFF20 && address <= 0xFF23) {
-        writeNoiseRegister(m, address - 0xFF20, value);
-    } else if (address == 0xFF24) {
+    if (address >= NR10 && address <= NR14) {
+        writeSquareRegister(m, s.square1, NR10, address - NR10, value);
+    } else if (address >= NR21 && address <= NR24) {
+        writeSquareRegister(m, s.square2, NR20, address - NR20, value);
+    } else if (address >= NR30 && address <= NR34) {
+        writeWaveRegister(m, address - NR30, value);
+    } else if (address >= NR41 && address <= NR44) {
+        writeNoiseRegister(m, address - NR41, value);
+    } else if (address == NR50) {
         s.so1Volume = value & 7;
         s.so2Volume = (value >> 4) & 7;
-    } else if (address == 0xFF25) {
+    } else if (address == NR51) {
         s.nr51 = value;
-    } else if (address == 0xFF26) {
+    } else if (address == NR52) {
         // Only the master bit is kept; switching it off stops every channel.
         s.soundMasterOn = value & 0x80;
-        m.memory[0xFF26] = value & 0x80;
+        m.memory[NR52] = value & 0x80;
         if (!s.soundMasterOn) s.square1.on = s.square2.on = s.wave.on = s.noise.on = 0;
         return;
     } else {
@@ -190,16 +191,16 @@ void writeSoundRegister(Machine& m, uint16_t address, uint8_t value) {
 }
 
 void resetSound(Machine& m) {
-    App& app = *m.app;
+    MachineShared& shared = *m.shared;
     SoundState& s = m.sound;
-    app.sound.cyclesPerSample = 94;
+    shared.sound.cyclesPerSample = 94;
     m.soundClock = 94;
 
     s.soundMasterOn = 1;
     s.channelSamplePos = 0;
     s.outputPos = 0;
     s.so1Volume = s.so2Volume = 7;
-    app.sound.soundWritePos = 0;
+    shared.sound.soundWritePos = 0;
 
     s.square1 = SquareChannel{};
     s.square2 = SquareChannel{};
@@ -208,19 +209,22 @@ void resetSound(Machine& m) {
     s.square1.duty = s.square2.duty = 2;
     s.noise.lfsr = 0x7F;
 
-    static const uint8_t writes[][2] = {
-        {0x10, 0x80}, {0x11, 0xBF}, {0x12, 0xF3}, {0x14, 0xBF}, {0x16, 0x3F}, {0x17, 0x00},
-        {0x19, 0xBF}, {0x1A, 0x7F}, {0x1B, 0xFF}, {0x1C, 0x9F}, {0x1E, 0xBF}, {0x20, 0xFF},
-        {0x21, 0x00}, {0x22, 0x00}, {0x23, 0xBF}, {0x24, 0x77}, {0x25, 0xF3}, {0x26, 0xF0},
+    static const struct {
+        IoRegister address;
+        uint8_t value;
+    } writes[] = {
+        {NR10, 0x80}, {NR11, 0xBF}, {NR12, 0xF3}, {NR14, 0xBF}, {NR21, 0x3F}, {NR22, 0x00},
+        {NR24, 0xBF}, {NR30, 0x7F}, {NR31, 0xFF}, {NR32, 0x9F}, {NR34, 0xBF}, {NR41, 0xFF},
+        {NR42, 0x00}, {NR43, 0x00}, {NR44, 0xBF}, {NR50, 0x77}, {NR51, 0xF3}, {NR52, 0xF0},
     };
-    for (const auto& w : writes) writeSoundRegister(m, 0xFF00 | w[0], w[1]);
+    for (const auto& w : writes) writeSoundRegister(m, w.address, w.value);
     // The triggers among those writes leave every channel silent.
     s.square1.on = s.square2.on = s.wave.on = s.noise.on = 0;
 
     static const uint8_t dmgWave[16] = {0x06, 0xFE, 0x0E, 0x7F, 0x00, 0xFF, 0x58, 0xDF,
                                         0x00, 0xEC, 0x00, 0xBF, 0x0C, 0xED, 0x03, 0xF7};
     for (int i = 0; i < 16; ++i)
-        m.memory[0xFF30 + i] = m.cgbMode ? (i & 1 ? 0xFF : 0x00) : dmgWave[i];
+        m.memory[WAVE_RAM + i] = m.cgbMode ? (i & 1 ? 0xFF : 0x00) : dmgWave[i];
 
     std::memset(s.outputBlock, 0, sizeof s.outputBlock);
 }

@@ -1,14 +1,6 @@
 #include "system/app.h"
 
-#include <ctime>
-
 namespace velnor {
-
-int64_t hostNow(const App& app) {
-    if (app.clock.source == ClockEmulated) return app.clock.seconds;
-    if (app.host.nowSeconds) return app.host.nowSeconds(app.host.nowSecondsContext);
-    return static_cast<int64_t>(std::time(nullptr));
-}
 
 void setCartridgeClock(App& app, ClockSource source, int64_t startSeconds) {
     app.clock = CartridgeClock{};

@@ -5,173 +5,20 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 #include <string>
-#include <vector>
 
-#include "cart/cheats.h"
-#include "common/settings.h"
-#include "input/input_state.h"
-#include "platform/audio_stream.h"
-#include "platform/display.h"
-#include "platform/message_sink.h"
-#include "records/sound_state.h"
-#include "video/screen_state.h"
-#include "video/sgb_state.h"
+#include "records/shared.h"
 
 namespace velnor {
 
-struct App;
 struct Machine;
 
-// The execution step's values, shared by both machines: the clocks of the
-// step in progress and the frame clock that keeps time while the LCD is off.
-struct StepValues {
-    uint8_t currentOpcode = 0;
-    int32_t stepClocks = 0;          // clocks of this step after the speed shift
-    int32_t stepClocksUnscaled = 0;  // clocks before the shift
-    int32_t frameClock = 70224;      // ends frames while the LCD is off
-    // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
-    // test ROMs use to say they are done; cleared by whoever watches it.
-    int32_t ldBbHit = 0;
-    // Every step taken on its own: no halted steps in runs and no event
-    // deadline (velnor-headless --single-step, the benchmarks, and the
-    // tests that compare the two).
-    bool singleStep = false;
-    // The event deadline of a running CPU (core/event_deadline.h): clocks
-    // (after the speed shift) before the first step on which a counter
-    // runs out, and the clocks of the steps taken since the counters were
-    // last brought up to date.
-    int32_t eventBudget = 0;
-    int32_t lagClocks = 0;
-};
-
-// The link cable between the two machines: the byte a master's transfer
-// left for the other side to pick up.
-struct LinkCable {
-    uint8_t linkByte = 0;
-    int32_t linkByteWaiting = 0;
-};
-
-// mode 0: the game's machine drove the transfer (its SB holds the byte
-// sent); 1: the device drives it. Returns the byte the device sends back.
-using SerialDeviceCallback = uint8_t (*)(App& app, const Machine& machine, int mode);
-
-// What sits on the serial port when no second machine does.
-struct SerialDevice {
-    int32_t externalDevice = 0;  // 0 none, 1 Barcode Boy
-    SerialDeviceCallback serialDeviceCallback = nullptr;
-    int32_t barcodePosition = 0;
-    int32_t barcodeState = 0;
-    int32_t barcodeReady = 0;
-    uint8_t barcodeDigits[18] = {1, 7, 0, 2, 1, 4, 9, 4, 0, 1, 7, 0, 2, 1, 4, 9, 4, 0};
-    // Draws the Barcode Boy's card numbers; seeded from the host clock when
-    // the device is selected.
-    std::minstd_rand random{1};
-};
-
-// The mixer's side of the sound output. Only the first machine writes
-// into the stream.
-struct SoundOutput {
-    int32_t cyclesPerSample = 96;    // clocks per output sample; 94 after a sound reset
-    int32_t soundWritePos = 0;       // byte offset of the next block: 0, 2940, ..., 26460
-    int32_t channelEnableMask = 0xF; // bit n-1 lets channel n be heard; not stored
-    // Fast forward at a set speed: every `speed` frames of a block are
-    // averaged into one, so the stream still plays at its own rate (a pitch
-    // raised by the speed, without the breaks of dropped blocks).
-    int16_t fastBlock[kSamplesPerBlock * 2] = {};
-    int32_t fastPos = 0;     // int16 values written into fastBlock
-    int32_t fastSum[2] = {};  // left and right of the frames gathered so far
-    int32_t fastCount = 0;
-};
-
-// Speedup (the held key of the controls, or the latched toggle) runs at
-// `fastForwardSpeed` times the normal rate; 0 is as fast as the host goes.
-constexpr int kFastForwardSpeeds[] = {2, 3, 4, 8, 0};
-
-// What the platform supplies: the sound stream, the message sink, the wall
-// clock, and the hooks the shell (or velnor-headless) sets. Null hooks mean
-// nobody listens.
-struct Host {
-    // Stands in for the sound library with its looping sample and the
-    // channel playing it (no functions: no library, nothing is written).
-    AudioStream soundStream;
-    MessageSink messages;
-    // The wall clock in seconds since 1970, for the cartridge clocks and
-    // the time a machine is made. Null means the system clock; tests put
-    // their own clock here.
-    int64_t (*nowSeconds)(void* context) = nullptr;
-    void* nowSecondsContext = nullptr;
-
-    // Called with every byte a transfer with no device completes (the byte
-    // the game sent), naming the machine that sent it.
-    void (*serialOut)(void* context, const Machine& machine, uint8_t byte) = nullptr;
-    void* serialOutContext = nullptr;
-
-    // A plain image file was loaded from `path` into `machine` (the
-    // recent-ROM list).
-    void (*romFileLoaded)(App& app, const Machine& machine, const std::string& path) = nullptr;
-    void (*recentRomsChanged)(App& app) = nullptr;
-    void (*screenSizeChanged)(App& app, int width, int height) = nullptr;
-    // The sound channel as the speedup key sees it.
-    bool (*soundPlaying)(App& app) = nullptr;
-    void (*stopSound)(App& app) = nullptr;
-    void (*playSound)(App& app) = nullptr;
-    void* shell = nullptr;  // the desktop program's own record, for its hooks
-};
-
-// Where the cartridge clocks take their time from: the host's wall clock,
-// or an emulated clock that follows the emulated frames (a run at any
-// speed sees the game's own time, and two runs agree).
-enum ClockSource : int32_t { ClockHost = 0, ClockEmulated = 1 };
-constexpr int32_t kClockHz = 4194304;  // machine clocks per second
-constexpr int32_t kFrameClocks = 70224;  // machine clocks per frame
-
-struct CartridgeClock {
-    int32_t source = ClockHost;
-    int64_t seconds = 0;  // the emulated clock: seconds since 1970
-    int32_t clocks = 0;   // machine clocks into the current second
-};
-
-struct App {
-    Settings settings;
-
-    Machine* firstMachine = nullptr;
-    Machine* secondMachine = nullptr;
+// The parts the machines share (records/shared.h), and what only system/
+// and the front ends handle: the machine the menus act on, and the pause.
+struct App : MachineShared {
     Machine* currentMachine = nullptr;
-    int secondMachineActive = 0;
-    int emulationRunning = 0;
     int paused = 0;
-    int speedupActive = 0;
-    int fastForwardSpeed = 0;  // 2, 3, 4, 8, or 0: unlimited
-    int speedupLatched = 0;    // the fast-forward toggle: speedup without the key held
-
-    StepValues step;
-    LinkCable link;
-    SerialDevice serial;
-    SoundOutput sound;
-    // Game Genie codes, shared by both machines and kept over ROM loads;
-    // consulted by instruction fetches and data reads.
-    CheatTable cheats;
-    // The game-select unlock of the 0xA100 multicarts, one flag shared by
-    // both machines.
-    int32_t a100MenuEnabled = 0;
-    SgbState sgb;
-    ScreenState screen;  // video output state, shared by both machines
-    // Keyboard snapshot, joystick, autofire, tilt: filled by the platform
-    // layers and read by the joypad mapping.
-    InputState input;
-    // The time source of the cartridge clocks (setCartridgeClock).
-    CartridgeClock clock;
-    Host host;
 };
-
-// The time the machines see, in seconds since 1970: the emulated clock
-// when the session chose it (setCartridgeClock), else the host's wall
-// clock (the system clock unless the host supplies its own). The cartridge
-// clocks, the clock files of the battery saves and the Barcode Boy's seed
-// read it.
-int64_t hostNow(const App& app);
 
 // The cartridge clocks' time source, a choice any front end makes for its
 // session: ClockHost (the default, the desktop's) reads the host's wall
@@ -186,9 +33,5 @@ void setCartridgeClock(App& app, ClockSource source, int64_t startSeconds);
 
 // One completed frame of emulated time (runFrame calls it).
 void advanceCartridgeClock(App& app, int32_t clocks);
-
-// Frames run at normal speed times this (1 without speedup); 0 means no
-// pacing at all.
-inline int speedupFactor(const App& app) { return app.speedupActive ? app.fastForwardSpeed : 1; }
 
 }  // namespace velnor

@@ -102,7 +102,7 @@ void machineValues(IO& io, Machine& m) {
     io(m.prevButtonUp), io(m.prevButtonDown), io(m.prevButtonLeft), io(m.prevButtonRight);
     io(m.prevButtonA), io(m.prevButtonB), io(m.prevButtonSelect), io(m.prevButtonStart);
     io(m.mbcMode), io(m.ramEnabled), io(m.romBank), io(m.ramBank), io(m.wramBank), io(m.vramBank);
-    io(m.romBankHigh), io(m.romBankLow), io(m.rtcSelected);
+    io(m.romBankHigh), io(m.romBankLow), io(m.mbc3.clockSelected);
     io(m.lcdJustDisabled), io(m.lcdWarmupFrames), io(m.lcdOffLineClock);
     io(m.serialProgress), io(m.vblankPending), io(m.statIrqDelay), io(m.lineRenderDelay);
     io(m.totalFrames), io(m.mode3Length), io(m.pendingWy);
@@ -114,17 +114,18 @@ void machineValues(IO& io, Machine& m) {
     io(m.bgpShades), io(m.obp0Shades), io(m.obp1Shades), io(m.lineSpriteCount);
     io(m.bgPaletteRam), io(m.objPaletteRam), io(m.windowLineMarker);
     io(m.mapperReadKind), io(m.mapperWriteKind);
-    io(m.rtcSeconds), io(m.rtcMinutes), io(m.rtcHours), io(m.rtcDays), io(m.rtcControl);
-    io(m.rtcRegister), io(m.rtcBaseTime), io(m.rtcLatched), io(m.rtcLatchToggle);
-    io(m.cameraRegistersSelected);
-    io(m.huc3Mode), io(m.huc3Writing), io(m.huc3Shift), io(m.huc3Value), io(m.huc3Clock);
-    io(m.huc3BaseTime);
-    io(m.eepromCs), io(m.eepromClk), io(m.eepromState), io(m.eepromBuffer), io(m.eepromIdle);
-    io(m.eepromCount), io(m.eepromCode), io(m.eepromAddress), io(m.eepromWriteEnable);
-    io(m.eepromDataOut), io(m.multicartLatchCount);
-    io(m.tama5Register), io(m.tama5DataLow), io(m.tama5DataHigh), io(m.tama5AddressHigh);
-    io(m.tama5AddressLow), io(m.tama5WriteCount), io(m.tama5LastSeconds), io(m.rtcMonth);
-    io(m.tama5ClockUnlock), io(m.rumbleFrames), io(m.sintaxMode), io(m.sintaxXor), io(m.romXor);
+    io(m.rtc.seconds), io(m.rtc.minutes), io(m.rtc.hours), io(m.rtc.days), io(m.rtc.control);
+    io(m.mbc3.clockRegister), io(m.rtc.baseTime), io(m.mbc3.latched), io(m.mbc3.latchToggle);
+    io(m.camera.registersSelected);
+    io(m.huc3.mode), io(m.huc3.writing), io(m.huc3.shift), io(m.huc3.value), io(m.huc3.clock);
+    io(m.huc3.baseTime);
+    io(m.mbc7.cs), io(m.mbc7.clk), io(m.mbc7.state), io(m.mbc7.buffer), io(m.mbc7.idle);
+    io(m.mbc7.count), io(m.mbc7.code), io(m.mbc7.address), io(m.mbc7.writeEnable);
+    io(m.mbc7.dataOut), io(m.multicart.latchCount);
+    io(m.tama5.selected), io(m.tama5.dataLow), io(m.tama5.dataHigh), io(m.tama5.addressHigh);
+    io(m.tama5.addressLow), io(m.tama5.writeCount), io(m.tama5.lastSeconds), io(m.tama5.month);
+    io(m.tama5.clockUnlock), io(m.rumbleFrames);
+    io(m.sintax.mode), io(m.sintax.xorValues), io(m.sintax.romXor);
 }
 
 template <class IO>
@@ -402,7 +403,7 @@ bool scratchPlausible(const MachineScratch& s) {
         (m.bgMapBase == 0x1800 || m.bgMapBase == 0x1C00) &&
         (m.winMapBase == 0x1800 || m.winMapBase == 0x1C00) &&
         (m.tileDataBase == 0 || m.tileDataBase == 0x800) &&
-        inRange(m.huc3Shift, 0, 28) && inRange(m.statIrqDelay, 0, 1 << 20) &&
+        inRange(m.huc3.shift, 0, 28) && inRange(m.statIrqDelay, 0, 1 << 20) &&
         inRange(m.lineRenderDelay, 0, 1 << 20) && inRange(m.dmaStall, 0, 1 << 20) &&
         inRange(m.serialPeriod, 1, 1 << 20) && inRange(m.mode3Length, 0, 1 << 20) &&
         inRange(snd.square1.duty, 0, 3) && inRange(snd.square2.duty, 0, 3) &&

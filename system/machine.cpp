@@ -8,6 +8,7 @@
 #include "cart/mappers.h"
 #include "cart/rom_loader.h"
 #include "cart/rom_window.h"
+#include "records/io_register.h"
 #include "system/app.h"
 #include "core/serial.h"
 #include "input/joypad.h"
@@ -42,6 +43,8 @@ void constructMachine(Machine& m, App* app) {
     std::memset(static_cast<void*>(&m), 0, sizeof m);
     m.sound = SoundState{};
     m.app = app;
+    m.shared = app;
+    if (app) app->system.resetMachine = resetMachine;
     setPowerOnRegisters(m, 1);
     m.buttonUp = m.buttonDown = m.buttonLeft = m.buttonRight = 1;
     m.buttonA = m.buttonB = m.buttonSelect = m.buttonStart = 1;
@@ -63,9 +66,9 @@ void constructMachine(Machine& m, App* app) {
     m.bgpShades[0] = 0;
     m.bgpShades[1] = m.bgpShades[2] = m.bgpShades[3] = 3;
     for (int i = 0; i < 4; ++i) m.obp0Shades[i] = m.obp1Shades[i] = 3;
-    m.huc3BaseTime = static_cast<int32_t>(app ? hostNow(*app) : std::time(nullptr));
-    m.huc3Writing = 2;
-    m.huc3Value = 1;
+    m.huc3.baseTime = static_cast<int32_t>(app ? hostNow(*app) : std::time(nullptr));
+    m.huc3.writing = 2;
+    m.huc3.value = 1;
 }
 
 bool allocateMachineMemory(Machine& m) {
@@ -92,18 +95,18 @@ struct IoResetValue {
 };
 
 constexpr IoResetValue kIoResetValues[] = {
-    {0xFF00, 0xFF}, {0xFF01, 0x00}, {0xFF02, 0x00}, {0xFF04, 0x00}, {0xFF05, 0x00},
-    {0xFF06, 0x00}, {0xFF07, 0x00}, {0xFF0F, 0xE1}, {0xFF10, 0x80}, {0xFF11, 0xBF},
-    {0xFF12, 0xF3}, {0xFF13, 0xFF}, {0xFF14, 0xBF}, {0xFF15, 0xFF}, {0xFF16, 0x3F},
-    {0xFF17, 0x00}, {0xFF18, 0xFF}, {0xFF19, 0xBF}, {0xFF1A, 0x7F}, {0xFF1B, 0xFF},
-    {0xFF1C, 0x9F}, {0xFF1D, 0xFF}, {0xFF1E, 0xBF}, {0xFF1F, 0xFF}, {0xFF20, 0xFF},
-    {0xFF21, 0x00}, {0xFF22, 0x00}, {0xFF23, 0xBF}, {0xFF24, 0x77}, {0xFF25, 0xF3},
-    {0xFF26, 0xF1}, {0xFF40, 0x91}, {0xFF41, 0x81}, {0xFF42, 0x00}, {0xFF43, 0x00},
-    {0xFF44, 0x00}, {0xFF45, 0x00}, {0xFF46, 0x00}, {0xFF47, 0xFC}, {0xFF48, 0xFF},
-    {0xFF49, 0xFF}, {0xFF4A, 0x00}, {0xFF4B, 0x00}, {0xFF4D, 0x00}, {0xFF4F, 0xFE},
-    {0xFF51, 0x00}, {0xFF52, 0x00}, {0xFF53, 0x00}, {0xFF54, 0x00}, {0xFF55, 0x00},
-    {0xFF68, 0x00}, {0xFF69, 0x00}, {0xFF6A, 0x00}, {0xFF6B, 0x00}, {0xFF70, 0x00},
-    {0xFFFF, 0x00},
+    {P1, 0xFF}, {SB, 0x00}, {SC, 0x00}, {DIV, 0x00}, {TIMA, 0x00},
+    {TMA, 0x00}, {TAC, 0x00}, {IF, 0xE1}, {NR10, 0x80}, {NR11, 0xBF},
+    {NR12, 0xF3}, {NR13, 0xFF}, {NR14, 0xBF}, {NR20, 0xFF}, {NR21, 0x3F},
+    {NR22, 0x00}, {NR23, 0xFF}, {NR24, 0xBF}, {NR30, 0x7F}, {NR31, 0xFF},
+    {NR32, 0x9F}, {NR33, 0xFF}, {NR34, 0xBF}, {NR40, 0xFF}, {NR41, 0xFF},
+    {NR42, 0x00}, {NR43, 0x00}, {NR44, 0xBF}, {NR50, 0x77}, {NR51, 0xF3},
+    {NR52, 0xF1}, {LCDC, 0x91}, {STAT, 0x81}, {SCY, 0x00}, {SCX, 0x00},
+    {LY, 0x00}, {LYC, 0x00}, {DMA, 0x00}, {BGP, 0xFC}, {OBP0, 0xFF},
+    {OBP1, 0xFF}, {WY, 0x00}, {WX, 0x00}, {KEY1, 0x00}, {VBK, 0xFE},
+    {HDMA1, 0x00}, {HDMA2, 0x00}, {HDMA3, 0x00}, {HDMA4, 0x00}, {HDMA5, 0x00},
+    {BCPS, 0x00}, {BCPD, 0x00}, {OCPS, 0x00}, {OCPD, 0x00}, {SVBK, 0x00},
+    {IE, 0x00},
 };
 
 }  // namespace
@@ -153,25 +156,25 @@ void resetMemoryMap(Machine& m) {
     m.ramBank = 0;
     m.wramBank = 1;
     m.vramBank = 0;
-    m.rtcSelected = 0;
+    m.mbc3.clockSelected = 0;
 
     if (m.cgbMode && info.cgbSupport != 0) {
         m.hdmaSource = 0;
         m.hdmaDest = 0x8000;
-        mem[0xFF44] = 0x90;
-        mem[0xFF45] = 0x00;
-        mem[0xFF41] = 0x81;
-        mem[0xFF55] = 0xFF;
-        mem[0xFF56] = 0x02;
-        mem[0xFF68] = 0xC0;
-        mem[0xFF6A] = 0xC0;
-        mem[0xFF6C] = 0xFE;
-        mem[0xFF72] = mem[0xFF73] = mem[0xFF74] = 0x00;
-        mem[0xFF75] = 0x8F;
-        mem[0xFF76] = mem[0xFF77] = 0x00;
+        mem[LY] = 0x90;
+        mem[LYC] = 0x00;
+        mem[STAT] = 0x81;
+        mem[HDMA5] = 0xFF;
+        mem[RP] = 0x02;
+        mem[BCPS] = 0xC0;
+        mem[OCPS] = 0xC0;
+        mem[OPRI] = 0xFE;
+        mem[UNDOC72] = mem[UNDOC73] = mem[UNDOC74] = 0x00;
+        mem[UNDOC75] = 0x8F;
+        mem[PCM12] = mem[PCM34] = 0x00;
     }
 
-    uint8_t lcdc = mem[0xFF40];
+    uint8_t lcdc = mem[LCDC];
     m.bgMapBase = (lcdc & 0x08) ? 0x1C00 : 0x1800;
     m.winMapBase = (lcdc & 0x40) ? 0x1C00 : 0x1800;
     m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;
@@ -262,7 +265,7 @@ void resetMachine(Machine& m, int fullReset) {
     app.sgb.sgbMultiplayer = 0;
 
     if (app.sgb.superGbActive) {
-        sgbReset(app);
+        sgbReset(app.sgb);
         presentBorder(app);
     }
 }

@@ -7,6 +7,8 @@
 #include "system/app.h"
 #include "records/machine.h"
 #include "system/second_machine.h"
+#include "core/bus.h"
+#include "core/serial.h"
 #include "core/step.h"
 #include "video/frame_output.h"
 

@@ -15,6 +15,7 @@
 #include "cart/rom_window.h"
 #include "common/file_writer.h"
 #include "system/app.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "core/event_deadline.h"
 #include "common/messages.h"
@@ -118,7 +119,7 @@ constexpr Field kFixedPart[] = {
     ONE(Word, r.m.romBankHigh),
     ONE(Word, r.m.romBankLow),
     ONE(Word, r.m.romBankLow),
-    ONE(IntAsWord, r.m.rtcSelected),
+    ONE(IntAsWord, r.m.mbc3.clockSelected),
     ONE(Sound, r.m.sound),
     ONE(Int, r.m.buttonUp),
     ONE(Int, r.m.buttonDown),
@@ -151,42 +152,42 @@ constexpr Field kBigRamSection[] = {
 };
 
 constexpr Field kClockSection[] = {
-    ONE(Int, r.m.rtcSeconds),
-    ONE(Int, r.m.rtcMinutes),
-    ONE(Int, r.m.rtcHours),
-    ONE(Int, r.m.rtcDays),
-    ONE(Int, r.m.rtcControl),
-    ONE(Int, r.m.rtcBaseTime),
-    MANY(Int, 5, r.m.rtcLatched),  // seconds to control
-    ONE(Int, r.m.rtcLatched[6]),   // base time
+    ONE(Int, r.m.rtc.seconds),
+    ONE(Int, r.m.rtc.minutes),
+    ONE(Int, r.m.rtc.hours),
+    ONE(Int, r.m.rtc.days),
+    ONE(Int, r.m.rtc.control),
+    ONE(Int, r.m.rtc.baseTime),
+    MANY(Int, 5, r.m.mbc3.latched),  // seconds to control
+    ONE(Int, r.m.mbc3.latched[6]),   // base time
 };
 static_assert(fileBytes(kClockSection) == 48);
 
 constexpr Field kHuC3Section[] = {
-    ONE(Int, r.m.huc3Clock),
-    ONE(Int, r.m.huc3BaseTime),
-    ONE(Int, r.m.rtcSeconds),
-    ONE(Int, r.m.huc3Value),
-    ONE(Int, r.m.huc3Mode),
+    ONE(Int, r.m.huc3.clock),
+    ONE(Int, r.m.huc3.baseTime),
+    ONE(Int, r.m.rtc.seconds),
+    ONE(Int, r.m.huc3.value),
+    ONE(Int, r.m.huc3.mode),
 };
 
 constexpr Field kMbc7Section[] = {
-    ONE(Int, r.m.eepromCs),
-    ONE(Int, r.m.eepromClk),
-    ONE(Int, r.m.eepromState),
-    ONE(Int, r.m.eepromBuffer),
-    ONE(Int, r.m.eepromIdle),
-    ONE(Int, r.m.eepromCount),
-    ONE(Int, r.m.eepromCode),
-    ONE(Int, r.m.eepromAddress),
-    ONE(Int, r.m.eepromWriteEnable),
-    ONE(Int, r.m.eepromDataOut),
+    ONE(Int, r.m.mbc7.cs),
+    ONE(Int, r.m.mbc7.clk),
+    ONE(Int, r.m.mbc7.state),
+    ONE(Int, r.m.mbc7.buffer),
+    ONE(Int, r.m.mbc7.idle),
+    ONE(Int, r.m.mbc7.count),
+    ONE(Int, r.m.mbc7.code),
+    ONE(Int, r.m.mbc7.address),
+    ONE(Int, r.m.mbc7.writeEnable),
+    ONE(Int, r.m.mbc7.dataOut),
     ONE(Int, r.tiltX),
     ONE(Int, r.tiltY),
 };
 
 constexpr Field kTama5RegisterSection[] = {
-    ONE(Int, r.m.tama5Register),
+    ONE(Int, r.m.tama5.selected),
 };
 
 // After its flag byte.
@@ -213,20 +214,20 @@ constexpr Field kSuperGbSection[] = {
 constexpr size_t kSuperGbSectionBytes = 1 + fileBytes(kSuperGbSection);
 
 constexpr Field kTama5ClockSection[] = {
-    ONE(Int, r.m.rtcSeconds),
-    ONE(Int, r.m.rtcMinutes),
-    ONE(Int, r.m.rtcHours),
-    ONE(Int, r.m.rtcDays),
-    ONE(Int, r.m.rtcControl),
-    ONE(Int, r.m.rtcBaseTime),
-    ONE(Byte, r.m.tama5LastSeconds),
-    ONE(Int, r.m.tama5AddressHigh),
-    ONE(Int, r.m.tama5AddressLow),
-    ONE(Int, r.m.tama5DataLow),
-    ONE(Int, r.m.tama5DataHigh),
-    ONE(Int, r.m.tama5WriteCount),
-    ONE(Int, r.m.rtcMonth),
-    ONE(Int, r.m.tama5ClockUnlock),
+    ONE(Int, r.m.rtc.seconds),
+    ONE(Int, r.m.rtc.minutes),
+    ONE(Int, r.m.rtc.hours),
+    ONE(Int, r.m.rtc.days),
+    ONE(Int, r.m.rtc.control),
+    ONE(Int, r.m.rtc.baseTime),
+    ONE(Byte, r.m.tama5.lastSeconds),
+    ONE(Int, r.m.tama5.addressHigh),
+    ONE(Int, r.m.tama5.addressLow),
+    ONE(Int, r.m.tama5.dataLow),
+    ONE(Int, r.m.tama5.dataHigh),
+    ONE(Int, r.m.tama5.writeCount),
+    ONE(Int, r.m.tama5.month),
+    ONE(Int, r.m.tama5.clockUnlock),
 };
 static_assert(fileBytes(kTama5ClockSection) == 53);
 
@@ -499,18 +500,18 @@ bool controllerPlausible(const Machine& m) {
     switch (m.cartInfo->mbcFamily) {
     case FamilyMbc7:
         return allInRange({
-            {m.eepromState, 0, 5},
-            {m.eepromCount, 0, 16},
-            {m.eepromCode, 0, 3},
-            {m.eepromAddress, 0, 255},
+            {m.mbc7.state, 0, 5},
+            {m.mbc7.count, 0, 16},
+            {m.mbc7.code, 0, 3},
+            {m.mbc7.address, 0, 255},
         });
     case FamilyTama5:
         return allInRange({
-            {m.tama5Register, 0, 255},
-            {m.tama5AddressHigh, 0, 255},
-            {m.tama5AddressLow, 0, 255},
-            {m.tama5WriteCount, 0, 16},
-            {m.tama5ClockUnlock, 0, 3},
+            {m.tama5.selected, 0, 255},
+            {m.tama5.addressHigh, 0, 255},
+            {m.tama5.addressLow, 0, 255},
+            {m.tama5.writeCount, 0, 16},
+            {m.tama5.clockUnlock, 0, 3},
         });
     default: return true;
     }
@@ -548,9 +549,9 @@ void recomputeAfterLoad(Machine& m) {
     }
     SoundState& s = m.sound;
     s.outputPos = s.channelSamplePos * 2;
-    s.square1.duty = mem[0xFF11] >> 6;
-    s.square2.duty = mem[0xFF16] >> 6;
-    const uint8_t lcdc = mem[0xFF40];
+    s.square1.duty = mem[NR11] >> 6;
+    s.square2.duty = mem[NR21] >> 6;
+    const uint8_t lcdc = mem[LCDC];
     m.bgMapBase = (lcdc & 0x08) ? 0x1C00 : 0x1800;
     m.winMapBase = (lcdc & 0x40) ? 0x1C00 : 0x1800;
     m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;

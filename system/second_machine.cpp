@@ -31,8 +31,4 @@ bool createSecondMachine(App& app) {
     return true;
 }
 
-bool lockStepRunning(const App& app) {
-    return app.secondMachineActive && app.secondMachine && app.secondMachine->romLoaded;
-}
-
 }  // namespace velnor

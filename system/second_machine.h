@@ -17,9 +17,4 @@ bool startSecondMachine(App& app);
 // False, with the message shown, when it could not be created.
 bool createSecondMachine(App& app);
 
-// The second machine is active and holds a ROM. Without a ROM it idles: it
-// is not stepped, its clock stands still and its serial port is off the
-// cable, so the first machine runs as if alone.
-bool lockStepRunning(const App& app);
-
 }  // namespace velnor

@@ -2,7 +2,7 @@
 // whose rows are `pitch` pixels apart. Each exists for 16- and 32-bit pixels.
 #pragma once
 
-#include "video/screen_state.h"
+#include "records/screen_state.h"
 
 namespace velnor {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
 #include "video/filters.h"
@@ -72,32 +72,32 @@ void releaseSurfaces(ScreenState& s) {
 
 }  // namespace
 
-bool startVideo(App& app, const Display& display) {
-    ScreenState& s = app.screen;
+bool startVideo(MachineShared& shared, const Display& display) {
+    ScreenState& s = shared.screen;
     s.display = display;
     DisplayFormat format;
     if (!display.queryFormat(display.context, &format)) {
-        showNarrowMessage(app, "DirectDraw Create failed!");
-        shutdownVideo(app);
+        showNarrowMessage(shared, "DirectDraw Create failed!");
+        shutdownVideo(shared);
         return false;
     }
     s.gameSurface = display.createSurface(display.context, 160, 144);
     if (!s.gameSurface) {
-        showNarrowMessage(app, "DirectDraw: Create gb surface failed!");
-        shutdownVideo(app);
+        showNarrowMessage(shared, "DirectDraw: Create gb surface failed!");
+        shutdownVideo(shared);
         return false;
     }
     s.borderSurface = display.createSurface(display.context, 256, 224);
     if (!s.borderSurface) {
-        showNarrowMessage(app, "DirectDraw: Create border surface failed!");
-        shutdownVideo(app);
+        showNarrowMessage(shared, "DirectDraw: Create border surface failed!");
+        shutdownVideo(shared);
         return false;
     }
     display.fill(display.context, s.gameSurface, 0);
     display.fill(display.context, s.borderSurface, 0);
     if (!choosePixelFormat(s, format) || !readPitch(s)) {
-        showNarrowMessage(app, "DirectDraw: Create gb surface failed!");
-        shutdownVideo(app);
+        showNarrowMessage(shared, "DirectDraw: Create gb surface failed!");
+        shutdownVideo(shared);
         return false;
     }
 
@@ -109,19 +109,19 @@ bool startVideo(App& app, const Display& display) {
     s.borderBuffer.reset(new (std::nothrow) uint8_t[256 * 224 * bytes]());
     bool ok = (w16 ? s.colorLut16 != nullptr : s.colorLut32 != nullptr) && s.mixBuffer &&
               s.borderBuffer;
-    if (ok && app.firstMachine && !app.firstMachine->frameBuffers[0])
-        ok = allocFrameBuffers(*app.firstMachine);
+    if (ok && shared.firstMachine && !shared.firstMachine->frameBuffers[0])
+        ok = allocFrameBuffers(*shared.firstMachine);
     if (!ok) {
-        showMessage(app, MsgNotEnoughMemory);
-        shutdownVideo(app);
+        showMessage(shared, MsgNotEnoughMemory);
+        shutdownVideo(shared);
         return false;
     }
     // The plain table: realColors takes effect at the next reset.
-    const bool realColors = app.settings.realColors;
-    app.settings.realColors = false;
-    buildColorLut(app);
-    app.settings.realColors = realColors;
-    if (app.firstMachine) fillAllFrameBuffers(*app.firstMachine, 0);
+    const bool realColors = shared.settings.realColors;
+    shared.settings.realColors = false;
+    buildColorLut(shared);
+    shared.settings.realColors = realColors;
+    if (shared.firstMachine) fillAllFrameBuffers(*shared.firstMachine, 0);
 
     s.presentFrameCallback = w16 ? presentPlain16 : presentPlain32;
     s.presentBorderCallback = w16 ? presentBorder16 : presentBorder32;
@@ -129,7 +129,7 @@ bool startVideo(App& app, const Display& display) {
     s.gameScale = s.borderScale = 1;
     s.started = true;
 
-    const std::string& dir = app.settings.programDirectory;
+    const std::string& dir = shared.settings.programDirectory;
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         // Screenshots then land in whatever directory the program started in.
     }
@@ -139,9 +139,9 @@ bool startVideo(App& app, const Display& display) {
     return true;
 }
 
-DisplayRect gamePictureRect(const App& app, DisplayRect r) {
-    if (app.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
-    if (sgbBorderShown(app)) {
+DisplayRect gamePictureRect(const MachineShared& shared, DisplayRect r) {
+    if (shared.secondMachineActive) r.right = r.left + (r.right - r.left) / 2;
+    if (sgbBorderShown(shared.sgb, shared.settings)) {
         const double sx = (r.right - r.left) / 256.0, sy = (r.bottom - r.top) / 224.0;
         r.left += static_cast<int>(std::lround(sx * 48));
         r.right = r.left + static_cast<int>(std::lround(sx * 160));
@@ -151,28 +151,28 @@ DisplayRect gamePictureRect(const App& app, DisplayRect r) {
     return r;
 }
 
-bool recreateSurfaces(App& app) {
-    ScreenState& s = app.screen;
+bool recreateSurfaces(MachineShared& shared) {
+    ScreenState& s = shared.screen;
     if (!s.started) return false;
     releaseSurfaces(s);
     s.gameSurface = s.display.createSurface(s.display.context, 160 * s.gameScale, 144 * s.gameScale);
     s.borderSurface =
         s.display.createSurface(s.display.context, 256 * s.borderScale, 224 * s.borderScale);
     if (!s.gameSurface || !s.borderSurface || !readPitch(s)) {
-        showNarrowMessage(app, "DirectDraw Createsurface failed!");
-        shutdownVideo(app);
+        showNarrowMessage(shared, "DirectDraw Createsurface failed!");
+        shutdownVideo(shared);
         return false;
     }
-    s.gameFilterFn = chooseFilter(app.settings.videoFilter, s.pixelDepth).fn;
-    s.borderFilterFn = chooseFilter(app.settings.borderFilter, s.pixelDepth).fn;
-    if (app.firstMachine && app.firstMachine->romLoaded && app.sgb.superGbActive)
-        presentBorder(app);
+    s.gameFilterFn = chooseFilter(shared.settings.videoFilter, s.pixelDepth).fn;
+    s.borderFilterFn = chooseFilter(shared.settings.borderFilter, s.pixelDepth).fn;
+    if (shared.firstMachine && shared.firstMachine->romLoaded && shared.sgb.superGbActive)
+        presentBorder(shared);
     if (s.display.selectFont) s.display.selectFont(s.display.context, 8 * s.gameScale);
     return true;
 }
 
-void shutdownVideo(App& app) {
-    ScreenState& s = app.screen;
+void shutdownVideo(MachineShared& shared) {
+    ScreenState& s = shared.screen;
     s.colorLut16.reset();
     s.colorLut32.reset();
     s.mixBuffer.reset();
@@ -184,11 +184,11 @@ void shutdownVideo(App& app) {
     s.started = false;
 }
 
-void selectPresentCallbacks(App& app) {
-    ScreenState& s = app.screen;
+void selectPresentCallbacks(MachineShared& shared) {
+    ScreenState& s = shared.screen;
     if (!s.started) return;
     const bool w16 = s.pixelDepth == 16;
-    const bool mix = app.settings.mixFrames == 1 || app.settings.mixFrames == 2;
+    const bool mix = shared.settings.mixFrames == 1 || shared.settings.mixFrames == 2;
     if (mix) s.presentFrameCallback = w16 ? mixAndPresent16 : mixAndPresent32;
     else s.presentFrameCallback = w16 ? presentPlain16 : presentPlain32;
     s.presentBorderCallback = w16 ? presentBorder16 : presentBorder32;
@@ -218,7 +218,7 @@ void copy32(void* dst, const void* src, int n) { std::memcpy(dst, src, n * 4); }
 
 static void fillBuffer(const Machine& m, uint8_t* buffer, uint32_t pixel) {
     if (!buffer) return;
-    if (m.app->screen.pixelDepth == 16) fill16(buffer, (pixel & 0xFFFF) * 0x10001u, kFramePixels);
+    if (m.shared->screen.pixelDepth == 16) fill16(buffer, (pixel & 0xFFFF) * 0x10001u, kFramePixels);
     else fill32(buffer, pixel, kFramePixels);
 }
 
@@ -235,42 +235,42 @@ void blankNewestFrames(Machine& m) {
         if (m.frameBufferRing[i]) std::memset(m.frameBufferRing[i], 0, kFramePixels * 4);
 }
 
-void toggleLayer(App& app, int bit) {
+void toggleLayer(MachineShared& shared, int bit) {
     static const char* const kNames[3] = {"BG", "WIN", "Sprites"};
     if (bit < 0 || bit > 2) return;
-    int& layers = app.screen.layerEnable;
+    int& layers = shared.screen.layerEnable;
     layers ^= 1 << bit;
     const bool on = layers & (1 << bit);
-    showScreenMessage(app, std::string(kNames[bit]) + (on ? " on" : " off"), 40, app.firstMachine);
+    showScreenMessage(shared, std::string(kNames[bit]) + (on ? " on" : " off"), 40, shared.firstMachine);
 }
 
 static bool knownFilter(int value) { return value == 0 || value == 1 || value == 2 || value == 4 || value == 5; }
 
-bool setGameFilter(App& app, int value) {
-    if (!knownFilter(value) || value == app.settings.videoFilter) return false;
-    app.settings.videoFilter = value;
-    app.screen.gameScale = filterScale(value);
-    return recreateSurfaces(app);
+bool setGameFilter(MachineShared& shared, int value) {
+    if (!knownFilter(value) || value == shared.settings.videoFilter) return false;
+    shared.settings.videoFilter = value;
+    shared.screen.gameScale = filterScale(value);
+    return recreateSurfaces(shared);
 }
 
-bool setBorderFilter(App& app, int value) {
-    if (!knownFilter(value) || value == app.settings.borderFilter) return false;
-    app.settings.borderFilter = value;
-    app.screen.borderScale = filterScale(value);
-    return recreateSurfaces(app);
+bool setBorderFilter(MachineShared& shared, int value) {
+    if (!knownFilter(value) || value == shared.settings.borderFilter) return false;
+    shared.settings.borderFilter = value;
+    shared.screen.borderScale = filterScale(value);
+    return recreateSurfaces(shared);
 }
 
-bool applyFilterSettings(App& app) {
-    Settings& st = app.settings;
+bool applyFilterSettings(MachineShared& shared) {
+    Settings& st = shared.settings;
     if (!knownFilter(st.videoFilter)) st.videoFilter = 0;
     if (!knownFilter(st.borderFilter)) st.borderFilter = 0;
-    app.screen.gameScale = filterScale(st.videoFilter);
-    app.screen.borderScale = filterScale(st.borderFilter);
-    return recreateSurfaces(app);
+    shared.screen.gameScale = filterScale(st.videoFilter);
+    shared.screen.borderScale = filterScale(st.borderFilter);
+    return recreateSurfaces(shared);
 }
 
-void showScreenMessage(App& app, const std::string& text, int frames, Machine* machine) {
-    ScreenState& s = app.screen;
+void showScreenMessage(MachineShared& shared, const std::string& text, int frames, Machine* machine) {
+    ScreenState& s = shared.screen;
     s.messageText = text;
     s.messageFrames = frames;
     s.messageMachine = machine;

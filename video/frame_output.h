@@ -9,20 +9,20 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 // Creates the surfaces on `display`, chooses the pixel format, builds the
 // plain colour table and the first machine's frame buffers. False (with a
 // message shown) when the display cannot be used.
-bool startVideo(App& app, const Display& display);
+bool startVideo(MachineShared& shared, const Display& display);
 // Remakes the surfaces at gameScale / borderScale, picks the filters from
 // the settings and selects the status font.
-bool recreateSurfaces(App& app);
-void shutdownVideo(App& app);
+bool recreateSurfaces(MachineShared& shared);
+void shutdownVideo(MachineShared& shared);
 // Re-selects presentFrameCallback / presentBorderCallback for mixFrames and
 // the pixel depth.
-void selectPresentCallbacks(App& app);
+void selectPresentCallbacks(MachineShared& shared);
 
 // Four buffers of 160 x 144 pixels (room for 32-bit pixels, so buffers made
 // before video start-up fit either depth); ring entries 0-3 = buffers 0-3.
@@ -41,43 +41,43 @@ void fill32(void* p, uint32_t value, int n);
 void copy16(void* dst, const void* src, int n);
 void copy32(void* dst, const void* src, int n);
 
-void presentPlain16(App& app, Machine& machine);
-void presentPlain32(App& app, Machine& machine);
-void mixAndPresent16(App& app, Machine& machine);
-void mixAndPresent32(App& app, Machine& machine);
-void presentBorder16(App& app);
-void presentBorder32(App& app);
+void presentPlain16(MachineShared& shared, Machine& machine);
+void presentPlain32(MachineShared& shared, Machine& machine);
+void mixAndPresent16(MachineShared& shared, Machine& machine);
+void mixAndPresent32(MachineShared& shared, Machine& machine);
+void presentBorder16(MachineShared& shared);
+void presentBorder32(MachineShared& shared);
 // Filters src (160 x 144 pixels) into the game surface, adds the rumble
 // shift and the message, and shows it at screenRect (the right half for the
 // second machine).
-void blitGameScreen(App& app, Machine& machine, const void* src);
-void drawMessage(App& app, const Machine& machine);
+void blitGameScreen(MachineShared& shared, Machine& machine, const void* src);
+void drawMessage(MachineShared& shared, const Machine& machine);
 
 // Where the first machine's picture goes in a window whose picture area is
 // `client`: its left half when two machines run, and inside that the
 // 160 x 144 hole at (48, 40) of the 256 x 224 border when the border shows.
-DisplayRect gamePictureRect(const App& app, DisplayRect client);
+DisplayRect gamePictureRect(const MachineShared& shared, DisplayRect client);
 
 // The newest finished frame of `machine` to the window, through the selected
 // presentFrameCallback. The machine never calls it from a step: it marks
 // its frames finished (framesReady) and runFrame hands them out.
-void presentFrame(App& app, Machine& machine);
-void presentBorder(App& app);  // calls the selected presentBorderCallback
+void presentFrame(MachineShared& shared, Machine& machine);
+void presentBorder(MachineShared& shared);  // calls the selected presentBorderCallback
 
 // F5 / F6 / F7 and the layer menu items: flips layerEnable bit 0, 1 or 2
 // and says so on the first machine's picture for 40 frames.
-void toggleLayer(App& app, int bit);
+void toggleLayer(MachineShared& shared, int bit);
 // The filter menus: a value other than the current one is stored, the
 // scale set and the surfaces remade. False when nothing changed or the
 // surfaces could not be remade.
-bool setGameFilter(App& app, int value);
-bool setBorderFilter(App& app, int value);
+bool setGameFilter(MachineShared& shared, int value);
+bool setBorderFilter(MachineShared& shared, int value);
 // After the configuration load: unknown filter values become 0, the scales
 // follow the values and the surfaces are remade once.
-bool applyFilterSettings(App& app);
+bool applyFilterSettings(MachineShared& shared);
 
 // The one way to show a short status text over a machine's picture, for
 // `frames` presentations of that machine.
-void showScreenMessage(App& app, const std::string& text, int frames, Machine* machine);
+void showScreenMessage(MachineShared& shared, const std::string& text, int frames, Machine* machine);
 
 }  // namespace velnor

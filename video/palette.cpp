@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cart/cartridge_info.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "video/render_line.h"
 
@@ -49,10 +49,10 @@ bool titleIs(const CartridgeInfo& info, const char* text) {
 
 }  // namespace
 
-void buildColorLut(App& app) {
-    ScreenState& s = app.screen;
-    const Machine* first = app.firstMachine;
-    const bool corrected = first && first->cgbMode && app.settings.realColors;
+void buildColorLut(MachineShared& shared) {
+    ScreenState& s = shared.screen;
+    const Machine* first = shared.firstMachine;
+    const bool corrected = first && first->cgbMode && shared.settings.realColors;
     const bool gba = corrected && first->systemKind == SystemGba;
     for (uint32_t i = 0; i < 65536; ++i) {
         const int r = i & 31, g = (i >> 5) & 31, b = (i >> 10) & 31;
@@ -69,7 +69,7 @@ void buildColorLut(App& app) {
 }
 
 void applyMonoPalette(Machine& m, MonoPaletteForm form) {
-    const int k = m.app->settings.gbPalette;
+    const int k = m.shared->settings.gbPalette;
     const bool colorGame = isColorGame(m);
     if (form == MonoPaletteForm::Menu) {
         if ((m.cgbMode && colorGame) || k < 0 || k > 3) return;
@@ -99,14 +99,14 @@ void applyCompatPalette(Machine& m, int k) {
     setFour(m.objPaletteRam + 4, kCompatObj1Palettes[k]);
 }
 
-void toggleRealColors(App& app) {
-    app.settings.realColors = !app.settings.realColors;
-    const Machine* first = app.firstMachine;
-    if (!app.settings.realColors || (first && first->romLoaded && first->cgbMode)) buildColorLut(app);
+void toggleRealColors(MachineShared& shared) {
+    shared.settings.realColors = !shared.settings.realColors;
+    const Machine* first = shared.firstMachine;
+    if (!shared.settings.realColors || (first && first->romLoaded && first->cgbMode)) buildColorLut(shared);
 }
 
-void selectCompatPalette(App& app, int k) {
-    for (Machine* m : {app.firstMachine, app.secondMachine})
+void selectCompatPalette(MachineShared& shared, int k) {
+    for (Machine* m : {shared.firstMachine, shared.secondMachine})
         if (m && m->cgbMode && !isColorGame(*m)) applyCompatPalette(*m, k);
 }
 

@@ -5,7 +5,7 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 enum class MonoPaletteForm { Reset, Menu };
@@ -19,15 +19,15 @@ extern const uint16_t kCompatObj0Palettes[12][4];
 extern const uint16_t kCompatObj1Palettes[12][4];
 
 // Fills the table in use from the first machine's mode and realColors.
-void buildColorLut(App& app);
+void buildColorLut(MachineShared& shared);
 void applyMonoPalette(Machine& machine, MonoPaletteForm form);
 void applyCompatPalette(Machine& machine, int k);
 
 // "Realistic GBC/GBA Colours": flips realColors; switching off rebuilds the
 // table at once, switching on only when the first machine has a game
 // loaded and runs in Color mode (otherwise at its next reset).
-void toggleRealColors(App& app);
+void toggleRealColors(MachineShared& shared);
 // Colour-set keys: set k on each machine in compatibility mode.
-void selectCompatPalette(App& app, int k);
+void selectCompatPalette(MachineShared& shared, int k);
 
 }  // namespace velnor

@@ -3,7 +3,7 @@
 // with the status message and shown at screenRect; and the Super GB border.
 #include <cstdint>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "video/filters.h"
 #include "video/frame_output.h"
@@ -17,8 +17,8 @@ constexpr int kFramePixels = 160 * 144;
 // Newest frames against older ones, channel by channel on packed pixels.
 // 16 bits: the lowest bit of every channel is dropped before halving so no
 // channel borrows from its neighbour; two pixels go in one word.
-void mix16(App& app, Machine& m, bool mixMore) {
-    const ScreenState& s = app.screen;
+void mix16(MachineShared& shared, Machine& m, bool mixMore) {
+    const ScreenState& s = shared.screen;
     const uint32_t keep = ~(static_cast<uint32_t>(s.mixMask) * 0x10001u);
     auto half = [keep](uint32_t x) { return (x & keep) >> 1; };
     const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
@@ -39,10 +39,10 @@ void mix16(App& app, Machine& m, bool mixMore) {
 
 // 32 bits: every channel's three low bits are 0, so whole-word sums and
 // shifts stay exact per channel.
-void mix32(App& app, Machine& m, bool mixMore) {
+void mix32(MachineShared& shared, Machine& m, bool mixMore) {
     const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
     const uint32_t* f1 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[1]);
-    uint32_t* out = reinterpret_cast<uint32_t*>(app.screen.mixBuffer.get());
+    uint32_t* out = reinterpret_cast<uint32_t*>(shared.screen.mixBuffer.get());
     if (mixMore) {
         const uint32_t* f2 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[2]);
         const uint32_t* f3 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[3]);
@@ -56,10 +56,10 @@ void mix32(App& app, Machine& m, bool mixMore) {
     }
 }
 
-void mixAndPresent(App& app, Machine& m, void (*mix)(App&, Machine&, bool)) {
+void mixAndPresent(MachineShared& shared, Machine& m, void (*mix)(MachineShared&, Machine&, bool)) {
     uint8_t** ring = m.frameBufferRing;
-    const bool mixMore = app.settings.mixFrames == 2 && !m.cgbMode && !app.sgb.superGbActive;
-    mix(app, m, mixMore);
+    const bool mixMore = shared.settings.mixFrames == 2 && !m.cgbMode && !shared.sgb.superGbActive;
+    mix(shared, m, mixMore);
     if (mixMore) {
         // The oldest buffer becomes the next render target.
         uint8_t* oldest = ring[3];
@@ -72,19 +72,19 @@ void mixAndPresent(App& app, Machine& m, void (*mix)(App&, Machine&, bool)) {
         ring[0] = ring[1];
         ring[1] = t;
     }
-    blitGameScreen(app, m, app.screen.mixBuffer.get());
+    blitGameScreen(shared, m, shared.screen.mixBuffer.get());
 }
 
-void presentPlain(App& app, Machine& m) { blitGameScreen(app, m, m.frameBufferRing[0]); }
+void presentPlain(MachineShared& shared, Machine& m) { blitGameScreen(shared, m, m.frameBufferRing[0]); }
 
 // The border picture through the colour table, filtered into the border
 // surface and shown over the whole client area.
 template <typename T>
-void presentBorderAt(App& app, const T* lut) {
-    ScreenState& s = app.screen;
+void presentBorderAt(MachineShared& shared, const T* lut) {
+    ScreenState& s = shared.screen;
     if (!s.started || !lut || !s.borderSurface) return;
     T* buffer = reinterpret_cast<T*>(s.borderBuffer.get());
-    for (int i = 0; i < 256 * 224; ++i) buffer[i] = lut[app.sgb.sgbBorderImage[i]];
+    for (int i = 0; i < 256 * 224; ++i) buffer[i] = lut[shared.sgb.sgbBorderImage[i]];
     const Display& d = s.display;
     int pitchBytes = 0;
     uint8_t* pixels = d.lock(d.context, s.borderSurface, &pitchBytes);
@@ -99,28 +99,28 @@ void presentBorderAt(App& app, const T* lut) {
 
 }  // namespace
 
-void presentPlain16(App& app, Machine& m) { presentPlain(app, m); }
-void presentPlain32(App& app, Machine& m) { presentPlain(app, m); }
-void mixAndPresent16(App& app, Machine& m) { mixAndPresent(app, m, mix16); }
-void mixAndPresent32(App& app, Machine& m) { mixAndPresent(app, m, mix32); }
-void presentBorder16(App& app) { presentBorderAt<uint16_t>(app, app.screen.colorLut16.get()); }
-void presentBorder32(App& app) { presentBorderAt<uint32_t>(app, app.screen.colorLut32.get()); }
+void presentPlain16(MachineShared& shared, Machine& m) { presentPlain(shared, m); }
+void presentPlain32(MachineShared& shared, Machine& m) { presentPlain(shared, m); }
+void mixAndPresent16(MachineShared& shared, Machine& m) { mixAndPresent(shared, m, mix16); }
+void mixAndPresent32(MachineShared& shared, Machine& m) { mixAndPresent(shared, m, mix32); }
+void presentBorder16(MachineShared& shared) { presentBorderAt<uint16_t>(shared, shared.screen.colorLut16.get()); }
+void presentBorder32(MachineShared& shared) { presentBorderAt<uint32_t>(shared, shared.screen.colorLut32.get()); }
 
-void blitGameScreen(App& app, Machine& m, const void* src) {
-    ScreenState& s = app.screen;
+void blitGameScreen(MachineShared& shared, Machine& m, const void* src) {
+    ScreenState& s = shared.screen;
     if (!s.started || !s.gameSurface) return;
     const Display& d = s.display;
     int pitchBytes = 0;
     uint8_t* pixels = d.lock(d.context, s.gameSurface, &pitchBytes);
     if (!pixels) return;  // no picture this frame
     s.surfacePitch = pitchBytes / (s.pixelDepth / 8);
-    effectiveFilter(s.gameFilterFn, app.settings.filterUseMmx)(pixels, src, 160, 144,
+    effectiveFilter(s.gameFilterFn, shared.settings.filterUseMmx)(pixels, src, 160, 144,
                                                                s.surfacePitch, s.gameScale);
     d.unlock(d.context, s.gameSurface);
 
     const DisplayRect saved = s.screenRect;
     s.shakeApplied = 0;
-    if (app.settings.visualRumble && m.rumbleFrames != 0) {
+    if (shared.settings.visualRumble && m.rumbleFrames != 0) {
         --m.rumbleFrames;
         if (m.rumbleFrames % 2 == 0) {
             s.screenRect.left -= 5;
@@ -128,9 +128,9 @@ void blitGameScreen(App& app, Machine& m, const void* src) {
             s.shakeApplied = 1;
         }
     }
-    drawMessage(app, m);
+    drawMessage(shared, m);
     // The second machine's picture sits right of the first.
-    if (app.secondMachineActive && &m == app.secondMachine) {
+    if (shared.secondMachineActive && &m == shared.secondMachine) {
         const int w = s.screenRect.width();
         s.screenRect.left += w;
         s.screenRect.right += w;
@@ -140,8 +140,8 @@ void blitGameScreen(App& app, Machine& m, const void* src) {
     s.screenRect = saved;
 }
 
-void drawMessage(App& app, const Machine& m) {
-    ScreenState& s = app.screen;
+void drawMessage(MachineShared& shared, const Machine& m) {
+    ScreenState& s = shared.screen;
     if (s.messageFrames <= 0 || s.messageMachine != &m) return;
     --s.messageFrames;
     const Display& d = s.display;
@@ -154,12 +154,12 @@ void drawMessage(App& app, const Machine& m) {
     d.drawText(d.context, s.gameSurface, 2 * k, 2 * k, s.messageText, 0xFFFFFF);
 }
 
-void presentFrame(App& app, Machine& m) {
-    if (app.screen.presentFrameCallback) app.screen.presentFrameCallback(app, m);
+void presentFrame(MachineShared& shared, Machine& m) {
+    if (shared.screen.presentFrameCallback) shared.screen.presentFrameCallback(shared, m);
 }
 
-void presentBorder(App& app) {
-    if (app.screen.presentBorderCallback) app.screen.presentBorderCallback(app);
+void presentBorder(MachineShared& shared) {
+    if (shared.screen.presentBorderCallback) shared.screen.presentBorderCallback(shared);
 }
 
 }  // namespace velnor

@@ -10,7 +10,8 @@
 #endif
 
 #include "cart/cartridge_info.h"
-#include "system/app.h"
+#include "records/shared.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "video/frame_output.h"
 #include "video/render_line.h"
@@ -21,9 +22,9 @@ namespace {
 
 // Super GB colour of a background, window or sprite pixel: the cell's
 // screen palette, except that shade 0 always comes from palette 0.
-uint16_t sgbColour(const App& app, int ly, int x, int shade) {
-    int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
-    return app.sgb.sgbColors[p * 4 + shade];
+uint16_t sgbColour(const MachineShared& shared, int ly, int x, int shade) {
+    int p = shade == 0 ? 0 : shared.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+    return shared.sgb.sgbColors[p * 4 + shade];
 }
 
 // Bit number of a one-bit mask (the first pixel of a tile row).
@@ -182,18 +183,18 @@ struct TileRun {
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
 // flips the top bit. The first window tile takes its mode from LCDC itself.
 int tileNumberFlip(const Machine& m, bool fromLcdc) {
-    const bool isSigned = fromLcdc ? !(m.memory[0xFF40] & 0x10) : m.tileDataBase == 0x800;
+    const bool isSigned = fromLcdc ? !(m.memory[LCDC] & 0x10) : m.tileDataBase == 0x800;
     return isSigned ? 0x80 : 0;
 }
 
 // Monochrome tiles from the map row into the line, from run.x to 159.
 template <class Out>
 void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
     const uint8_t* vram = m.memory + 0x8000;
-    const bool sgb = app.sgb.superGbActive != 0;
-    const int ly = m.memory[0xFF44];
+    const bool sgb = shared.sgb.superGbActive != 0;
+    const int ly = m.memory[LY];
     uint16_t colours[4];
     for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
     out.begin();
@@ -211,7 +212,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
                 owners[x] = static_cast<uint16_t>(run.ownerBase + n);
-                out.put(x, sgbColour(app, ly, x, m.bgpShades[n]));
+                out.put(x, sgbColour(shared, ly, x, m.bgpShades[n]));
             }
         } else {
             out.emit(owners, x, pixels, run.ownerBase);
@@ -229,7 +230,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
 // them (and keeps them out of its short supply of registers).
 template <bool firstSignedByLcdc, bool priorityAllowed, class Out>
 void drawColorTiles(Machine& m, Out& out, TileRun run) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
     // Compatibility mode: BGP shades into the first four palette words.
@@ -275,9 +276,9 @@ void fillLine(ScreenState& s, Out& out, uint16_t colour) {
 }
 
 TileRun backgroundRun(const Machine& m) {
-    const uint8_t* io = m.memory + 0xFF00;
-    const int y = (io[0x44] + io[0x42]) & 255;
-    const int scx = io[0x43];
+    const uint8_t* mem = m.memory;
+    const int y = (mem[LY] + mem[SCY]) & 255;
+    const int scx = mem[SCX];
     return TileRun{m.bgMapBase + (y >> 3) * 32, scx >> 3, y & 7, 0, 1 << (7 - (scx & 7)), 0};
 }
 
@@ -286,9 +287,9 @@ TileRun backgroundRun(const Machine& m) {
 // draws.
 template <class Out>
 void drawWindow(Machine& m, Out& out, bool color) {
-    const uint8_t* io = m.memory + 0xFF00;
-    const int lcdc = io[0x40], ly = io[0x44], wy = io[0x4A], wx = io[0x4B];
-    if (!(lcdc & 0x20) || !(m.app->screen.layerEnable & 2)) return;
+    const uint8_t* mem = m.memory;
+    const int lcdc = mem[LCDC], ly = mem[LY], wy = mem[WY], wx = mem[WX];
+    if (!(lcdc & 0x20) || !(m.shared->screen.layerEnable & 2)) return;
     if (ly < wy || wx - 7 > 159 || m.windowLineMarker > 143) return;
     if (m.windowLineMarker == -1) m.windowLineMarker = 0;
     const int w = m.windowLineMarker;
@@ -305,13 +306,13 @@ void drawWindow(Machine& m, Out& out, bool color) {
 
 template <class Out>
 void drawBackgroundMono(Machine& m, Out& out) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
-    if ((m.memory[0xFF40] & 1) && (s.layerEnable & 1)) {
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
+    if ((m.memory[LCDC] & 1) && (s.layerEnable & 1)) {
         drawMonoTiles(m, out, backgroundRun(m), false);
     } else {
         const int s0 = m.bgpShades[0];
-        fillLine(s, out, app.sgb.superGbActive ? app.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
+        fillLine(s, out, shared.sgb.superGbActive ? shared.sgb.sgbColors[s0] : m.bgPaletteRam[s0]);
         // A cleared LCDC bit 0 hides the window too; only the user's layer
         // switch leaves it visible over the blank line.
         if (s.layerEnable & 1) return;
@@ -321,11 +322,11 @@ void drawBackgroundMono(Machine& m, Out& out) {
 
 template <class Out>
 void drawBackgroundColor(Machine& m, Out& out) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     const bool colorGame = isColorGame(m);
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
-    if (((m.memory[0xFF40] & 1) || colorGame) && (s.layerEnable & 1)) {
+    if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
         drawColorTiles<false, true>(m, out, backgroundRun(m));
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
@@ -335,8 +336,8 @@ void drawBackgroundColor(Machine& m, Out& out) {
 }
 
 void writeLine(Machine& m) {
-    const ScreenState& s = m.app->screen;
-    const int ly = m.memory[0xFF44];
+    const ScreenState& s = m.shared->screen;
+    const int ly = m.memory[LY];
     // Unrolled: a table lookup per pixel is all the work, so the loop's own
     // count and branch would otherwise be half of it.
     if (s.pixelDepth == 16) {
@@ -351,11 +352,11 @@ void writeLine(Machine& m) {
 }
 
 bool spritesShown(const Machine& m) {
-    return (m.memory[0xFF40] & 2) && (m.app->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
+    return (m.memory[LCDC] & 2) && (m.shared->screen.layerEnable & 4) && m.lcdWarmupFrames == 0;
 }
 
 void drawLinePlain(Machine& m) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     PlainOut out{s.lineColors, {}};
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
@@ -386,12 +387,12 @@ bool directLines(const ScreenState& s) {
 bool isColorGame(const Machine& m) { return m.cartInfo && m.cartInfo->cgbSupport != 0; }
 
 void drawLine(Machine& m) {
-    ScreenState& s = m.app->screen;
+    ScreenState& s = m.shared->screen;
     // Nothing to draw into before video start-up, nor below the screen.
-    if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[0xFF44] > 143) return;
+    if (!hasColorLut(s) || !m.frameBufferRing[0] || m.memory[LY] > 143) return;
 #if defined(__SSE2__)
     if (directLines(s)) {
-        const int offset = m.memory[0xFF44] * 160;
+        const int offset = m.memory[LY] * 160;
         if (s.pixelDepth == 16) {
             uint16_t* row = reinterpret_cast<uint16_t*>(m.frameBufferRing[0]) + offset;
             drawLineDirect(m, row, s.colorLut16.get(),
@@ -417,10 +418,10 @@ uint32_t outputPixel(const ScreenState& s, uint16_t colour) {
 }
 
 uint32_t blankPixel(const Machine& m) {
-    const App& app = *m.app;
+    const MachineShared& shared = *m.shared;
     // Only the first machine runs in Super GB mode.
-    if (app.sgb.superGbActive && (!app.firstMachine || app.firstMachine == &m)) return 0;
-    return outputPixel(app.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
+    if (shared.sgb.superGbActive && (!shared.firstMachine || shared.firstMachine == &m)) return 0;
+    return outputPixel(shared.screen, m.cgbMode ? 0x7FFF : m.bgPaletteRam[0]);
 }
 
 void blankScreen(Machine& m) { fillRenderTarget(m, blankPixel(m)); }

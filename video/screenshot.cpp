@@ -6,7 +6,7 @@
 
 #include "cart/cartridge_info.h"
 #include "common/file_writer.h"
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "common/text.h"
 #include "video/frame_output.h"
@@ -54,10 +54,10 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-std::string screenshotFileName(App& app, Machine& m, const std::string& folder) {
+std::string screenshotFileName(MachineShared& shared, Machine& m, const std::string& folder) {
     std::string stem;
     if (!romNameBytes(m, stem)) {
-        const Machine* first = app.firstMachine ? app.firstMachine : &m;
+        const Machine* first = shared.firstMachine ? shared.firstMachine : &m;
         const uint8_t* t = first->cartInfo->title;
         std::string title;
         for (size_t i = 0; i < sizeof first->cartInfo->title && t[i]; ++i)
@@ -73,11 +73,11 @@ std::string screenshotFileName(App& app, Machine& m, const std::string& folder) 
     }
 }
 
-std::string takeScreenshot(App& app, bool ctrlDown) {
-    Machine* m = ctrlDown && app.secondMachine ? app.secondMachine : app.firstMachine;
+std::string takeScreenshot(MachineShared& shared, bool ctrlDown) {
+    Machine* m = ctrlDown && shared.secondMachine ? shared.secondMachine : shared.firstMachine;
     if (!m || !m->romLoaded) return "";
-    const std::string name = screenshotFileName(app, *m, "");
-    showScreenMessage(app, "Screenshot", 40, m);
+    const std::string name = screenshotFileName(shared, *m, "");
+    showScreenMessage(shared, "Screenshot", 40, m);
     writeScreenshotPng(*m, name);
     return name;
 }
@@ -114,7 +114,7 @@ bool writePixelsPng(const ScreenState& s, const uint8_t* pixels, int width, int 
 }
 
 bool writeScreenshotPng(Machine& m, const std::string& path) {
-    const ScreenState& s = m.app->screen;
+    const ScreenState& s = m.shared->screen;
     return writePixelsPng(s, m.frameBufferRing[0], 160, 144, 160 * (s.pixelDepth / 8), path);
 }
 

@@ -4,26 +4,25 @@
 #include <cstring>
 #include <new>
 
-#include "system/app.h"
+#include "common/settings.h"
+#include "records/sgb_state.h"
 
 namespace velnor {
 
-bool sgbAllocBuffers(App& app) {
-    SgbState& s = app.sgb;
+bool sgbAllocBuffers(SgbState& s) {
     if (!s.sgbBorderTiles) s.sgbBorderTiles = new (std::nothrow) uint8_t[8192]();
     if (!s.sgbBorderMap) s.sgbBorderMap = new (std::nothrow) uint8_t[2048]();
     return s.sgbBorderTiles && s.sgbBorderMap;
 }
 
-void sgbFreeBuffers(App& app) {
-    delete[] app.sgb.sgbBorderTiles;
-    delete[] app.sgb.sgbBorderMap;
-    app.sgb.sgbBorderTiles = nullptr;
-    app.sgb.sgbBorderMap = nullptr;
+void sgbFreeBuffers(SgbState& sgb) {
+    delete[] sgb.sgbBorderTiles;
+    delete[] sgb.sgbBorderMap;
+    sgb.sgbBorderTiles = nullptr;
+    sgb.sgbBorderMap = nullptr;
 }
 
-void sgbReset(App& app) {
-    SgbState& s = app.sgb;
+void sgbReset(SgbState& s) {
     s.sgbMultiplayerFresh = 1;
     s.sgbReceiveState = 0;
     s.sgbBitCount = 0;
@@ -52,8 +51,8 @@ void sgbReset(App& app) {
     }
 }
 
-bool sgbBorderShown(const App& app) {
-    return app.sgb.superGbActive || (app.settings.gbcSgbBorder && app.sgb.sgbBorderReceived);
+bool sgbBorderShown(const SgbState& sgb, const Settings& settings) {
+    return sgb.superGbActive || (settings.gbcSgbBorder && sgb.sgbBorderReceived);
 }
 
 }  // namespace velnor

@@ -1,6 +1,6 @@
 // The Super GB border: 32 x 28 tiles of 8 x 8 pixels with 16 colours, the
 // game picture in the 160 x 144 hole at (48, 40).
-#include "system/app.h"
+#include "records/shared.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
 
@@ -34,13 +34,13 @@ void drawTile(SgbState& s, int column, int row) {
 
 }  // namespace
 
-void renderBorder(App& app) {
-    SgbState& s = app.sgb;
+void renderBorder(MachineShared& shared) {
+    SgbState& s = shared.sgb;
     if (s.sgbBorderTiles && s.sgbBorderMap) {
         for (int row = 0; row < 28; ++row)
             for (int column = 0; column < 32; ++column) drawTile(s, column, row);
     }
-    presentBorder(app);
+    presentBorder(shared);
 }
 
 }  // namespace velnor

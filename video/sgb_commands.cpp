@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "records/machine.h"
 #include "video/frame_output.h"
 #include "video/render_line.h"
@@ -45,16 +45,16 @@ uint16_t word(const uint8_t* p, int at) {
 }
 
 
-uint8_t& cell(App& app, int x, int y) { return app.sgb.sgbAttrMap[y * kColumns + x]; }
+uint8_t& cell(SgbState& sgb, int x, int y) { return sgb.sgbAttrMap[y * kColumns + x]; }
 
 // Colour 0 is shared by all four palettes (the renderer takes it from
 // palette 0), and a border drawn with colour 0 of palette 4 shows it too.
-void setPalettes(App& app, const uint8_t* p, int a, int b) {
-    uint16_t* colors = app.sgb.sgbColors;
+void setPalettes(MachineShared& shared, const uint8_t* p, int a, int b) {
+    uint16_t* colors = shared.sgb.sgbColors;
     const uint16_t c0 = word(p, 1);
-    if (a == 0 && app.sgb.sgbBorderUsesColor0) {
+    if (a == 0 && shared.sgb.sgbBorderUsesColor0) {
         colors[64] = colors[80] = colors[96] = colors[112] = c0;
-        renderBorder(app);
+        renderBorder(shared);
     }
     colors[a * 4] = c0;
     colors[b * 4] = c0;
@@ -64,7 +64,7 @@ void setPalettes(App& app, const uint8_t* p, int a, int b) {
     }
 }
 
-void attrBlk(App& app, const uint8_t* p) {
+void attrBlk(SgbState& sgb, const uint8_t* p) {
     const int sets = std::clamp<int>(p[1], 1, 12);
     for (int i = 0; i < sets; ++i) {
         const uint8_t* d = p + 2 + 6 * i;
@@ -76,47 +76,47 @@ void attrBlk(App& app, const uint8_t* p) {
                 const bool within = x >= x1 && x <= x2 && y >= y1 && y <= y2;
                 const bool strictly = x > x1 && x < x2 && y > y1 && y < y2;
                 if (strictly) {
-                    if (control & 1) cell(app, x, y) = static_cast<uint8_t>(inside);
+                    if (control & 1) cell(sgb, x, y) = static_cast<uint8_t>(inside);
                 } else if (within) {
                     // With only the inside chosen, the edge belongs to it.
-                    if (control & 2) cell(app, x, y) = static_cast<uint8_t>(line);
-                    else if (control == 1) cell(app, x, y) = static_cast<uint8_t>(inside);
+                    if (control & 2) cell(sgb, x, y) = static_cast<uint8_t>(line);
+                    else if (control == 1) cell(sgb, x, y) = static_cast<uint8_t>(inside);
                 } else if (control & 4) {
-                    cell(app, x, y) = static_cast<uint8_t>(outside);
+                    cell(sgb, x, y) = static_cast<uint8_t>(outside);
                 }
             }
         }
     }
 }
 
-void attrLin(App& app, const uint8_t* p) {
+void attrLin(SgbState& sgb, const uint8_t* p) {
     const int lines = std::min<int>(p[1], 110);
     for (int i = 0; i < lines; ++i) {
         const uint8_t d = p[2 + i];
         const uint8_t palette = (d >> 5) & 3;
         if (d & 0x80) {
             const int y = std::min(d & 31, kRows - 1);
-            for (int x = 0; x < kColumns; ++x) cell(app, x, y) = palette;
+            for (int x = 0; x < kColumns; ++x) cell(sgb, x, y) = palette;
         } else {
             const int x = std::min(d & 31, kColumns - 1);
-            for (int y = 0; y < kRows; ++y) cell(app, x, y) = palette;
+            for (int y = 0; y < kRows; ++y) cell(sgb, x, y) = palette;
         }
     }
 }
 
-void attrDiv(App& app, const uint8_t* p) {
+void attrDiv(SgbState& sgb, const uint8_t* p) {
     const uint8_t after = p[1] & 3, before = (p[1] >> 2) & 3, on = (p[1] >> 4) & 3;
     const bool horizontal = p[1] & 0x40;
     const int at = std::min<int>(p[2], horizontal ? kRows - 1 : kColumns - 1);
     for (int y = 0; y < kRows; ++y) {
         for (int x = 0; x < kColumns; ++x) {
             const int n = horizontal ? y : x;
-            cell(app, x, y) = n < at ? before : n == at ? on : after;
+            cell(sgb, x, y) = n < at ? before : n == at ? on : after;
         }
     }
 }
 
-void attrChr(App& app, const uint8_t* p) {
+void attrChr(SgbState& sgb, const uint8_t* p) {
     int x = std::min(p[1] & 31, kColumns - 1);
     int y = std::min(p[2] & 31, kRows - 1);
     const int count = std::min((p[3] + 256 * p[4]) & 0x1FF, kColumns * kRows);
@@ -124,14 +124,14 @@ void attrChr(App& app, const uint8_t* p) {
     for (int i = 0; i < count; ++i) {
         const uint8_t palette = (p[6 + i / 4] >> (6 - 2 * (i % 4))) & 3;
         if (!downwards) {
-            cell(app, x, y) = palette;
+            cell(sgb, x, y) = palette;
             if (++x == kColumns) {
                 x = 0;
                 if (++y == kRows) return;
             }
         } else {
             // Top to bottom, palette 0 leaves the cell as it was.
-            if (palette != 0) cell(app, x, y) = palette;
+            if (palette != 0) cell(sgb, x, y) = palette;
             if (++y == kRows) {
                 y = 0;
                 if (++x == kColumns) return;
@@ -140,19 +140,19 @@ void attrChr(App& app, const uint8_t* p) {
     }
 }
 
-void attrSet(App& app, int file) {
+void attrSet(SgbState& sgb, int file) {
     file = std::min(file, kAttrFiles - 1);
-    std::memcpy(app.sgb.sgbAttrMap, app.sgb.sgbAttrFiles + file * kColumns * kRows,
+    std::memcpy(sgb.sgbAttrMap, sgb.sgbAttrFiles + file * kColumns * kRows,
                 kColumns * kRows);
 }
 
-void palSet(App& app, Machine& m, const uint8_t* p) {
-    SgbState& s = app.sgb;
+void palSet(MachineShared& shared, Machine& m, const uint8_t* p) {
+    SgbState& s = shared.sgb;
     for (int k = 0; k < 4; ++k) {
         const int number = p[1 + 2 * k] + 256 * (p[2 + 2 * k] & 1);
         std::memcpy(s.sgbColors + k * 4, s.sgbSystemPalettes + number * 4, 4 * sizeof(uint16_t));
     }
-    if (p[9] & 0x80) attrSet(app, p[9] & 0x3F);
+    if (p[9] & 0x80) attrSet(shared.sgb, p[9] & 0x3F);
     if (p[9] & 0x40) {
         s.sgbMaskMode = SgbMaskOff;
         // The rest of the frame being drawn is not shown.
@@ -160,8 +160,7 @@ void palSet(App& app, Machine& m, const uint8_t* p) {
     }
 }
 
-void mltReq(App& app, const uint8_t* p) {
-    SgbState& s = app.sgb;
+void mltReq(SgbState& s, const uint8_t* p) {
     if (p[1] & 1) {
         s.sgbMultiplayer = 1;
         s.sgbFourPlayers = (p[1] >> 1) & 1;
@@ -174,8 +173,8 @@ void mltReq(App& app, const uint8_t* p) {
     }
 }
 
-void maskEn(App& app, Machine& m, const uint8_t* p) {
-    SgbState& s = app.sgb;
+void maskEn(MachineShared& shared, Machine& m, const uint8_t* p) {
+    SgbState& s = shared.sgb;
     const int previous = s.sgbMaskMode;
     s.sgbMaskMode = p[1] & 3;
     switch (s.sgbMaskMode) {
@@ -185,10 +184,10 @@ void maskEn(App& app, Machine& m, const uint8_t* p) {
     case SgbMaskFreeze:
         // Frozen on the newest finished frame alone, so a mixed picture
         // does not stay blended.
-        if (app.settings.mixFrames != 0 && previous == SgbMaskOff && m.frameBufferRing[0] &&
+        if (shared.settings.mixFrames != 0 && previous == SgbMaskOff && m.frameBufferRing[0] &&
             m.frameBufferRing[1]) {
             std::memcpy(m.frameBufferRing[0], m.frameBufferRing[1],
-                        160 * 144 * (app.screen.pixelDepth / 8));
+                        160 * 144 * (shared.screen.pixelDepth / 8));
             m.framesReady += 1;
         }
         break;
@@ -197,7 +196,7 @@ void maskEn(App& app, Machine& m, const uint8_t* p) {
         m.framesReady += 1;
         break;
     default:
-        fillAllFrameBuffers(m, outputPixel(app.screen, s.sgbColors[0]));
+        fillAllFrameBuffers(m, outputPixel(shared.screen, s.sgbColors[0]));
         m.framesReady += 1;
         break;
     }
@@ -205,34 +204,34 @@ void maskEn(App& app, Machine& m, const uint8_t* p) {
 
 }  // namespace
 
-void sgbDispatch(App& app, Machine& m) {
-    SgbState& s = app.sgb;
+void sgbDispatch(MachineShared& shared, Machine& m) {
+    SgbState& s = shared.sgb;
     const uint8_t* p = s.sgbPacketBuffer;
     switch (p[0] >> 3) {
     case Pal01:
-        setPalettes(app, p, 0, 1);
+        setPalettes(shared, p, 0, 1);
         if (s.sgbMaskMode == SgbMaskFreeze) s.sgbMaskMode = SgbMaskOff;
         break;
-    case Pal23: setPalettes(app, p, 2, 3); break;
-    case Pal03: setPalettes(app, p, 0, 3); break;
-    case Pal12: setPalettes(app, p, 1, 2); break;
-    case AttrBlk: attrBlk(app, p); break;
-    case AttrLin: attrLin(app, p); break;
-    case AttrDiv: attrDiv(app, p); break;
-    case AttrChr: attrChr(app, p); break;
-    case SouTrn: sgbVramTransfer(app, m); break;  // no sound to play it on
-    case PalSet: palSet(app, m, p); break;
-    case PalTrn: sgbPalTrn(app, m); break;
+    case Pal23: setPalettes(shared, p, 2, 3); break;
+    case Pal03: setPalettes(shared, p, 0, 3); break;
+    case Pal12: setPalettes(shared, p, 1, 2); break;
+    case AttrBlk: attrBlk(shared.sgb, p); break;
+    case AttrLin: attrLin(shared.sgb, p); break;
+    case AttrDiv: attrDiv(shared.sgb, p); break;
+    case AttrChr: attrChr(shared.sgb, p); break;
+    case SouTrn: sgbVramTransfer(shared.sgb, m); break;  // no sound to play it on
+    case PalSet: palSet(shared, m, p); break;
+    case PalTrn: sgbPalTrn(shared.sgb, m); break;
     case IconEn: s.sgbPacketsEnabled = (p[1] & 4) ? 0 : 1; break;
-    case MltReq: mltReq(app, p); break;
-    case ChrTrn: sgbChrTrn(app, m, p); break;
-    case PctTrn: sgbPctTrn(app, m); break;
-    case AttrTrn: sgbAttrTrn(app, m); break;
+    case MltReq: mltReq(shared.sgb, p); break;
+    case ChrTrn: sgbChrTrn(shared, m, p); break;
+    case PctTrn: sgbPctTrn(shared, m); break;
+    case AttrTrn: sgbAttrTrn(shared.sgb, m); break;
     case AttrSet:
-        attrSet(app, p[1] & 0x3F);
+        attrSet(shared.sgb, p[1] & 0x3F);
         if (p[1] & 0x40) s.sgbMaskMode = SgbMaskOff;
         break;
-    case MaskEn: maskEn(app, m, p); break;
+    case MaskEn: maskEn(shared, m, p); break;
     default: break;  // SOUND, ATRC_EN, TEST_EN, DATA_SND, DATA_TRN, JUMP and above
     }
     std::memset(s.sgbPacketBuffer, 0, sizeof s.sgbPacketBuffer);

@@ -6,19 +6,21 @@
 
 namespace velnor {
 
-struct App;
+struct Machine;
+struct MachineShared;
+struct SgbState;
 
 // Carries out the command in sgbPacketBuffer, then clears the buffer.
-void sgbDispatch(App& app, Machine& machine);
+void sgbDispatch(MachineShared& shared, Machine& machine);
 
 // Reads the 4160-byte block the game shows on its background into
 // sgbTransferBuffer.
-void sgbVramTransfer(App& app, const Machine& machine);
+void sgbVramTransfer(SgbState& sgb, const Machine& machine);
 
 // The transfer commands; p is the packet buffer.
-void sgbPalTrn(App& app, const Machine& machine);
-void sgbAttrTrn(App& app, const Machine& machine);
-void sgbChrTrn(App& app, Machine& machine, const uint8_t* p);
-void sgbPctTrn(App& app, Machine& machine);
+void sgbPalTrn(SgbState& sgb, const Machine& machine);
+void sgbAttrTrn(SgbState& sgb, const Machine& machine);
+void sgbChrTrn(MachineShared& shared, Machine& machine, const uint8_t* p);
+void sgbPctTrn(MachineShared& shared, Machine& machine);
 
 }  // namespace velnor

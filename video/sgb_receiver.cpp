@@ -5,7 +5,7 @@
 // packet says how many packets the command has.
 #include <cstring>
 
-#include "system/app.h"
+#include "records/shared.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"
 
@@ -74,8 +74,8 @@ void dropPackets(SgbState& s) {
     s.sgbTimer = 0;
 }
 
-void endOfPulse(App& app, Machine& m) {
-    SgbState& s = app.sgb;
+void endOfPulse(MachineShared& shared, Machine& m) {
+    SgbState& s = shared.sgb;
     if (s.sgbBitCount < 128) {
         if (s.sgbPacketCount < 0 || s.sgbPacketCount >= kPackets || s.sgbByteIndex < 0 ||
             s.sgbByteIndex >= kPacketBytes)
@@ -95,14 +95,14 @@ void endOfPulse(App& app, Machine& m) {
     if (s.sgbPacketCount == (s.sgbPacketBuffer[0] & 7)) {
         s.sgbPacketCount = 0;
         s.sgbReceiveState = 0;
-        sgbDispatch(app, m);
+        sgbDispatch(shared, m);
     } else if (s.sgbPacketCount >= kPackets) {
         dropPackets(s);
     }
 }
 
-void receivingWrite(App& app, Machine& m, int v) {
-    SgbState& s = app.sgb;
+void receivingWrite(MachineShared& shared, Machine& m, int v) {
+    SgbState& s = shared.sgb;
     s.sgbHandshake = 0;
     switch (v) {
     case 0x00:
@@ -111,19 +111,19 @@ void receivingWrite(App& app, Machine& m, int v) {
         return;
     case 0x20: s.sgbCurrentBit = 0; break;
     case 0x10: s.sgbCurrentBit = 0x80; break;
-    default: return endOfPulse(app, m);
+    default: return endOfPulse(shared, m);
     }
     s.sgbTimer = kSgbReceiveTimeout;
 }
 
 }  // namespace
 
-void sgbJoypadWrite(App& app, Machine& m, uint8_t value) {
-    SgbState& s = app.sgb;
+void sgbJoypadWrite(MachineShared& shared, Machine& m, uint8_t value) {
+    SgbState& s = shared.sgb;
     const int v = value & 0x30;
     switch (s.sgbReceiveState) {
     case 1: return resetPulseWrite(s, v);
-    case 2: return receivingWrite(app, m, v);
+    case 2: return receivingWrite(shared, m, v);
     default:
         s.sgbReceiveState = 0;  // also any value a loaded state brought
         return idleWrite(s, v);
@@ -132,6 +132,6 @@ void sgbJoypadWrite(App& app, Machine& m, uint8_t value) {
 
 // A read of P1 leaves the packet being received alone: development kits
 // read P1 twice after every write of a packet bit.
-void sgbJoypadRead(App& app) { app.sgb.sgbHandshake |= 4; }
+void sgbJoypadRead(SgbState& sgb) { sgb.sgbHandshake |= 4; }
 
 }  // namespace velnor

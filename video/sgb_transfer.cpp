@@ -5,9 +5,9 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
-#include "system/app.h"
-#include "core/bus.h"
-#include "system/machine.h"
+#include "records/io_register.h"
+#include "records/shared.h"
+#include "records/page_table.h"
 #include "common/messages.h"
 #include "video/frame_output.h"
 #include "video/sgb.h"
@@ -22,32 +22,32 @@ constexpr int kTilesPart = 1, kTilesHighPart = 2, kMapPart = 4;
 // A complete border: drawn, the frozen picture put back over it, and for
 // a Color game with "GBC with Initial SGB Border" the restart in colour
 // inside the border just received.
-void borderFinished(App& app, Machine& m) {
-    SgbState& s = app.sgb;
+void borderFinished(MachineShared& shared, Machine& m) {
+    SgbState& s = shared.sgb;
     s.sgbBorderUsesColor0 = 0;
-    renderBorder(app);
+    renderBorder(shared);
     if (s.sgbMaskMode == SgbMaskFreeze) m.framesReady += 1;
     s.sgbBorderReceived = 1;
     s.sgbBorderParts = 0;
 
-    Machine* first = app.firstMachine;
-    if (!first || app.settings.gbcSgbBorder != 2) return;
+    Machine* first = shared.firstMachine;
+    if (!first || shared.settings.gbcSgbBorder != 2) return;
     if (!(first->cartInfo && first->cartInfo->cgbSupport) && first->systemKind != SystemColor)
         return;
     s.superGbActive = 0;
     first->cgbMode = 1;
     s.sgbMaskMode = SgbMaskOff;
-    if (!writeBatterySave(*first)) showMessage(app, MsgWritingSaveFailed);
-    resetMachine(*first, 0);
-    if (!readBatterySave(*first, false)) showMessage(app, MsgReadingSaveFailed);
+    if (!writeBatterySave(*first)) showMessage(shared, MsgWritingSaveFailed);
+    shared.system.resetMachine(*first, 0);
+    if (!readBatterySave(*first, false)) showMessage(shared, MsgReadingSaveFailed);
 }
 
 }  // namespace
 
-void sgbVramTransfer(App& app, const Machine& m) {
-    const uint8_t lcdc = m.memory[0xFF40];
+void sgbVramTransfer(SgbState& sgb, const Machine& m) {
+    const uint8_t lcdc = m.memory[LCDC];
     const uint16_t map = (lcdc & 0x08) ? 0x9C00 : 0x9800;
-    uint8_t* out = app.sgb.sgbTransferBuffer;
+    uint8_t* out = sgb.sgbTransferBuffer;
     for (int row = 0; row < 13; ++row) {
         for (int column = 0; column < 20; ++column) {
             const uint8_t tile = pageByte(m, static_cast<uint16_t>(map + row * 32 + column));
@@ -58,35 +58,35 @@ void sgbVramTransfer(App& app, const Machine& m) {
     }
 }
 
-void sgbPalTrn(App& app, const Machine& m) {
-    sgbVramTransfer(app, m);
-    const uint8_t* in = app.sgb.sgbTransferBuffer;
+void sgbPalTrn(SgbState& sgb, const Machine& m) {
+    sgbVramTransfer(sgb, m);
+    const uint8_t* in = sgb.sgbTransferBuffer;
     for (int i = 0; i < 512 * 4; ++i)
-        app.sgb.sgbSystemPalettes[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
+        sgb.sgbSystemPalettes[i] = static_cast<uint16_t>(in[2 * i] | in[2 * i + 1] << 8);
 }
 
-void sgbAttrTrn(App& app, const Machine& m) {
-    sgbVramTransfer(app, m);
-    const uint8_t* in = app.sgb.sgbTransferBuffer;
-    uint8_t* files = app.sgb.sgbAttrFiles;
+void sgbAttrTrn(SgbState& sgb, const Machine& m) {
+    sgbVramTransfer(sgb, m);
+    const uint8_t* in = sgb.sgbTransferBuffer;
+    uint8_t* files = sgb.sgbAttrFiles;
     // Four cells a byte, the first in the top bits.
     for (int i = 0; i < 45 * 360 / 4; ++i)
         for (int k = 0; k < 4; ++k) files[i * 4 + k] = (in[i] >> (6 - 2 * k)) & 3;
 }
 
-void sgbChrTrn(App& app, Machine& m, const uint8_t* p) {
-    SgbState& s = app.sgb;
-    sgbVramTransfer(app, m);
+void sgbChrTrn(MachineShared& shared, Machine& m, const uint8_t* p) {
+    SgbState& s = shared.sgb;
+    sgbVramTransfer(s, m);
     if (!s.sgbBorderTiles) return;
     const bool high = p[1] & 1;
     std::memcpy(s.sgbBorderTiles + (high ? 4096 : 0), s.sgbTransferBuffer, 4096);
     s.sgbBorderParts |= high ? kTilesHighPart : kTilesPart;
-    if (s.sgbBorderParts == (kTilesPart | kTilesHighPart | kMapPart)) borderFinished(app, m);
+    if (s.sgbBorderParts == (kTilesPart | kTilesHighPart | kMapPart)) borderFinished(shared, m);
 }
 
-void sgbPctTrn(App& app, Machine& m) {
-    SgbState& s = app.sgb;
-    sgbVramTransfer(app, m);
+void sgbPctTrn(MachineShared& shared, Machine& m) {
+    SgbState& s = shared.sgb;
+    sgbVramTransfer(s, m);
     if (!s.sgbBorderMap) return;
     const uint8_t* in = s.sgbTransferBuffer;
     std::memcpy(s.sgbBorderMap, in, 2048);
@@ -97,7 +97,7 @@ void sgbPctTrn(App& app, Machine& m) {
     colors[64] = colors[80] = colors[96] = colors[112] = colors[0];
     if (colors[113] == 0xF09F && colors[125] == 0) colors[113] = colors[125] = colors[0];
     s.sgbBorderParts |= kMapPart;
-    if (s.sgbBorderParts & (kTilesPart | kTilesHighPart)) borderFinished(app, m);
+    if (s.sgbBorderParts & (kTilesPart | kTilesHighPart)) borderFinished(shared, m);
 }
 
 }  // namespace velnor

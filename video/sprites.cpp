@@ -4,7 +4,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "system/app.h"
+#include "records/shared.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "video/render_line.h"
 #include "video/renderer.h"
@@ -24,7 +25,7 @@ struct SpritePriority {
 
 inline SpritePriority spritePriority(const Machine& m, bool colorGame, int attr, int spriteX) {
     const bool cgb = m.cgbMode != 0;
-    return {!(cgb && colorGame && !(m.memory[0xFF40] & 1)), (attr & 0x80) != 0, cgb, spriteX};
+    return {!(cgb && colorGame && !(m.memory[LCDC] & 1)), (attr & 0x80) != 0, cgb, spriteX};
 }
 
 // Hidden by the background or the window.
@@ -130,9 +131,9 @@ inline bool spriteOnLine(Machine& m, const LineTarget& target, int i, int row, b
 
 void drawSprites(Machine& m, const LineTarget& target, bool fast) {
     const uint8_t* oam = m.memory + 0xFE00;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
-    const bool limit = m.app->settings.spriteLimit;
-    const int ly = m.memory[0xFF44];
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
+    const bool limit = m.shared->settings.spriteLimit;
+    const int ly = m.memory[LY];
     const unsigned height = tall ? 16 : 8;
 #if defined(__SSE2__)
     if (fast) {
@@ -166,11 +167,11 @@ void drawSprites(Machine& m, const LineTarget& target, bool fast) {
 namespace {
 
 void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
     const uint8_t* oam = m.memory + 0xFE00;
     const uint8_t* entry = oam + sprite * 4;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
     const int spriteX = entry[1];
     const int attr = entry[3];
     const int tile = tall ? (entry[2] & 0xFE) : entry[2];
@@ -186,8 +187,8 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
     const SpritePriority rule = spritePriority(m, colorGame, attr, spriteX);
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
-    const bool sgb = !cgb && app.sgb.superGbActive;
-    const int ly = m.memory[0xFF44];
+    const bool sgb = !cgb && shared.sgb.superGbActive;
+    const int ly = m.memory[LY];
     // Shade 0 is transparent: a row without other shades draws nothing.
     const int opaque = lo | hi;
     if (opaque == 0) return;
@@ -207,8 +208,8 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
             colour = m.objPaletteRam[shades[n] + (obp1 ? 4 : 0)];
         } else if (sgb) {
             const int shade = shades[n];
-            const int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
-            colour = app.sgb.sgbColors[p * 4 + shade];
+            const int p = shade == 0 ? 0 : shared.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+            colour = shared.sgb.sgbColors[p * 4 + shade];
         } else {
             colour = m.objPaletteRam[shades[n]];
         }
@@ -219,11 +220,11 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row) {
 // The same rules with the row's colours looked up once and only the opaque
 // pixels on the screen visited.
 void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row) {
-    App& app = *m.app;
-    ScreenState& s = app.screen;
+    MachineShared& shared = *m.shared;
+    ScreenState& s = shared.screen;
     const uint8_t* oam = m.memory + 0xFE00;
     const uint8_t* entry = oam + sprite * 4;
-    const bool tall = (m.memory[0xFF40] & 0x04) != 0;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
     const int spriteX = entry[1];
     const int attr = entry[3];
     const int tile = tall ? (entry[2] & 0xFE) : entry[2];
@@ -249,8 +250,8 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
     const SpritePriority rule = spritePriority(m, colorGame, attr, spriteX);
     const bool obp1 = (attr & 0x10) != 0;
     const uint8_t* shades = obp1 ? m.obp1Shades : m.obp0Shades;
-    const bool sgb = !cgb && app.sgb.superGbActive;
-    const int ly = m.memory[0xFF44];
+    const bool sgb = !cgb && shared.sgb.superGbActive;
+    const int ly = m.memory[LY];
     uint16_t colours[4];
     for (int n = 1; n < 4; ++n) {
         if (cgb && colorGame) colours[n] = m.objPaletteRam[(attr & 7) * 4 + n];
@@ -277,8 +278,8 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
         s.lineOwner[x] = static_cast<uint16_t>(0x200 + sprite);
         if (sgb) {
             const int shade = shades[n];
-            const int p = shade == 0 ? 0 : app.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
-            target.put(x, app.sgb.sgbColors[p * 4 + shade]);
+            const int p = shade == 0 ? 0 : shared.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+            target.put(x, shared.sgb.sgbColors[p * 4 + shade]);
         } else {
             target.putPixel(x, pixels[n]);
         }

@@ -13,6 +13,7 @@
 #include "app/debug/debug_windows.h"
 #include "app/shell.h"
 #include "debug/machine_view.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -30,8 +31,8 @@ QString areaName(const Machine& m, uint16_t a) {
     if (a < 0xE000) return QString("WRAM%1").arg(bank);
     if (a < 0xFE00) return "ECHO";
     if (a < 0xFEA0) return "OAM";
-    if (a < 0xFF00) return "----";
-    if (a < 0xFF80 || a == 0xFFFF) return "I/O";
+    if (a < IO_PAGE) return "----";
+    if (a < HRAM || a == IE) return "I/O";
     return "HRAM";
 }
 

@@ -12,6 +12,7 @@
 #include "app/debug/debug_windows.h"
 #include "app/shell.h"
 #include "debug/machine_view.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 
 namespace velnor {
@@ -164,7 +165,7 @@ void makeSpritesWindow(Shell& shell, DebugWindow& w) {
     w.refresh = [&shell, &w, table, summary] {
         const Machine& m = first(shell);
         const std::vector<SpriteInfo> sprites = spriteTable(m);
-        const bool tall = m.memory[0xFF40] & 0x04;
+        const bool tall = m.memory[LCDC] & 0x04;
         // All 40 side by side, as the sheet the picture of the viewer shows.
         Picture sheet;
         sheet.width = 40 * 8;
@@ -199,7 +200,7 @@ void makeSpritesWindow(Shell& shell, DebugWindow& w) {
             if (s.onLine) ++onLine;
         }
         summary->setText(QString::asprintf("Line %d: %d sprite%s on the line, %d drawn (at most 10)",
-                                           m.memory[0xFF44], onLine, onLine == 1 ? "" : "s",
+                                           m.memory[LY], onLine, onLine == 1 ? "" : "s",
                                            onLine < 10 ? onLine : 10));
         w.picture = QImage(sheet.width, sheet.height, QImage::Format_ARGB32);
         std::memcpy(w.picture.bits(), sheet.pixels.data(), sheet.pixels.size() * 4);

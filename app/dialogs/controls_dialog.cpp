@@ -17,7 +17,7 @@
 
 #include "app/shell.h"
 #include "input/capture.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 #include "platform/qt/key_events.h"
 
 namespace velnor {

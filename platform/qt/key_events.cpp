@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include "input/scan_codes.h"
+#include "platform/scan_codes.h"
 
 namespace velnor {
 

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "input/input_state.h"
-
 namespace velnor {
 
 namespace {
@@ -33,50 +31,50 @@ bool pollSdlJoystick(void* context, JoystickState& state) {
     return true;
 }
 
-bool openAny(InputState& input) {
+bool openAny(JoystickPort& joystick) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         SDL_Joystick* device = SDL_JoystickOpen(i);
         if (!device) continue;
-        input.pollJoystick = pollSdlJoystick;
-        input.joystickContext = device;
+        joystick.poll = pollSdlJoystick;
+        joystick.context = device;
         return true;
     }
     return false;
 }
 
-void closeDevice(InputState& input) {
-    if (!input.pollJoystick) return;
-    SDL_JoystickClose(static_cast<SDL_Joystick*>(input.joystickContext));
-    input.pollJoystick = nullptr;
-    input.joystickContext = nullptr;
+void closeDevice(JoystickPort& joystick) {
+    if (!joystick.poll) return;
+    SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick.context));
+    joystick.poll = nullptr;
+    joystick.context = nullptr;
 }
 
 }  // namespace
 
-bool openFirstJoystick(InputState& input) {
-    if (!input.joystickLayerStarted) {
+bool openFirstJoystick(JoystickPort& joystick) {
+    if (!joystick.layerStarted) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
-        input.joystickLayerStarted = true;
+        joystick.layerStarted = true;
     }
-    return input.pollJoystick || openAny(input);
+    return joystick.poll || openAny(joystick);
 }
 
-bool refreshJoystick(InputState& input) {
-    if (!input.joystickLayerStarted) return false;
+bool refreshJoystick(JoystickPort& joystick) {
+    if (!joystick.layerStarted) return false;
     SDL_JoystickUpdate();  // also notices devices coming and going
-    if (input.pollJoystick) {
-        if (SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(input.joystickContext))) return false;
-        closeDevice(input);
-        openAny(input);
+    if (joystick.poll) {
+        if (SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(joystick.context))) return false;
+        closeDevice(joystick);
+        openAny(joystick);
         return true;
     }
-    return openAny(input);
+    return openAny(joystick);
 }
 
-void closeJoystick(InputState& input) {
-    closeDevice(input);
-    if (input.joystickLayerStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    input.joystickLayerStarted = false;
+void closeJoystick(JoystickPort& joystick) {
+    closeDevice(joystick);
+    if (joystick.layerStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    joystick.layerStarted = false;
 }
 
 }  // namespace velnor

@@ -2,17 +2,17 @@
 // with a 25% dead zone, buttons 0-9. No joystick is not an error.
 #pragma once
 
-#include "input/input_state.h"
+#include "platform/joystick.h"
 
 namespace velnor {
 
-// Opens the first joystick and hooks it into the input state; false when there
+// Opens the first joystick and hands it out through the port; false when there
 // is none (the program runs with the keyboard alone). The joystick layer
 // stays started, so a pad connected later is found by refreshJoystick.
-bool openFirstJoystick(InputState& input);
+bool openFirstJoystick(JoystickPort& joystick);
 // Hot-plug: drops a joystick that was unplugged and opens the first one
 // when none is open. True when the opened joystick changed.
-bool refreshJoystick(InputState& input);
-void closeJoystick(InputState& input);
+bool refreshJoystick(JoystickPort& joystick);
+void closeJoystick(JoystickPort& joystick);
 
 }  // namespace velnor

@@ -13,6 +13,7 @@
 
 #include "app/menu_ids.h"
 #include "debug/machine_view.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "shell_fixture.h"
 #include "system/run_frame.h"
@@ -78,7 +79,7 @@ void expectMapMatches(StartedShell& s) {
     const QImage shown = debugViewPicture(s.shell, MenuDebugTileMaps);
     ASSERT_EQ(shown.size(), QSize(256, 256));
     const Machine& m = s.first();
-    const uint8_t lcdc = m.memory[0xFF40];
+    const uint8_t lcdc = m.memory[LCDC];
     int compared = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -90,7 +91,7 @@ void expectMapMatches(StartedShell& s) {
             const int tx = (a & 0x20) ? 7 - x % 8 : x % 8, ty = (a & 0x40) ? 7 - y % 8 : y % 8;
             const int c = colorNumber(vramOf(m) + ((a & 0x08) ? 0x2000 : 0) + data, tx, ty);
             const uint32_t expected = m.cgbMode ? rgb15(m.bgPaletteRam[(a & 7) * 4 + c])
-                                                : grey((m.memory[0xFF47] >> (c * 2)) & 3);
+                                                : grey((m.memory[BGP] >> (c * 2)) & 3);
             const uint32_t got = pixelOf(shown, x, y);
             if (got == 0xFFFF2020u) continue;  // the scroll rectangle or the window's cross
             ASSERT_EQ(got, expected) << x << "," << y;
@@ -120,7 +121,7 @@ TEST(DebugViewers, SpritesAreTheOamEntries) {
         menuCommand(s.shell, MenuDebugSprites);
         const QImage shown = debugViewPicture(s.shell, MenuDebugSprites);
         const Machine& m = s.first();
-        const int height = (m.memory[0xFF40] & 4) ? 16 : 8;
+        const int height = (m.memory[LCDC] & 4) ? 16 : 8;
         ASSERT_EQ(shown.size(), QSize(320, height));
         int opaque = 0;
         for (int i = 0; i < 40; ++i) {
@@ -141,7 +142,7 @@ TEST(DebugViewers, SpritesAreTheOamEntries) {
                     ++opaque;
                     const uint32_t expected =
                         m.cgbMode ? rgb15(m.objPaletteRam[(a & 7) * 4 + c])
-                                  : grey((m.memory[(a & 0x10) ? 0xFF49 : 0xFF48] >> (c * 2)) & 3);
+                                  : grey((m.memory[(a & 0x10) ? OBP1 : OBP0] >> (c * 2)) & 3);
                     ASSERT_EQ(got, expected) << "sprite " << i;
                 }
         }

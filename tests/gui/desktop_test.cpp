@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "input/key_names.h"
 #include "app/command_line.h"
 #include "app/menu_ids.h"
 #include "app/keys_help.h"
@@ -323,13 +324,13 @@ TEST(Joystick, HotPluggedPadIsFoundAndUsed) {
     testing::TempDir roms;
     StartedShell s(writeTestRom(roms, "pad.gb"));
     InputState& input = s.app().input;
-    closeJoystick(input);
-    ASSERT_FALSE(openFirstJoystick(input));  // nothing plugged in yet
+    closeJoystick(input.joystick);
+    ASSERT_FALSE(openFirstJoystick(input.joystick));  // nothing plugged in yet
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 10, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
-    EXPECT_TRUE(refreshJoystick(input));
-    ASSERT_NE(input.pollJoystick, nullptr);
-    auto* pad = static_cast<SDL_Joystick*>(input.joystickContext);
+    EXPECT_TRUE(refreshJoystick(input.joystick));
+    ASSERT_NE(input.joystick.poll, nullptr);
+    auto* pad = static_cast<SDL_Joystick*>(input.joystick.context);
     SDL_JoystickSetVirtualButton(pad, 2, 1);  // Start
     SDL_JoystickSetVirtualAxis(pad, 0, 32767);
     s.app().settings.joystickPlayer = 0;
@@ -338,10 +339,10 @@ TEST(Joystick, HotPluggedPadIsFoundAndUsed) {
     pollJoypad(s.app(), s.first(), 0);
     EXPECT_EQ(s.first().buttonStart, 0);
     EXPECT_EQ(s.first().buttonRight, 0);
-    EXPECT_FALSE(refreshJoystick(input));  // still there: nothing changes
+    EXPECT_FALSE(refreshJoystick(input.joystick));  // still there: nothing changes
     SDL_JoystickDetachVirtual(index);
-    EXPECT_TRUE(refreshJoystick(input));
-    EXPECT_EQ(input.pollJoystick, nullptr);
+    EXPECT_TRUE(refreshJoystick(input.joystick));
+    EXPECT_EQ(input.joystick.poll, nullptr);
 }
 
 }  // namespace

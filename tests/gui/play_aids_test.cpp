@@ -24,7 +24,7 @@
 #include "app/menu_ids.h"
 #include "system/machine.h"
 #include "system/run_frame.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 #include "shell_fixture.h"
 
 namespace velnor::gui {

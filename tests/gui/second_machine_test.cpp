@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "cart/battery.h"
+#include "records/io_register.h"
 #include "records/machine.h"
 #include "core/serial.h"
 #include "platform/qt/display.h"
@@ -88,10 +89,10 @@ TEST(SecondMachine, LoadSameSplitsTheWindowAndCloseMakesItSingle) {
 
     menuCommand(s.shell, 16);
     EXPECT_EQ(s.app().input.softResetRequest, 2);
-    ASSERT_NE(second->memory[0xFF04], 0);
+    ASSERT_NE(second->memory[DIV], 0);
     menuCommand(s.shell, 4);  // hard reset of the second machine only
-    EXPECT_EQ(second->memory[0xFF04], 0);
-    EXPECT_NE(s.first().memory[0xFF04], 0);
+    EXPECT_EQ(second->memory[DIV], 0);
+    EXPECT_NE(s.first().memory[DIV], 0);
 
     menuCommand(s.shell, 3);
     EXPECT_EQ(s.app().secondMachineActive, 0);
@@ -137,8 +138,8 @@ TEST(SecondMachine, LoadRomDialogAndItsCancelPath) {
     EXPECT_FALSE(second->romLoaded);
     EXPECT_EQ(s.title(), "velnor - first");
     runOneFrame(s);
-    EXPECT_EQ(second->memory[0xFF04], 0);  // idle: not stepped
-    EXPECT_NE(s.first().memory[0xFF04], 0);
+    EXPECT_EQ(second->memory[DIV], 0);  // idle: not stepped
+    EXPECT_NE(s.first().memory[DIV], 0);
 
     DialogAnswer pick;
     pick.file = other;
@@ -252,16 +253,16 @@ TEST(SecondMachine, StatesInTheSecondMachinesSlot) {
     menuCommand(s.shell, 5);
     runOneFrame(s);
     Machine& second = *s.app().secondMachine;
-    const uint8_t div = second.memory[0xFF04];
+    const uint8_t div = second.memory[DIV];
     menuCommand(s.shell, 8);
     const std::string dir = s.app().settings.stateDirectory;
     EXPECT_TRUE(std::filesystem::exists(dir + "/tetrus.s23"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/tetrus.st3"));
     EXPECT_FALSE(std::filesystem::exists(dir + "/tetrus.st0"));
     runOneFrame(s);
-    ASSERT_NE(second.memory[0xFF04], div);
+    ASSERT_NE(second.memory[DIV], div);
     menuCommand(s.shell, 7);
-    EXPECT_EQ(second.memory[0xFF04], div);
+    EXPECT_EQ(second.memory[DIV], div);
     EXPECT_TRUE(s.messages().empty());
 }
 

@@ -12,26 +12,39 @@ wait_until() {
   done
 }
 
-# Runs "$@" in a private X server. -displayfd has the server pick a free
-# display number and write it once it accepts clients, so servers started
-# at once by other test runs never collide. The server takes the cookie
-# whatever number an entry names; the clients' file names the real one.
+# Runs "$@" in a private X server. Each server takes a display number of
+# its own, spread by the process id over 100-899, rather than the lowest
+# free one: a server that is shutting down unlinks its socket file after it
+# has freed its number, so a new server that took the same number at that
+# moment would be left without a socket its clients can reach. A number in
+# use is skipped (the server ends at once). -displayfd writes the number
+# once the server accepts clients. The server takes the cookie whatever
+# number an entry names; the clients' file names the real one.
 with_xvfb() {
-  local dir status=0 display xpid cookie
+  local dir status=0 display= xpid cookie attempt number
   dir=$(mktemp -d)
-  mkfifo "$dir/ready"
   cookie=$(mcookie)
   xauth -q -f "$dir/server" add :0 . "$cookie" 2>/dev/null
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/server" \
-    3>"$dir/ready" 2>"$dir/xvfb.log" &
-  xpid=$!
-  read -r display <"$dir/ready" || true
+  for attempt in 0 1 2 3 4 5 6 7 8 9; do
+    number=$((100 + ($$ * 7 + attempt * 131) % 800))
+    rm -f "$dir/ready"; mkfifo "$dir/ready"
+    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/server" \
+      3>"$dir/ready" 2>"$dir/xvfb.log" &
+    xpid=$!
+    read -r display <"$dir/ready" || true
+    [ -z "$display" ] || break
+    wait "$xpid" 2>/dev/null || true
+  done
   if [ -z "$display" ]; then
     echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2
     rm -rf "$dir"; return 1
   fi
   xauth -q -f "$dir/client" add ":$display" . "$cookie" 2>/dev/null
   DISPLAY=:$display XAUTHORITY=$dir/client "$@" || status=$?
+  if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+    kill -0 "$xpid" 2>/dev/null || echo "the X server :$display had ended" >&2
+    [ ! -s "$dir/xvfb.log" ] || { echo "the X server :$display said:" >&2; cat "$dir/xvfb.log" >&2; }
+  fi
   kill "$xpid" 2>/dev/null || true
   wait "$xpid" 2>/dev/null || true
   rm -rf "$dir"

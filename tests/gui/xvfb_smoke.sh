@@ -16,7 +16,9 @@ session() {
   pid=$!
   wid=$(find_window '^velnor - demo$')
   xdotool windowfocus --sync "$wid" || true
-  wait_frames 4
+  # The demo sets up its screen with the LCD off for its first frames: the
+  # first picture is taken once the title has been on screen a while.
+  wait_frames 30
   if [ "${1:-}" = keys ]; then
     xdotool key F12
     wait_until test -s demo_0001.png
@@ -66,5 +68,10 @@ if [ ! -f demo_0001.png ] || [ ! -f demo_0002.png ]; then
 fi
 read -r appeared ax ay vanished vx vy < <("$probe" demo_0001.png demo_0002.png)
 echo "dark pixels appeared $appeared at x=$ax, vanished $vanished at x=$vx"
-[ "$appeared" -gt 0 ] && [ "$ax" -gt "$vx" ] || { echo "the sprite did not move right"; exit 1; }
+if ! { [ "$appeared" -gt 0 ] && [ "$ax" -gt "$vx" ]; }; then
+  keep=${TMPDIR:-/tmp}/velnor-smoke-failed.$$
+  mkdir -p "$keep" && cp demo_000?.png velnor.out frames.log "$keep"/ 2>/dev/null
+  echo "the sprite did not move right (pictures kept in $keep)"
+  exit 1
+fi
 echo "smoke test passed"

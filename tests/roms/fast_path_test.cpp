@@ -73,7 +73,7 @@ const Range kMachinePointers[] = {
     VELNOR_FIELD(memory), VELNOR_FIELD(cartRam), VELNOR_FIELD(vram),
     VELNOR_FIELD(wram),   VELNOR_FIELD(readPage), VELNOR_FIELD(rom),
     VELNOR_FIELD(cartInfo), VELNOR_FIELD(linkPeerMemory), VELNOR_FIELD(frameBuffers),
-    VELNOR_FIELD(frameBufferRing), VELNOR_FIELD(app),
+    VELNOR_FIELD(frameBufferRing), VELNOR_FIELD(app), VELNOR_FIELD(shared),
 };
 // Names for the report of a difference (the rest is named by its offset).
 const Range kMachineNames[] = {

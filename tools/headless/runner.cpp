@@ -58,7 +58,7 @@ int configureSession(Session& session, const Options& options) {
     if (options.emulatedClock) {
         setCartridgeClock(app, ClockEmulated, options.clockStart >= 0 ? options.clockStart : hostNow(app));
         // The machine was made before the choice: its HuC3 base follows it.
-        if (session.machine) session.machine->huc3BaseTime = static_cast<int32_t>(hostNow(app));
+        if (session.machine) session.machine->huc3.baseTime = static_cast<int32_t>(hostNow(app));
     }
     if (!options.saveDir.empty()) app.settings.saveDirectory = options.saveDir;
     for (const std::string& code : options.cheats) {

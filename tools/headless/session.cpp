@@ -120,14 +120,14 @@ Session::Session() {
     app.host.serialOut = collectSerial;
     app.host.serialOutContext = this;
     machine = createMachine(app);
-    if (machine && !sgbAllocBuffers(app)) {
+    if (machine && !sgbAllocBuffers(app.sgb)) {
         destroyMachine(machine);
         machine = nullptr;
     }
     app.firstMachine = app.currentMachine = machine;
     // The shell's record the hooks reach is this session.
     app.host.shell = this;
-    app.host.screenSizeChanged = [](App& a, int w, int h) {
+    app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
         resizeWindow(*static_cast<Session*>(a.host.shell), w, h);
     };
     display = createHeadlessDisplay(32);
@@ -139,7 +139,7 @@ Session::~Session() {
     shutdownVideo(app);
     destroyMachine(machine);
     destroyMachine(app.secondMachine);
-    sgbFreeBuffers(app);
+    sgbFreeBuffers(app.sgb);
 }
 
 void resizeWindow(Session& s, int width, int height) {

@@ -99,12 +99,12 @@ TEST_F(Battery, ClockCartridgeRoundTrip) {
     load({0x10, 2, 3, 8});
     for (int i = 0; i < 0x8000; ++i) m->cartRam[i] = static_cast<uint8_t>(i ^ (i >> 8));
     const std::vector<uint8_t> ram(m->cartRam, m->cartRam + 0x8000);
-    m->rtcSeconds = 0x01020304;
-    m->rtcMinutes = 12;
-    m->rtcHours = 23;
-    m->rtcDays = 300;
-    m->rtcControl = 0x41;
-    m->rtcBaseTime = -2;
+    m->rtc.seconds = 0x01020304;
+    m->rtc.minutes = 12;
+    m->rtc.hours = 23;
+    m->rtc.days = 300;
+    m->rtc.control = 0x41;
+    m->rtc.baseTime = -2;
     ASSERT_TRUE(writeBatterySave(*m));
 
     std::vector<uint8_t> file = readFile(savePath());
@@ -116,40 +116,40 @@ TEST_F(Battery, ClockCartridgeRoundTrip) {
 
     resetMachine(*m, 1);
     std::fill(m->cartRam, m->cartRam + 0x8000, 0);
-    m->rtcRegister = 0x0A;
+    m->mbc3.clockRegister = 0x0A;
     ASSERT_TRUE(readBatterySave(*m, false));
     EXPECT_TRUE(std::equal(ram.begin(), ram.end(), m->cartRam));
-    EXPECT_EQ(m->rtcSeconds, 0x01020304);
-    EXPECT_EQ(m->rtcDays, 300);
-    EXPECT_EQ(m->rtcControl, 0x41);
-    EXPECT_EQ(m->rtcBaseTime, -2);
+    EXPECT_EQ(m->rtc.seconds, 0x01020304);
+    EXPECT_EQ(m->rtc.days, 300);
+    EXPECT_EQ(m->rtc.control, 0x41);
+    EXPECT_EQ(m->rtc.baseTime, -2);
     const int32_t latched[7] = {0x01020304, 12, 23, 300, 0x41, 0x0A, -2};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(m->rtcLatched[i], latched[i]) << i;
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(m->mbc3.latched[i], latched[i]) << i;
 }
 
 TEST_F(Battery, HuC3AndTama5ClockPartsRoundTrip) {
     load({0xFE, 2, 2, 8});
-    m->huc3Clock = 0x123456;
-    m->huc3BaseTime = 77;
-    m->rtcSeconds = 42;
+    m->huc3.clock = 0x123456;
+    m->huc3.baseTime = 77;
+    m->rtc.seconds = 42;
     ASSERT_TRUE(writeBatterySave(*m));
     resetMachine(*m, 1);
     ASSERT_TRUE(readBatterySave(*m, false));
-    EXPECT_EQ(m->huc3Clock, 0x123456);
-    EXPECT_EQ(m->huc3BaseTime, 77);
-    EXPECT_EQ(m->rtcSeconds, 42);
+    EXPECT_EQ(m->huc3.clock, 0x123456);
+    EXPECT_EQ(m->huc3.baseTime, 77);
+    EXPECT_EQ(m->rtc.seconds, 42);
 
     load({0xFD, 2, 1, 8});
     m->memory[0xA0FF] = 0x3C;
-    m->rtcDays = 9;
-    m->rtcMonth = 11;
+    m->rtc.days = 9;
+    m->tama5.month = 11;
     ASSERT_TRUE(writeBatterySave(*m));
     resetMachine(*m, 1);
     m->memory[0xA0FF] = 0;
     ASSERT_TRUE(readBatterySave(*m, false));
     EXPECT_EQ(m->memory[0xA0FF], 0x3C);
-    EXPECT_EQ(m->rtcDays, 9);
-    EXPECT_EQ(m->rtcMonth, 11);
+    EXPECT_EQ(m->rtc.days, 9);
+    EXPECT_EQ(m->tama5.month, 11);
 }
 
 TEST_F(Battery, SecondMachineUsesSv2UnlessForced) {
@@ -198,13 +198,13 @@ TEST_F(Battery, ShortClockPartKeepsMissingIntegers) {
     std::vector<uint8_t> bytes(32768, 0);
     bytes.insert(bytes.end(), {7, 0, 0, 0, 8, 0, 0, 0, 9, 0});  // seconds, minutes, half of hours
     writeFile(savePath(), bytes);
-    const int32_t base = m->rtcBaseTime;
+    const int32_t base = m->rtc.baseTime;
     EXPECT_TRUE(readBatterySave(*m, false));
-    EXPECT_EQ(m->rtcSeconds, 7);
-    EXPECT_EQ(m->rtcMinutes, 8);
-    EXPECT_EQ(m->rtcHours, 0);
-    EXPECT_EQ(m->rtcBaseTime, base);
-    EXPECT_EQ(m->rtcLatched[0], 7);
+    EXPECT_EQ(m->rtc.seconds, 7);
+    EXPECT_EQ(m->rtc.minutes, 8);
+    EXPECT_EQ(m->rtc.hours, 0);
+    EXPECT_EQ(m->rtc.baseTime, base);
+    EXPECT_EQ(m->mbc3.latched[0], 7);
 }
 
 // Other programs' battery files often carry more (a clock footer) after

@@ -49,7 +49,7 @@ TEST_F(BatteryMark, OnlyBatteryBackedWrites) {
     write(0x4000, 0x08);
     EXPECT_EQ(m->batteryChanges, before);
     write(0xA000, 30);
-    EXPECT_EQ(m->rtcSeconds, 30);
+    EXPECT_EQ(m->rtc.seconds, 30);
     EXPECT_NE(m->batteryChanges, before);
 }
 

@@ -1,6 +1,8 @@
 // GameShark codes and the per-game cheat list.
 #include "cart/cheats.h"
+#include "core/bus.h"
 #include "cart_fixture.h"
+#include "records/io_register.h"
 #include "system/run_frame.h"
 
 namespace velnor::test {
@@ -24,7 +26,7 @@ TEST_F(GameShark, CodesAgainstTheMemoryTheyChange) {
     struct Case { const char* code; bool color; uint8_t* byte; uint8_t value; };
     const Case cases[] = {
         {"01FF00C0", false, &m->memory[0xC000], 0xFF},            // work RAM, address low byte first
-        {"00ab80ff", false, &m->memory[0xFF80], 0xAB},            // type 00, lower case, high RAM
+        {"00ab80ff", false, &m->memory[HRAM], 0xAB},            // type 00, lower case, high RAM
         {"01211BA0", false, &m->cartRam[0x001B], 0x21},           // through the RAM window: bank 0
         {"823310A0", false, &m->cartRam[2 * 0x2000 + 0x10], 0x33},  // cartridge RAM bank 2, not mapped
         {"934420D0", true, &m->wram[3 * 0x1000 + 0x20], 0x44},    // Color work RAM bank 3

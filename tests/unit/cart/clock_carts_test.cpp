@@ -10,7 +10,7 @@
 #include "cart/controllers.h"
 #include "cart_fixture.h"
 #include "system/run_frame.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor::test {
 namespace {
@@ -64,18 +64,18 @@ TEST_F(HuC3, ReadBeforeAnyDirectionKeepsResetValue) {
     now += 120;
     command(0x10);
     EXPECT_EQ(read(0xA000), 1);
-    EXPECT_EQ(m->huc3Clock & 0xFFF, 2);  // the clock itself moved on
+    EXPECT_EQ(m->huc3.clock & 0xFFF, 2);  // the clock itself moved on
 }
 
 TEST_F(HuC3, SixNibblesSetTheClockAndEndWriting) {
-    m->huc3Clock = 0x7F000000;  // years, cleared by the first nibble
+    m->huc3.clock = 0x7F000000;  // years, cleared by the first nibble
     const uint32_t before = m->batteryChanges;
     setClock(0x00503A5);
-    EXPECT_EQ(m->huc3Clock, 0x00503A5);
-    EXPECT_EQ(m->huc3Writing, 0);
+    EXPECT_EQ(m->huc3.clock, 0x00503A5);
+    EXPECT_EQ(m->huc3.writing, 0);
     EXPECT_GT(m->batteryChanges, before);
     command(0x3F);  // a seventh nibble: writing has ended
-    EXPECT_EQ(m->huc3Clock, 0x00503A5);
+    EXPECT_EQ(m->huc3.clock, 0x00503A5);
     EXPECT_EQ(readClock(), 0x00503A5u);
 }
 
@@ -96,25 +96,25 @@ TEST_F(HuC3, ClockCarriesMinutesDaysAndYears) {
         {0x2164000, 0, 86400, 0x3000000, 0},
     };
     for (const Case& c : cases) {
-        m->huc3Clock = static_cast<int32_t>(c.clock);
-        m->rtcSeconds = c.seconds;
-        m->huc3BaseTime = static_cast<int32_t>(now);
+        m->huc3.clock = static_cast<int32_t>(c.clock);
+        m->rtc.seconds = c.seconds;
+        m->huc3.baseTime = static_cast<int32_t>(now);
         now += c.elapsed;
         updateHuC3Clock(*m);
-        EXPECT_EQ(static_cast<uint32_t>(m->huc3Clock), c.expected) << std::hex << c.clock;
-        EXPECT_EQ(m->rtcSeconds, c.expectedSeconds) << std::hex << c.clock;
-        EXPECT_EQ(m->huc3BaseTime, static_cast<int32_t>(now));
+        EXPECT_EQ(static_cast<uint32_t>(m->huc3.clock), c.expected) << std::hex << c.clock;
+        EXPECT_EQ(m->rtc.seconds, c.expectedSeconds) << std::hex << c.clock;
+        EXPECT_EQ(m->huc3.baseTime, static_cast<int32_t>(now));
     }
     now -= 1000;  // the wall clock going back changes nothing but the base
     updateHuC3Clock(*m);
-    EXPECT_EQ(static_cast<uint32_t>(m->huc3Clock), 0x3000000u);
+    EXPECT_EQ(static_cast<uint32_t>(m->huc3.clock), 0x3000000u);
 }
 
 TEST_F(HuC3, ClockSurvivesBatterySaveWithTimeMovedOn) {
     setClock(0x0003000 | 100);  // day 3, 01:40
     saveAndRestart(2 * 86400 + 3600 + 30);
     EXPECT_EQ(readClock(), 0x0005000u | 160);
-    EXPECT_EQ(m->rtcSeconds, 30);
+    EXPECT_EQ(m->rtc.seconds, 30);
 }
 
 TEST_F(HuC3, RamWindowByMode) {
@@ -196,7 +196,7 @@ TEST_F(Mbc7, ReadShiftsWordOutMostSignificantBitFirst) {
     m->memory[0xA00A] = 0xA5;
     m->memory[0xA00B] = 0x3C;
     EXPECT_EQ(readWord(5), 0xA53C);
-    EXPECT_EQ(m->eepromState, 0);
+    EXPECT_EQ(m->mbc7.state, 0);
 }
 
 TEST_F(Mbc7, WriteNeedsEnableAndReportsReady) {
@@ -244,8 +244,8 @@ TEST_F(Mbc7, EraseAndBulkCommands) {
 TEST_F(Mbc7, ClockWithoutStartBitIsIgnored) {
     select();
     clockIn(0x0000, 8);  // zeros: still waiting for a start bit
-    EXPECT_EQ(m->eepromState, 0);
-    EXPECT_EQ(m->eepromIdle, 1);
+    EXPECT_EQ(m->mbc7.state, 0);
+    EXPECT_EQ(m->mbc7.idle, 1);
 }
 
 TEST_F(Mbc7, SensorRegisters) {
@@ -339,12 +339,12 @@ struct Tama5 : SavingFixture {
 TEST_F(Tama5, ClockSetThroughDataWrites) {
     const uint32_t before = m->batteryChanges;
     setClock(11, 23, 3, 1);
-    EXPECT_EQ(m->rtcMonth, 11);
-    EXPECT_EQ(m->rtcDays, 23);
-    EXPECT_EQ(m->rtcMinutes, 30);
-    EXPECT_EQ(m->rtcHours, 10);
-    EXPECT_EQ(m->tama5WriteCount, 0);  // the series ended after 12
-    EXPECT_EQ(m->tama5ClockUnlock, 0);
+    EXPECT_EQ(m->tama5.month, 11);
+    EXPECT_EQ(m->rtc.days, 23);
+    EXPECT_EQ(m->rtc.minutes, 30);
+    EXPECT_EQ(m->rtc.hours, 10);
+    EXPECT_EQ(m->tama5.writeCount, 0);  // the series ended after 12
+    EXPECT_EQ(m->tama5.clockUnlock, 0);
     EXPECT_GT(m->batteryChanges, before);
     EXPECT_EQ(timeDigits(6), 0x30);
     EXPECT_EQ(timeDigits(7), 0x10);
@@ -358,8 +358,8 @@ TEST_F(Tama5, ClockSetThroughDataWrites) {
 
 TEST_F(Tama5, WithoutUnlockTheSeriesRestarts) {
     for (int v : {1, 0, 0, 0, 0, 5}) reg(5, static_cast<uint8_t>(v));
-    EXPECT_EQ(m->rtcMonth, 0);
-    EXPECT_LT(m->tama5WriteCount, 2);
+    EXPECT_EQ(m->tama5.month, 0);
+    EXPECT_LT(m->tama5.writeCount, 2);
 }
 
 TEST_F(Tama5, ClockSurvivesBatterySaveWithTimeMovedOn) {
@@ -370,21 +370,21 @@ TEST_F(Tama5, ClockSurvivesBatterySaveWithTimeMovedOn) {
     now += 60;  // one more minute: midnight, the day carries into March
     EXPECT_EQ(timeDigits(6), 0);
     EXPECT_EQ(timeDigits(7), 0);
-    EXPECT_EQ(m->rtcDays, 1);
-    EXPECT_EQ(m->rtcMonth, 3);
+    EXPECT_EQ(m->rtc.days, 1);
+    EXPECT_EQ(m->tama5.month, 3);
     const auto file = testing::readFile(batterySavePath(*m, false));
     EXPECT_EQ(file.size(), 256u + 24 + 4);
 }
 
 TEST_F(Tama5, DecimalDigitsOfMinutesAndHours) {
     for (int minutes = 0; minutes < 60; ++minutes) {
-        m->rtcMinutes = minutes;
+        m->rtc.minutes = minutes;
         EXPECT_EQ(timeDigits(6), (minutes / 10) << 4 | minutes % 10) << minutes;
     }
-    m->rtcMinutes = 60;  // a clock set of 6 tens, before the next carry
+    m->rtc.minutes = 60;  // a clock set of 6 tens, before the next carry
     EXPECT_EQ(timeDigits(6), 0x00);
     for (int hours = 0; hours < 24; ++hours) {
-        m->rtcHours = hours;
+        m->rtc.hours = hours;
         EXPECT_EQ(timeDigits(7), (hours / 10) << 4 | hours % 10) << hours;
     }
     reg(7, 5);  // another time address reads 0
@@ -403,19 +403,19 @@ TEST_F(Tama5, SecondsStepSinceLastRead) {
 // A battery file or a save state can hold any count: the seconds step
 // and the tens of a clock set wrap as 32-bit sums, never overflow.
 TEST_F(Tama5, CountsAtTheEndsOfTheIntRangeWrap) {
-    m->rtcSeconds = INT32_MIN;
-    m->tama5LastSeconds = 3;
+    m->rtc.seconds = INT32_MIN;
+    m->tama5.lastSeconds = 3;
     reg(4, 0);
     EXPECT_EQ(readReg(0x0C), 0xFC);  // 0x80000000 - 3 - 1, low byte
-    m->tama5ClockUnlock = 3;
-    m->tama5WriteCount = 6;
-    m->rtcMonth = INT32_MAX;
+    m->tama5.clockUnlock = 3;
+    m->tama5.writeCount = 6;
+    m->tama5.month = INT32_MAX;
     reg(5, 9);  // month tens
-    EXPECT_EQ(m->rtcMonth, INT32_MIN + 89);
-    m->tama5WriteCount = 8;
-    m->rtcDays = INT32_MAX - 10;
+    EXPECT_EQ(m->tama5.month, INT32_MIN + 89);
+    m->tama5.writeCount = 8;
+    m->rtc.days = INT32_MAX - 10;
     reg(5, 9);  // day tens
-    EXPECT_EQ(m->rtcDays, INT32_MIN + 79);
+    EXPECT_EQ(m->rtc.days, INT32_MIN + 79);
 }
 
 TEST_F(Tama5, MemoryAndBanks) {

@@ -173,9 +173,10 @@ TEST_F(CartFixture, ReadHooksAnswerOnlyInsideTheirWindows) {
         uint8_t cartType;
         void (*arm)(Machine&);
     } cases[] = {
-        {0x10, [](Machine& mm) { mm.ramEnabled = 1, mm.rtcSelected = 1, mm.rtcRegister = 0x08; }},
-        {0xFC, [](Machine& mm) { mm.cameraRegistersSelected = 1; }},
-        {0xFE, [](Machine& mm) { mm.huc3Mode = 0x0B; }},
+        {0x10,
+         [](Machine& mm) { mm.ramEnabled = 1, mm.mbc3.clockSelected = 1, mm.mbc3.clockRegister = 0x08; }},
+        {0xFC, [](Machine& mm) { mm.camera.registersSelected = 1; }},
+        {0xFE, [](Machine& mm) { mm.huc3.mode = 0x0B; }},
         {0x22, [](Machine&) {}},
     };
     for (const Case& c : cases) {
@@ -266,7 +267,7 @@ TEST_F(Mbc3Clock, HaltedClockLosesTime) {
     now += 100;
     latch();
     EXPECT_EQ(getRegister(0x08), 20);
-    EXPECT_EQ(m->rtcBaseTime, static_cast<int32_t>(now));
+    EXPECT_EQ(m->rtc.baseTime, static_cast<int32_t>(now));
 }
 
 TEST_F(Mbc3Clock, RegisterWriteDropsElapsedTime) {

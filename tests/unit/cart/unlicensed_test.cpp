@@ -165,7 +165,7 @@ TEST_F(UnlicensedFixture, SintaxUnknownModeWarnsAndLeavesBanksUnpermuted) {
     write(0x5000, 0x03);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Unknown Sintax Mode 3 Addr 5000 - probably won't work!");
-    EXPECT_EQ(m->sintaxMode, 3);
+    EXPECT_EQ(m->sintax.mode, 3);
     write(0x2000, 0x12);
     EXPECT_EQ(bankAt(0x4000), 0x12);
     write(0x5ABC, 0x2F);  // mode already chosen: a RAM bank, no warning
@@ -180,20 +180,20 @@ TEST_F(UnlicensedFixture, SintaxXorKeys) {
     write(0x4A00, 0x00);  // below 0x5000: a RAM bank even in mode 0
     EXPECT_EQ(read(0x4000), 0x10);  // bank 1 in mode 5; all keys 0: plain
     write(0x7020, 0x11);  // key 0, and taken at once while no key is active
-    EXPECT_EQ(m->romXor, 0x11);
+    EXPECT_EQ(m->sintax.romXor, 0x11);
     write(0x7030, 0x22);
     write(0x7040, 0x33);
     write(0x7050, 0x44);
     write(0x7060, 0x55);  // no such key
-    EXPECT_EQ(m->romXor, 0x11);
+    EXPECT_EQ(m->sintax.romXor, 0x11);
     write(0x2000, 0x12);  // raw & 3 = 2
-    EXPECT_EQ(m->romXor, 0x33);
+    EXPECT_EQ(m->sintax.romXor, 0x33);
     EXPECT_EQ(m->romBank, 0x21);
     EXPECT_EQ(read(0x4000), 0x21 ^ 0x33);
     EXPECT_EQ(fetchByte(*m, 0x4000), 0x21 ^ 0x33);
     EXPECT_EQ(read(0x0000), 0);  // bank 0 is not scrambled
     write(0x6000, 0x99);  // 0x6000-0x6FFF: nothing
-    EXPECT_EQ(m->romXor, 0x33);
+    EXPECT_EQ(m->sintax.romXor, 0x33);
 }
 
 TEST_F(UnlicensedFixture, SintaxStateSurvivesResetButNotALoad) {
@@ -201,13 +201,13 @@ TEST_F(UnlicensedFixture, SintaxStateSurvivesResetButNotALoad) {
     write(0x5000, 0x05);
     write(0x7020, 0x11);
     resetMachine(*m, 1);
-    EXPECT_EQ(m->sintaxMode, 5);
-    EXPECT_EQ(m->romXor, 0x11);
+    EXPECT_EQ(m->sintax.mode, 5);
+    EXPECT_EQ(m->sintax.romXor, 0x11);
     write(0x5000, 2);  // the mode is kept, so this is a RAM bank
     EXPECT_EQ(m->ramBank, 2);
     loadFile(kMbc5, 3);
-    EXPECT_EQ(m->sintaxMode, 0);
-    EXPECT_EQ(m->romXor, 0);
+    EXPECT_EQ(m->sintax.mode, 0);
+    EXPECT_EQ(m->sintax.romXor, 0);
 }
 
 // Whatever a game writes to any register of any controller, every page

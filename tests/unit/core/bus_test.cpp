@@ -1,6 +1,7 @@
 // Reads through the page table and the registers with computed values,
 // instruction fetches with cheats and the ROM XOR, and the bus helpers.
 #include "core_fixture.h"
+#include "records/io_register.h"
 
 namespace velnor {
 namespace {
@@ -31,22 +32,22 @@ TEST(Bus, JoypadComposesSelectedGroups) {
         m.buttonA = !c.a;
         m.buttonRight = !c.right;
         m.buttonDown = !c.down;
-        t.write(0xFF00, c.select);
+        t.write(P1, c.select);
         SCOPED_TRACE(::testing::Message() << "select " << int(c.select));
-        EXPECT_EQ(t.read(0xFF00), c.expected);
-        EXPECT_EQ(t.reg(0xFF00), c.expected);  // the composed value is kept
+        EXPECT_EQ(t.read(P1), c.expected);
+        EXPECT_EQ(t.reg(P1), c.expected);  // the composed value is kept
     }
 }
 
 TEST(Bus, WaveRamIsBusyWhileChannel3Plays) {
     CoreMachine t;
-    t.write(0xFF30, 0x5A);
-    t.write(0xFF3F, 0x12);
-    EXPECT_EQ(t.read(0xFF30), 0x5A);
+    t.write(WAVE_RAM, 0x5A);
+    t.write(WAVE_RAM_END, 0x12);
+    EXPECT_EQ(t.read(WAVE_RAM), 0x5A);
     t.m().sound.wave.on = 1;
-    EXPECT_EQ(t.read(0xFF30), 0xFF);
-    EXPECT_EQ(t.read(0xFF3F), 0xFF);
-    EXPECT_EQ(t.read(0xFF40), 0x91);  // neighbours unaffected
+    EXPECT_EQ(t.read(WAVE_RAM), 0xFF);
+    EXPECT_EQ(t.read(WAVE_RAM_END), 0xFF);
+    EXPECT_EQ(t.read(LCDC), 0x91);  // neighbours unaffected
 }
 
 TEST(Bus, ColorOnlyReadMasks) {
@@ -56,11 +57,11 @@ TEST(Bus, ColorOnlyReadMasks) {
         uint8_t color, mono;
     };
     const Case cases[] = {
-        {0xFF6C, 0xFF, 0x01, 0xFF},
-        {0xFF75, 0xFF, 0x70, 0xFF},
-        {0xFF56, 0xC1, 0xC1, 0xC1},  // reading enabled, own LED on: light seen
-        {0xFF56, 0xC0, 0xC2, 0xC0},  // no light
-        {0xFF56, 0x01, 0x03, 0x01},  // reading disabled
+        {OPRI, 0xFF, 0x01, 0xFF},
+        {UNDOC75, 0xFF, 0x70, 0xFF},
+        {RP, 0xC1, 0xC1, 0xC1},  // reading enabled, own LED on: light seen
+        {RP, 0xC0, 0xC2, 0xC0},  // no light
+        {RP, 0x01, 0x03, 0x01},  // reading disabled
     };
     for (const Case& c : cases) {
         CoreMachine color(true), mono;
@@ -76,11 +77,11 @@ TEST(Bus, InfraredSeesTheLinkedMachine) {
     CoreMachine a(true), b(true);
     a.app.secondMachineActive = 1;
     a.m().linkPeerMemory = b.m().memory;
-    a.reg(0xFF56) = 0xC0;
-    b.reg(0xFF56) = 0x01;
-    EXPECT_EQ(a.read(0xFF56), 0xC0);
+    a.reg(RP) = 0xC0;
+    b.reg(RP) = 0x01;
+    EXPECT_EQ(a.read(RP), 0xC0);
     a.app.secondMachineActive = 0;
-    EXPECT_EQ(a.read(0xFF56), 0xC2);
+    EXPECT_EQ(a.read(RP), 0xC2);
 }
 
 TEST(Bus, FetchAppliesCheatsThenRomXor) {
@@ -90,7 +91,7 @@ TEST(Bus, FetchAppliesCheatsThenRomXor) {
     m.readPage[4][0x124] = 0x20;
     m.readPage[12][0x000] = 0x33;  // 0xC000
 
-    m.romXor = 0x0F;
+    m.sintax.romXor = 0x0F;
     EXPECT_EQ(fetchByte(m, 0x4123), 0x1F);
     EXPECT_EQ(fetchWord(m, 0x4123), 0x2F1F);
     EXPECT_EQ(fetchByte(m, 0xC000), 0x33);  // XOR only in the switchable bank
@@ -118,11 +119,11 @@ TEST(Bus, CopyMemoryWrapsAndXorsFromTheSwitchableBank) {
     CoreMachine t;
     Machine& m = t.m();
     m.readPage[7][0xFFF] = 0x01;  // 0x7FFF
-    m.romXor = 0xF0;
+    m.sintax.romXor = 0xF0;
     copyMemory(m, 0xC000, 0x7FFF, 2);  // first source decides the XOR
     EXPECT_EQ(t.reg(0xC000), 0xF1);
     EXPECT_EQ(t.reg(0xC001), static_cast<uint8_t>(m.readPage[8][0] ^ 0xF0));
-    t.reg(0xFFFF) = 0x1F;
+    t.reg(IE) = 0x1F;
     copyMemory(m, 0xC010, 0xFFFF, 2);  // source wraps to 0x0000, no XOR there
     EXPECT_EQ(t.reg(0xC010), 0x1F);
     EXPECT_EQ(t.reg(0xC011), m.readPage[0][0]);
@@ -135,32 +136,32 @@ TEST(Bus, StoreWordDirectAndStatHelpers) {
     EXPECT_EQ(t.reg(0xC0FF), 0xEF);
     EXPECT_EQ(t.reg(0xC100), 0xBE);
 
-    t.reg(0xFF41) = 0xFB;
+    t.reg(STAT) = 0xFB;
     setStatMode(m, 2);
-    EXPECT_EQ(t.reg(0xFF41), 0xFA);
-    t.reg(0xFF44) = 7;
-    t.reg(0xFF45) = 7;
+    EXPECT_EQ(t.reg(STAT), 0xFA);
+    t.reg(LY) = 7;
+    t.reg(LYC) = 7;
     updateLycFlag(m);
-    EXPECT_EQ(t.reg(0xFF41) & 4, 4);
-    t.reg(0xFF45) = 8;
+    EXPECT_EQ(t.reg(STAT) & 4, 4);
+    t.reg(LYC) = 8;
     updateLycFlag(m);
-    EXPECT_EQ(t.reg(0xFF41) & 4, 0);
+    EXPECT_EQ(t.reg(STAT) & 4, 0);
 }
 
 TEST(Bus, OneStatRequestPerLine) {
     CoreMachine t;
     Machine& m = t.m();
-    t.reg(0xFF0F) = 0xE0;
-    t.reg(0xFF44) = 10;
+    t.reg(IF) = 0xE0;
+    t.reg(LY) = 10;
     requestInterrupt(m, IntStat);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE2);
-    t.reg(0xFF0F) = 0xE0;
+    EXPECT_EQ(t.reg(IF), 0xE2);
+    t.reg(IF) = 0xE0;
     requestInterrupt(m, IntStat);
     requestInterrupt(m, IntTimer);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE4);
-    t.reg(0xFF44) = 11;
+    EXPECT_EQ(t.reg(IF), 0xE4);
+    t.reg(LY) = 11;
     requestInterrupt(m, IntStat);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE6);
+    EXPECT_EQ(t.reg(IF), 0xE6);
 }
 
 }  // namespace

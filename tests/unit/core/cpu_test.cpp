@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "records/io_register.h"
 #include "system/app.h"
 #include "core/cpu.h"
 #include "system/machine.h"
@@ -140,8 +141,8 @@ TEST_F(CpuTest, HaltOutcomes) {
         m->haltState = 0;
         m->ime = k.ime;
         m->imePending = k.imePending;
-        m->memory[0xFFFF] = k.ie;
-        m->memory[0xFF0F] = k.iflag;
+        m->memory[IE] = k.ie;
+        m->memory[IF] = k.iflag;
         EXPECT_EQ(step(), 4);
         EXPECT_EQ(m->haltState, k.haltState);
         EXPECT_EQ(m->ime, k.imeAfter);
@@ -154,8 +155,8 @@ TEST_F(CpuTest, HaltRepeatRunsTheNextByteTwice) {
     load({0x76, 0x3C, 0x3C, 0x00});  // HALT; INC A; INC A
     m->regA = 0;
     m->ime = 0;
-    m->memory[0xFFFF] = 0x01;
-    m->memory[0xFF0F] = 0x01;
+    m->memory[IE] = 0x01;
+    m->memory[IF] = 0x01;
     step();
     ASSERT_EQ(m->haltState, 3);
     step();
@@ -170,8 +171,8 @@ TEST_F(CpuTest, HaltRepeatRunsTheNextByteTwice) {
 TEST_F(CpuTest, EiThenHaltHaltsWithImeSet) {
     load({0xFB, 0x76});
     m->ime = 0;
-    m->memory[0xFFFF] = 0x01;
-    m->memory[0xFF0F] = 0x00;
+    m->memory[IE] = 0x01;
+    m->memory[IF] = 0x00;
     step();
     EXPECT_EQ(m->ime, 0);
     EXPECT_EQ(m->imePending, 1);
@@ -201,32 +202,32 @@ TEST_F(CpuTest, InterruptControl) {
 
 TEST_F(CpuTest, StopOnMonochromeIsATwoByteNop) {
     load({0x10, 0x3C, 0x00});
-    m->memory[0xFF4D] = 0x01;  // a speed switch request the monochrome machine ignores
+    m->memory[KEY1] = 0x01;  // a speed switch request the monochrome machine ignores
     EXPECT_EQ(step(), 4);
     EXPECT_EQ(m->regPC, 0xC002);
     EXPECT_EQ(m->doubleSpeed, 0);
-    EXPECT_EQ(m->memory[0xFF4D], 0x01);
+    EXPECT_EQ(m->memory[KEY1], 0x01);
     EXPECT_EQ(m->haltState, 0);
 }
 
 TEST_F(CpuTest, StopSwitchesSpeedInColorMode) {
     m->cgbMode = 1;
     load({0x10, 0x00});
-    m->memory[0xFF4D] = 0x00;
+    m->memory[KEY1] = 0x00;
     step();
     EXPECT_EQ(m->doubleSpeed, 0);  // no request: nothing happens
 
     load({0x10, 0x00});
-    m->memory[0xFF4D] = 0x01;
+    m->memory[KEY1] = 0x01;
     step();
     EXPECT_EQ(m->doubleSpeed, 1);
-    EXPECT_EQ(m->memory[0xFF4D], 0x80);
+    EXPECT_EQ(m->memory[KEY1], 0x80);
 
     load({0x10, 0x00});
-    m->memory[0xFF4D] = 0x81;
+    m->memory[KEY1] = 0x81;
     step();
     EXPECT_EQ(m->doubleSpeed, 0);
-    EXPECT_EQ(m->memory[0xFF4D], 0x00);
+    EXPECT_EQ(m->memory[KEY1], 0x00);
 }
 
 const uint8_t kUndefined[] = {0xD3, 0xDB, 0xDD, 0xE3, 0xE4, 0xEB, 0xEC, 0xED, 0xF4, 0xFC, 0xFD};
@@ -441,8 +442,8 @@ TEST_F(CpuTest, StoreStackPointerBypassesIoWrites) {
     load({0x08, 0x40, 0xFF});
     m->regSP = 0x0011;
     EXPECT_EQ(step(), 20);
-    EXPECT_EQ(m->memory[0xFF40], 0x11);
-    EXPECT_EQ(m->memory[0xFF41], 0x00);
+    EXPECT_EQ(m->memory[LCDC], 0x11);
+    EXPECT_EQ(m->memory[STAT], 0x00);
     EXPECT_EQ(m->lcdEnabled, 1);
     EXPECT_EQ(m->lcdJustDisabled, 0);
 }

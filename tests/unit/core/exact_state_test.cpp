@@ -257,7 +257,7 @@ TEST(ExactState, RefusedStatesChangeNothing) {
         {"tile map base", withLive([](SmallRun& b) { b.m().bgMapBase = 0x3F00; })},
         {"window map base", withLive([](SmallRun& b) { b.m().winMapBase = -8; })},
         {"tile data base", withLive([](SmallRun& b) { b.m().tileDataBase = 0x4B000; })},
-        {"HuC3 shift", withLive([](SmallRun& b) { b.m().huc3Shift = 40; })},
+        {"HuC3 shift", withLive([](SmallRun& b) { b.m().huc3.shift = 40; })},
         {"timer period", withLive([](SmallRun& b) { b.m().timerPeriod = 3; })},
         {"Super GB receiver", withLive([](SmallRun& b) { b.app().sgb.sgbReceiveState = 5; })},
         {"clock source", withLive([](SmallRun& b) { b.app().clock.source = 7; })},

@@ -92,10 +92,10 @@ TEST(SgbModes, LinkedMachinesBothTakeColorWhereSuperGbWouldTakeIt) {
 
 TEST(SgbModes, WindowSizeFollowsTheMode) {
     TestApp t;
-    sgbAllocBuffers(t.app);
+    sgbAllocBuffers(t.app.sgb);
     std::vector<std::pair<int, int>> sizes;
     t.app.host.shell = &sizes;
-    t.app.host.screenSizeChanged = [](App& a, int w, int h) {
+    t.app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
         static_cast<std::vector<std::pair<int, int>>*>(a.host.shell)->emplace_back(w, h);
     };
     velnor::testing::HeaderFields h;
@@ -106,7 +106,7 @@ TEST(SgbModes, WindowSizeFollowsTheMode) {
     velnor::testing::installRom(*t.machine, velnor::testing::makeRomImage(h));
     const std::vector<std::pair<int, int>> want = {{256, 224}, {160, 144}};
     EXPECT_EQ(sizes, want);
-    sgbFreeBuffers(t.app);
+    sgbFreeBuffers(t.app.sgb);
 }
 
 }  // namespace

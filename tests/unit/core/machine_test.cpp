@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -68,15 +69,15 @@ TEST(MachineReset, RegistersByKindAndMode) {
 TEST(MachineReset, LcdRegistersInMonochromeAndColorMode) {
     TestApp mono, color;
     installRom(*mono.machine, makeRomImage({}));
-    EXPECT_EQ(mono.machine->memory[0xFF44], 0x00);
-    EXPECT_EQ(mono.machine->memory[0xFF41], 0x81);
+    EXPECT_EQ(mono.machine->memory[LY], 0x00);
+    EXPECT_EQ(mono.machine->memory[STAT], 0x81);
 
     HeaderFields f;
     f.cgb = 0xC0;
     installRom(*color.machine, makeRomImage(f));
-    EXPECT_EQ(color.machine->memory[0xFF44], 0x90);
-    EXPECT_EQ(color.machine->memory[0xFF41], 0x81);
-    EXPECT_EQ(color.machine->memory[0xFF68], 0xC0);
+    EXPECT_EQ(color.machine->memory[LY], 0x90);
+    EXPECT_EQ(color.machine->memory[STAT], 0x81);
+    EXPECT_EQ(color.machine->memory[BCPS], 0xC0);
     EXPECT_EQ(color.machine->readPage[8], color.machine->vram);
     EXPECT_EQ(color.machine->readPage[13], color.machine->wram + 0x1000);
 }
@@ -96,9 +97,9 @@ TEST(MachineReset, MemoryImageAfterReset) {
     EXPECT_EQ(read(0x9FFF), 0xA5);
     EXPECT_EQ(read(0xA000), 0xFF);
     EXPECT_EQ(read(0xFEA0), 0xFF);
-    EXPECT_EQ(m.memory[0xFF0F], 0xE1);
-    EXPECT_EQ(m.memory[0xFF40], 0x91);
-    EXPECT_EQ(m.memory[0xFF47], 0xFC);
+    EXPECT_EQ(m.memory[IF], 0xE1);
+    EXPECT_EQ(m.memory[LCDC], 0x91);
+    EXPECT_EQ(m.memory[BGP], 0xFC);
     EXPECT_EQ(m.bgMapBase, 0x1800);
     EXPECT_EQ(m.tileDataBase, 0);
     EXPECT_EQ(m.romBankLow, 1);
@@ -153,7 +154,7 @@ TEST(MachineReset, ConstructionValues) {
     EXPECT_EQ(m.flagN, 1);
     EXPECT_EQ(m.romBankLow, 0);
     EXPECT_EQ(m.lcdClock, 82);
-    EXPECT_EQ(m.huc3Writing, 2);
+    EXPECT_EQ(m.huc3.writing, 2);
     EXPECT_EQ(m.memory, nullptr);
     ASSERT_TRUE(allocateMachineMemory(m));
     EXPECT_EQ(m.cartRam[0], 0xFF);

@@ -16,6 +16,7 @@
 
 #include "cart/cartridge_info.h"
 #include "core/io_registers.h"
+#include "records/io_register.h"
 #include "system/save_state.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
@@ -204,11 +205,11 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
              r.session.app.host.nowSeconds = fixedClock;
              installRom(r.m(), ramWriterImage(0x10, 3), u"CLOCK");
              Machine& m = r.m();
-             m.rtcSeconds = 12, m.rtcMinutes = 34, m.rtcHours = 5, m.rtcDays = 300;
-             m.rtcControl = 1;
+             m.rtc.seconds = 12, m.rtc.minutes = 34, m.rtc.hours = 5, m.rtc.days = 300;
+             m.rtc.control = 1;
              return true;
          },
-         [](Machine& m) { EXPECT_EQ(m.rtcDays, 300); }},
+         [](Machine& m) { EXPECT_EQ(m.rtc.days, 300); }},
         // The same program on the special controllers: on HuC3 it writes
         // RAM, on MBC7 it drives the EEPROM lines at 0xA080, on TAMA5 it
         // selects and writes registers through 0xA000/0xA001.
@@ -216,10 +217,10 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
          [](RoundTripRun& r) {
              r.session.app.host.nowSeconds = fixedClock;
              installRom(r.m(), ramWriterImage(0xFE, 3), u"HUC3");
-             r.m().huc3Clock = 0x012345;
+             r.m().huc3.clock = 0x012345;
              return true;
          },
-         [](Machine& m) { EXPECT_EQ(m.huc3Mode, 0x0A); }},
+         [](Machine& m) { EXPECT_EQ(m.huc3.mode, 0x0A); }},
         {"MBC7 cartridge",
          [](RoundTripRun& r) {
              installRom(r.m(), ramWriterImage(0x22, 0), u"MBC7");
@@ -232,7 +233,7 @@ TEST(SaveStateRoundTrip, EveryCartridgeKindRunsOnIdentically) {
              installRom(r.m(), ramWriterImage(0xFD, 0), u"TAMA5");
              return true;
          },
-         [](Machine& m) { EXPECT_NE(m.tama5WriteCount + m.tama5Register, 0); }},
+         [](Machine& m) { EXPECT_NE(m.tama5.writeCount + m.tama5.selected, 0); }},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,9 +286,9 @@ TEST(SaveStateLayout, FixedPartOffsets) {
     Machine& m = *t.machine;
     m.regBC = 0x1234, m.regSP = 0xABCD, m.regPC = 0x0150, m.doubleSpeed = 1;
     m.divClock = 0x11223344, m.ramEnabled = 7;
-    m.romBankHigh = 0x0102, m.romBankLow = 0x0304, m.rtcSelected = 0x7FFF0001;
+    m.romBankHigh = 0x0102, m.romBankLow = 0x0304, m.mbc3.clockSelected = 0x7FFF0001;
     m.sound.soundMasterOn = 0x80, m.buttonUp = 0, m.windowLineMarker = 9;
-    m.bgpShades[3] = 2, m.memory[0x8000] = 0xAA, m.memory[0xFFFF] = 0x1F;
+    m.bgpShades[3] = 2, m.memory[0x8000] = 0xAA, m.memory[IE] = 0x1F;
     m.sound.channelSamples[3][734] = -5;
     const std::vector<uint8_t> s = encodeState(m);
     const auto at = [&](size_t offset, size_t n) {
@@ -298,7 +299,7 @@ TEST(SaveStateLayout, FixedPartOffsets) {
     EXPECT_EQ(s[20], 1);
     EXPECT_EQ(at(21, 4), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11}));
     EXPECT_EQ(s[89], 7);  // ramEnabled, the last of the 18
-    // romBankLow twice, and only the low half of rtcSelected.
+    // romBankLow twice, and only the low half of mbc3.clockSelected.
     EXPECT_EQ(at(93, 8), (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03, 0x04, 0x03, 0x01, 0x00}));
     EXPECT_EQ(s[101], 0x80);
     EXPECT_EQ(s[305], 0);  // buttonUp
@@ -606,8 +607,8 @@ TEST(SaveStateLoad, ColorModeAndItsBanksComeFromTheFile) {
     c.wram[5 * 0x1000 + 7] = 0x55;
     c.vram[0x2000 + 9] = 0x66;
     c.bgPaletteRam[3] = 0x7C1F;
-    c.memory[0xFF11] = 0x80, c.memory[0xFF16] = 0xC0;  // duties 2 and 3
-    c.memory[0xFF40] = 0x99;
+    c.memory[NR11] = 0x80, c.memory[NR21] = 0xC0;  // duties 2 and 3
+    c.memory[LCDC] = 0x99;
     const std::vector<uint8_t> colorState = encodeState(c);
 
     // The same game run as a monochrome machine takes Color mode back.
@@ -657,9 +658,9 @@ TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
             Machine& m = *before.machine;
             ASSERT_EQ(m.cgbMode, 1);
             plainState = encodeState(m);
-            ioWrite(m, 0xFF68, 0x80);
-            ioWrite(m, 0xFF69, 0x1F);
-            ioWrite(m, 0xFF69, 0x7C);
+            ioWrite(m, BCPS, 0x80);
+            ioWrite(m, BCPD, 0x1F);
+            ioWrite(m, BCPD, 0x7C);
             ASSERT_EQ(m.cartInfo->cgbSupport, 1);
             m.vram[0x2000 + 9] = 0x66;
             ASSERT_TRUE(saveState(m, 4));
@@ -683,7 +684,7 @@ TEST(SaveStateLoad, AMonochromeCartridgeWithColorPalettesLoadsAfterARestart) {
     }
 }
 
-void countBorder(App& app) { app.screen.messageFrames += 1000; }
+void countBorder(MachineShared& app) { app.screen.messageFrames += 1000; }
 
 TEST(SaveStateLoad, SuperGbSectionTurnsTheModeOnAndRedrawsTheBorder) {
     TestApp t;
@@ -721,23 +722,23 @@ TEST(SaveStateLoad, Tama5StatesWithAndWithoutSuperGb) {
         installRom(*t.machine, makeRomImage(f));
         Machine& m = *t.machine;
         t.app.sgb.superGbActive = superGb;
-        m.tama5Register = 0x0C, m.rtcMinutes = 41, m.tama5LastSeconds = 0xFF;
-        m.tama5AddressHigh = 4, m.rtcMonth = 11, m.tama5ClockUnlock = 3;
+        m.tama5.selected = 0x0C, m.rtc.minutes = 41, m.tama5.lastSeconds = 0xFF;
+        m.tama5.addressHigh = 4, m.tama5.month = 11, m.tama5.clockUnlock = 3;
         const std::vector<uint8_t> state = encodeState(m);
         // The first clock byte looks like a Super GB flag.
         ASSERT_NE(state[kStateFixedBytes + 4], 0xFF);
 
         t.app.sgb.superGbActive = 0;
-        m.tama5Register = 0, m.rtcMinutes = 0, m.tama5LastSeconds = 0;
-        m.tama5AddressHigh = 0, m.rtcMonth = 0, m.tama5ClockUnlock = 0;
+        m.tama5.selected = 0, m.rtc.minutes = 0, m.tama5.lastSeconds = 0;
+        m.tama5.addressHigh = 0, m.tama5.month = 0, m.tama5.clockUnlock = 0;
         ASSERT_TRUE(decodeState(m, state.data(), state.size())) << superGb;
         EXPECT_EQ(t.app.sgb.superGbActive, superGb ? 1 : 0);
-        EXPECT_EQ(m.tama5Register, 0x0C);
-        EXPECT_EQ(m.rtcMinutes, 41);
-        EXPECT_EQ(m.tama5LastSeconds, 0xFF);
-        EXPECT_EQ(m.tama5AddressHigh, 4);
-        EXPECT_EQ(m.rtcMonth, 11);
-        EXPECT_EQ(m.tama5ClockUnlock, 3);
+        EXPECT_EQ(m.tama5.selected, 0x0C);
+        EXPECT_EQ(m.rtc.minutes, 41);
+        EXPECT_EQ(m.tama5.lastSeconds, 0xFF);
+        EXPECT_EQ(m.tama5.addressHigh, 4);
+        EXPECT_EQ(m.tama5.month, 11);
+        EXPECT_EQ(m.tama5.clockUnlock, 3);
     }
 }
 

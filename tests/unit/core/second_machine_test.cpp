@@ -1,5 +1,6 @@
 // The second machine: created and linked on demand, idle without a ROM,
 // and kept apart from the first machine's Super GB state.
+#include "records/io_register.h"
 #include "system/run_frame.h"
 #include "system/second_machine.h"
 #include "core_fixture.h"
@@ -16,7 +17,7 @@ struct TwoMachines : CoreMachine {
     explicit TwoMachines(uint8_t sgb = 0) {
         startVideo(app, headlessDisplay(*display));
         app.host.shell = this;
-        app.host.screenSizeChanged = [](App& a, int w, int h) {
+        app.host.screenSizeChanged = [](MachineShared& a, int w, int h) {
             static_cast<TwoMachines*>(a.host.shell)->sizes.emplace_back(w, h);
         };
         app.host.serialOut = [](void* context, const Machine&, uint8_t byte) {
@@ -78,25 +79,25 @@ TEST(SecondMachine, WithoutARomItIdlesOffTheCable) {
     TwoMachines t;
     ASSERT_TRUE(startSecondMachine(t.app));
     Machine& second = *t.app.secondMachine;
-    second.memory[0xFF02] = 0x80;  // as if left waiting for a clock
-    t.write(0xFF01, 0x42);
-    t.write(0xFF02, 0x81);
+    second.memory[SC] = 0x80;  // as if left waiting for a clock
+    t.write(SB, 0x42);
+    t.write(SC, 0x81);
     for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(runFrame(t.app), FrameEnd::Complete);
     EXPECT_EQ(second.regPC, 0x0100);
     EXPECT_EQ(second.frameCounter, 0);
     EXPECT_EQ(t.app.currentMachine, t.machine);
-    EXPECT_EQ(t.reg(0xFF01), 0xFF);
+    EXPECT_EQ(t.reg(SB), 0xFF);
     EXPECT_EQ(t.app.link.linkByteWaiting, 0);
     EXPECT_EQ(t.sent, std::vector<uint8_t>{0x42});
 
     // With a ROM it runs in lock-step and takes the byte.
     installRom(second, makeRomImage(HeaderFields{}));
-    second.memory[0xFF02] = 0x80;
-    t.write(0xFF02, 0x81);
+    second.memory[SC] = 0x80;
+    t.write(SC, 0x81);
     runFrame(t.app);
     EXPECT_NE(second.regPC, 0x0100);
-    EXPECT_EQ(second.memory[0xFF01], 0xFF);  // the first machine's SB, received
-    EXPECT_EQ(second.memory[0xFF02] & 0x80, 0);
+    EXPECT_EQ(second.memory[SB], 0xFF);  // the first machine's SB, received
+    EXPECT_EQ(second.memory[SC] & 0x80, 0);
 }
 
 TEST(SecondMachine, ItsResetLeavesTheFirstMachinesSuperGbState) {

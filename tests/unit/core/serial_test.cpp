@@ -4,6 +4,7 @@
 
 #include "core/serial.h"
 #include "core_fixture.h"
+#include "records/io_register.h"
 
 namespace velnor {
 namespace {
@@ -19,9 +20,9 @@ struct SerialMachine : CoreMachine {
     explicit SerialMachine(bool color = false) : CoreMachine(color) {
         app.host.serialOut = recordByte;
         app.host.serialOutContext = &sent;
-        reg(0xFF0F) = 0xE0;
+        reg(IF) = 0xE0;
     }
-    bool done() { return !(reg(0xFF02) & 0x80); }
+    bool done() { return !(reg(SC) & 0x80); }
 };
 
 TEST(Serial, DrivenTransferWithNoDeviceReceivesFF) {
@@ -36,13 +37,13 @@ TEST(Serial, DrivenTransferWithNoDeviceReceivesFF) {
     };
     for (const Case& c : cases) {
         SerialMachine t(c.color);
-        t.write(0xFF01, 0x42);
-        t.write(0xFF02, c.control);
+        t.write(SB, 0x42);
+        t.write(SC, c.control);
         SCOPED_TRACE(::testing::Message() << "color " << c.color << " SC " << int(c.control));
         EXPECT_EQ(t.idleUntil([&] { return t.done(); }), c.steps);
-        EXPECT_EQ(t.reg(0xFF01), 0xFF);
-        EXPECT_EQ(t.reg(0xFF02), c.control & 0x7F);
-        EXPECT_EQ(t.reg(0xFF0F), 0xE8);
+        EXPECT_EQ(t.reg(SB), 0xFF);
+        EXPECT_EQ(t.reg(SC), c.control & 0x7F);
+        EXPECT_EQ(t.reg(IF), 0xE8);
         EXPECT_EQ(t.m().serialClock, 0);
         EXPECT_EQ(t.sent, std::vector<uint8_t>{0x42});
     }
@@ -51,7 +52,7 @@ TEST(Serial, DrivenTransferWithNoDeviceReceivesFF) {
 TEST(Serial, TransferCountsUnshiftedClocks) {
     SerialMachine t(true);
     t.m().doubleSpeed = 1;
-    t.write(0xFF02, 0x81);
+    t.write(SC, 0x81);
     EXPECT_EQ(t.idleUntil([&] { return t.done(); }), 4096 / 4);
 }
 
@@ -60,11 +61,11 @@ TEST(Serial, ExternalClockWithNoPartnerNeverCompletes) {
         SerialMachine t;
         t.app.serial.externalDevice = device;
         selectSerialDevice(t.app);  // the Barcode Boy is not ready yet
-        t.write(0xFF01, 0x42);
-        t.write(0xFF02, 0x80);
+        t.write(SB, 0x42);
+        t.write(SC, 0x80);
         EXPECT_EQ(t.idleUntil([&] { return t.done(); }, 100000), -1) << device;
-        EXPECT_EQ(t.reg(0xFF01), 0x42);
-        EXPECT_EQ(t.reg(0xFF0F) & IntSerial, 0);
+        EXPECT_EQ(t.reg(SB), 0x42);
+        EXPECT_EQ(t.reg(IF) & IntSerial, 0);
         EXPECT_TRUE(t.sent.empty());
     }
 }
@@ -80,14 +81,14 @@ TEST(Serial, TwoMachinesExchangeBytes) {
     t.app.secondMachineActive = 1;
     one.linkPeerMemory = two->memory;
     two->linkPeerMemory = one.memory;
-    two->memory[0xFF0F] = 0xE0;
+    two->memory[IF] = 0xE0;
     one.haltState = two->haltState = 2;
     one.ime = two->ime = 0;
 
-    t.write(0xFF01, 0x42);  // machine 1 waits for the clock
-    t.write(0xFF02, 0x80);
-    ioWrite(*two, 0xFF01, 0x99);  // machine 2 drives it
-    ioWrite(*two, 0xFF02, 0x81);
+    t.write(SB, 0x42);  // machine 1 waits for the clock
+    t.write(SC, 0x80);
+    ioWrite(*two, SB, 0x99);  // machine 2 drives it
+    ioWrite(*two, SC, 0x81);
 
     auto stepBoth = [&] {
         t.app.currentMachine = &one;
@@ -96,27 +97,27 @@ TEST(Serial, TwoMachinesExchangeBytes) {
         stepMachine(*two);
     };
     for (int i = 0; i < 4096 / 4 - 1; ++i) stepBoth();
-    EXPECT_EQ(two->memory[0xFF02], 0x81);
+    EXPECT_EQ(two->memory[SC], 0x81);
     stepBoth();
-    EXPECT_EQ(two->memory[0xFF01], 0x42);
-    EXPECT_EQ(two->memory[0xFF02], 0x01);
-    EXPECT_EQ(two->memory[0xFF0F], 0xE8);
-    EXPECT_EQ(one.memory[0xFF02], 0x80);  // picks the byte up at its next step
+    EXPECT_EQ(two->memory[SB], 0x42);
+    EXPECT_EQ(two->memory[SC], 0x01);
+    EXPECT_EQ(two->memory[IF], 0xE8);
+    EXPECT_EQ(one.memory[SC], 0x80);  // picks the byte up at its next step
     EXPECT_EQ(t.app.link.linkByteWaiting, 1);
 
     t.app.currentMachine = &one;
     stepMachine(one);
-    EXPECT_EQ(one.memory[0xFF01], 0x99);
-    EXPECT_EQ(one.memory[0xFF02], 0x00);
-    EXPECT_EQ(one.memory[0xFF0F], 0xE8);
+    EXPECT_EQ(one.memory[SB], 0x99);
+    EXPECT_EQ(one.memory[SC], 0x00);
+    EXPECT_EQ(one.memory[IF], 0xE8);
     EXPECT_EQ(t.app.link.linkByteWaiting, 0);
     EXPECT_TRUE(t.sent.empty());  // a link exchange is not serial output
 
     // With the partner not waiting, a driven transfer falls back to 0xFF.
-    ioWrite(*two, 0xFF02, 0x81);
+    ioWrite(*two, SC, 0x81);
     t.app.currentMachine = two;
     for (int i = 0; i < 4096 / 4; ++i) stepMachine(*two);
-    EXPECT_EQ(two->memory[0xFF01], 0xFF);
+    EXPECT_EQ(two->memory[SB], 0xFF);
     destroyMachine(two);
 }
 
@@ -127,10 +128,10 @@ TEST(Serial, BarcodeBoyHandshakeAndDigits) {
     selectSerialDevice(app);
 
     auto transfer = [&](uint8_t control, uint8_t sb) {
-        t.write(0xFF01, sb);
-        t.write(0xFF02, control);
+        t.write(SB, sb);
+        t.write(SC, control);
         EXPECT_NE(t.idleUntil([&] { return t.done(); }, 2000), -1);
-        return t.reg(0xFF01);
+        return t.reg(SB);
     };
     EXPECT_EQ(transfer(0x81, 0x10), 0x10);  // handshake
     EXPECT_EQ(app.serial.barcodeReady, 1);

@@ -1,6 +1,7 @@
 // The execution step: clocks of a step, timers, the LCD mode sequence with
 // the display on and off, interrupts and their dispatch.
 #include "core_fixture.h"
+#include "records/io_register.h"
 
 namespace velnor {
 namespace {
@@ -47,8 +48,8 @@ TEST(Step, HaltEndsOnlyThroughDispatch) {
     Machine& m = t.m();
     m.regPC = 0x1234;
     m.haltState = 2;
-    t.reg(0xFF0F) = 0xE5;  // vblank and timer pending
-    t.reg(0xFFFF) = 0x04;
+    t.reg(IF) = 0xE5;  // vblank and timer pending
+    t.reg(IE) = 0x04;
     m.ime = 0;
     for (int i = 0; i < 100; ++i) stepMachine(m);
     EXPECT_EQ(m.haltState, 2);
@@ -60,7 +61,7 @@ TEST(Step, HaltEndsOnlyThroughDispatch) {
     EXPECT_EQ(m.haltState, 0);
     EXPECT_EQ(m.ime, 0);
     EXPECT_EQ(m.regPC, 0x50);  // the enabled one of the two
-    EXPECT_EQ(t.reg(0xFF0F), 0xE1);
+    EXPECT_EQ(t.reg(IF), 0xE1);
     EXPECT_EQ(m.regSP, sp - 2);
     EXPECT_EQ(t.read(m.regSP), 0x34);
     EXPECT_EQ(t.read(m.regSP + 1), 0x12);
@@ -71,21 +72,21 @@ TEST(Step, DispatchTakesTheLowestEnabledBit) {
     const uint16_t vector[] = {0x40, 0x48, 0x50, 0x58, 0x60, 0x48, 0x58};
     for (int i = 0; i < 7; ++i) {
         CoreMachine t;
-        t.reg(0xFF0F) = 0xE0 | pending[i];
-        t.reg(0xFFFF) = 0x1F;
+        t.reg(IF) = 0xE0 | pending[i];
+        t.reg(IE) = 0x1F;
         t.m().imePending = 1;
         dispatchInterrupt(t.m());
         EXPECT_EQ(t.m().regPC, vector[i]);
         EXPECT_EQ(t.m().imePending, 0);
-        EXPECT_EQ(t.reg(0xFF0F), 0xE0 | (pending[i] & (pending[i] - 1)));
+        EXPECT_EQ(t.reg(IF), 0xE0 | (pending[i] & (pending[i] - 1)));
     }
 }
 
 TEST(Step, EiTakesEffectAfterTheNextInstruction) {
     CoreMachine t;
     Machine& m = t.m();
-    t.reg(0xFF0F) = 0xE1;
-    t.reg(0xFFFF) = 0x01;
+    t.reg(IF) = 0xE1;
+    t.reg(IE) = 0x01;
     m.imePending = 1;  // as EI leaves it
     stepMachine(m);
     EXPECT_EQ(m.ime, 1);
@@ -98,32 +99,32 @@ TEST(Step, EiTakesEffectAfterTheNextInstruction) {
 TEST(Step, TimaOverflowReloadsTma) {
     CoreMachine t;
     Machine& m = t.m();
-    t.reg(0xFF0F) = 0xE0;
-    t.reg(0xFF06) = 0xF0;
-    t.reg(0xFF05) = 0xFE;
-    t.write(0xFF07, 0x05);  // 16 clocks per count
+    t.reg(IF) = 0xE0;
+    t.reg(TMA) = 0xF0;
+    t.reg(TIMA) = 0xFE;
+    t.write(TAC, 0x05);  // 16 clocks per count
     t.idle(4);
-    EXPECT_EQ(t.reg(0xFF05), 0xFF);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE0);
+    EXPECT_EQ(t.reg(TIMA), 0xFF);
+    EXPECT_EQ(t.reg(IF), 0xE0);
     t.idle(4);
-    EXPECT_EQ(t.reg(0xFF05), 0xF0);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE4);
+    EXPECT_EQ(t.reg(TIMA), 0xF0);
+    EXPECT_EQ(t.reg(IF), 0xE4);
     EXPECT_EQ(m.timerClock, 16);
 
-    t.write(0xFF07, 0x01);  // stopped
+    t.write(TAC, 0x01);  // stopped
     t.idle(100);
-    EXPECT_EQ(t.reg(0xFF05), 0xF0);
+    EXPECT_EQ(t.reg(TIMA), 0xF0);
 }
 
 TEST(Step, DivCountsEvery256Clocks) {
     CoreMachine t;
-    t.reg(0xFF04) = 0xFF;
+    t.reg(DIV) = 0xFF;
     t.idle(64);  // the reset phase is a full period
-    EXPECT_EQ(t.reg(0xFF04), 0x00);
+    EXPECT_EQ(t.reg(DIV), 0x00);
     t.idle(63);
-    EXPECT_EQ(t.reg(0xFF04), 0x00);
+    EXPECT_EQ(t.reg(DIV), 0x00);
     t.idle(1);
-    EXPECT_EQ(t.reg(0xFF04), 0x01);
+    EXPECT_EQ(t.reg(DIV), 0x01);
 }
 
 TEST(Step, LcdOnFrameTiming) {
@@ -132,8 +133,8 @@ TEST(Step, LcdOnFrameTiming) {
     // From reset: the rest of line 0's vertical blank, then 144 lines of
     // 457 clocks.
     EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == 1; }), (82 + 144 * 457 + 3) / 4);
-    EXPECT_EQ(t.reg(0xFF44), 144);
-    EXPECT_EQ(t.reg(0xFF41) & 3, 1);
+    EXPECT_EQ(t.reg(LY), 144);
+    EXPECT_EQ(t.reg(STAT) & 3, 1);
     EXPECT_EQ(m.totalFrames, 1);
     EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == 11; }), 10 * 70386 / 4);
 }
@@ -141,16 +142,16 @@ TEST(Step, LcdOnFrameTiming) {
 TEST(Step, LineSequence) {
     CoreMachine t;
     Machine& m = t.m();
-    t.idleUntil([&] { return t.reg(0xFF44) == 10 && (t.reg(0xFF41) & 3) == 2; });
+    t.idleUntil([&] { return t.reg(LY) == 10 && (t.reg(STAT) & 3) == 2; });
     struct Event {
         int mode, clocks;
     };
     const Event events[] = {{3, 82}, {0, 172}, {2, 203}};
     for (const Event& e : events) {
-        int steps = t.idleUntil([&] { return (t.reg(0xFF41) & 3) == e.mode; });
+        int steps = t.idleUntil([&] { return (t.reg(STAT) & 3) == e.mode; });
         EXPECT_NEAR(steps * 4, e.clocks, 3) << "mode " << e.mode;
     }
-    EXPECT_EQ(t.reg(0xFF44), 11);
+    EXPECT_EQ(t.reg(LY), 11);
     EXPECT_EQ(m.mode3Length, 172);
 }
 
@@ -158,16 +159,16 @@ TEST(Step, VblankInterruptAfterLy144) {
     for (bool color : {false, true}) {
         CoreMachine t(color);
         Machine& m = t.m();
-        t.reg(0xFF44) = 143;
-        t.reg(0xFF41) = 0x80;
+        t.reg(LY) = 143;
+        t.reg(STAT) = 0x80;
         m.lcdClock = 4;
-        t.reg(0xFF0F) = 0xE0;
+        t.reg(IF) = 0xE0;
         t.idle(1);
-        ASSERT_EQ(t.reg(0xFF44), 144);
+        ASSERT_EQ(t.reg(LY), 144);
         EXPECT_EQ(m.frameCounter, 1);  // the frame ends at LY 144 already
         EXPECT_EQ(m.vblankPending, 1);
-        EXPECT_EQ(t.reg(0xFF0F), 0xE0);
-        const int steps = t.idleUntil([&] { return t.reg(0xFF0F) & 1; });
+        EXPECT_EQ(t.reg(IF), 0xE0);
+        const int steps = t.idleUntil([&] { return t.reg(IF) & 1; });
         EXPECT_EQ(steps, color ? 6 : 7) << "color " << color;  // 22 / 28 clocks
         EXPECT_EQ(m.vblankPending, 0);
         EXPECT_EQ(m.lastStatIrqLine, -1);
@@ -177,13 +178,13 @@ TEST(Step, VblankInterruptAfterLy144) {
 TEST(Step, PendingWyAndWindowMarkerAtVblank) {
     CoreMachine t;
     Machine& m = t.m();
-    t.reg(0xFF44) = 143;
-    t.reg(0xFF41) = 0x80;
+    t.reg(LY) = 143;
+    t.reg(STAT) = 0x80;
     m.lcdClock = 4;
     m.pendingWy = 33;
     m.windowLineMarker = 154;
     t.idle(1);
-    EXPECT_EQ(t.reg(0xFF4A), 33);
+    EXPECT_EQ(t.reg(WY), 33);
     EXPECT_EQ(m.pendingWy, -1);
     EXPECT_EQ(m.windowLineMarker, -1);
 }
@@ -202,17 +203,17 @@ TEST(Step, JoypadInterruptFromTheSelectedGroup) {
     for (const Case& c : cases) {
         CoreMachine t;
         Machine& m = t.m();
-        t.write(0xFF00, c.select);
+        t.write(P1, c.select);
         m.prevButtonA = !c.prevA;
         m.prevButtonUp = !c.prevUp;
-        t.reg(0xFF44) = 144;
-        t.reg(0xFF41) = 0x81;
+        t.reg(LY) = 144;
+        t.reg(STAT) = 0x81;
         m.vblankPending = 1;
         m.lcdClock = 4;
-        t.reg(0xFF0F) = 0xE0;
+        t.reg(IF) = 0xE0;
         t.idle(1);
         SCOPED_TRACE(::testing::Message() << "select " << int(c.select));
-        EXPECT_EQ((t.reg(0xFF0F) & 0x10) != 0, c.raised);
+        EXPECT_EQ((t.reg(IF) & 0x10) != 0, c.raised);
         EXPECT_EQ(m.prevButtonA, m.buttonA);  // remembered for the next frame
         EXPECT_EQ(m.prevButtonUp, m.buttonUp);
     }
@@ -236,33 +237,33 @@ TEST(Step, StatSourcesWithinALine) {
     for (const Case& c : cases) {
         CoreMachine t;
         Machine& m = t.m();
-        t.reg(0xFF44) = 20;
-        t.reg(0xFF45) = c.lycMatch ? 21 : 99;
-        t.reg(0xFF41) = static_cast<uint8_t>(0x80 | c.enable | c.startMode);
+        t.reg(LY) = 20;
+        t.reg(LYC) = c.lycMatch ? 21 : 99;
+        t.reg(STAT) = static_cast<uint8_t>(0x80 | c.enable | c.startMode);
         m.lcdClock = 4;
-        t.reg(0xFF0F) = 0xE0;
+        t.reg(IF) = 0xE0;
         SCOPED_TRACE(::testing::Message() << "enable " << int(c.enable));
-        EXPECT_EQ(t.idleUntil([&] { return t.reg(0xFF0F) & 2; }, 100), c.steps);
+        EXPECT_EQ(t.idleUntil([&] { return t.reg(IF) & 2; }, 100), c.steps);
     }
 }
 
 TEST(Step, LcdOffFramesEvery70224Clocks) {
     CoreMachine t;
     Machine& m = t.m();
-    t.write(0xFF40, 0x11);
-    t.reg(0xFF0F) = 0xE0;
+    t.write(LCDC, 0x11);
+    t.reg(IF) = 0xE0;
     EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == 1; }), 70224 / 4);
     EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == 2; }), 70224 / 4);
     EXPECT_EQ(m.lcdJustDisabled, 0);
-    EXPECT_EQ(t.reg(0xFF44), 0);
-    EXPECT_EQ(t.reg(0xFF0F), 0xE0);  // no interrupts at all
+    EXPECT_EQ(t.reg(LY), 0);
+    EXPECT_EQ(t.reg(IF), 0xE0);  // no interrupts at all
     EXPECT_EQ(m.totalFrames, 0);
 
     // STAT shows mode 2 for the first 104 clocks of each 456-clock line.
     int mode2 = 0;
     for (int i = 0; i < 456; ++i) {
         t.idle(1);
-        mode2 += (t.reg(0xFF41) & 3) == 2;
+        mode2 += (t.reg(STAT) & 3) == 2;
     }
     EXPECT_EQ(mode2, 4 * 104 / 4);
 }
@@ -273,12 +274,12 @@ TEST(Step, LongLcdOnRunDoesNotBurstFramesWhenSwitchedOff) {
     // The LCD frame is 162 clocks longer than an LCD-off frame, so a long
     // run with the LCD on leaves the off-frame clock far behind.
     t.app.step.frameClock = -100000;
-    t.reg(0xFF44) = 143;
-    t.reg(0xFF41) = 0x80;
+    t.reg(LY) = 143;
+    t.reg(STAT) = 0x80;
     m.lcdClock = 4;
     t.idle(1);
     ASSERT_EQ(m.frameCounter, 1);
-    t.write(0xFF40, 0x11);
+    t.write(LCDC, 0x11);
     EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == 2; }), 70224 / 4);
 }
 
@@ -286,10 +287,10 @@ TEST(Step, WarmupFramesAfterSwitchOn) {
     for (bool color : {false, true}) {
         CoreMachine t(color);
         Machine& m = t.m();
-        t.write(0xFF40, 0x11);
+        t.write(LCDC, 0x11);
         t.idle(10);
         const int frames = m.frameCounter;
-        t.write(0xFF40, 0x91);
+        t.write(LCDC, 0x91);
         EXPECT_EQ(m.lcdWarmupFrames, color ? 1 : 4);
         // Line 0 starts with a 350-clock mode 2.
         EXPECT_EQ(t.idleUntil([&] { return m.frameCounter == frames + 1; }),

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/settings.h"
-#include "input/input_state.h"
+#include "input/key_names.h"
 
 namespace velnor {
 namespace {
@@ -85,8 +85,8 @@ TEST(JoystickCapture, LowestHeldButtonAndNoJoystickAtAll) {
 
     JoystickState pad;
     pad.buttons[9] = pad.buttons[6] = 0x80;
-    input.pollJoystick = fakePad;
-    input.joystickContext = &pad;
+    input.joystick.poll = fakePad;
+    input.joystick.context = &pad;
     ASSERT_TRUE(openJoystickCapture(input));
     EXPECT_TRUE(captureJoystickButton(settings, input, 2));
     EXPECT_EQ(settings.joyButtonStart, 6);

@@ -7,8 +7,8 @@
 
 #include "system/app.h"
 #include "system/machine.h"
-#include "input/input_state.h"
-#include "input/scan_codes.h"
+#include "input/key_names.h"
+#include "platform/scan_codes.h"
 #include "support/fixtures.h"
 
 namespace velnor {
@@ -121,9 +121,9 @@ TEST(Joypad, SpeedupCutsTheSoundAndRestoresIt) {
     Pad p;
     SoundLog log;
     gSound = &log;
-    p.app.host.soundPlaying = [](App&) { return gSound->playing; };
-    p.app.host.stopSound = [](App&) { gSound->playing = false; ++gSound->stops; };
-    p.app.host.playSound = [](App&) { gSound->playing = true; ++gSound->plays; };
+    p.app.host.soundPlaying = [](MachineShared&) { return gSound->playing; };
+    p.app.host.stopSound = [](MachineShared&) { gSound->playing = false; ++gSound->stops; };
+    p.app.host.playSound = [](MachineShared&) { gSound->playing = true; ++gSound->plays; };
     p.app.settings.speedupSoundOff = true;
     p.hold({kSpace});
     p.poll(3);
@@ -149,7 +149,7 @@ TEST(Joypad, LAndRWidenOnlyASingleGbaScreen) {
     Pad p;
     std::vector<std::pair<int, int>> sizes;
     gSizes = &sizes;
-    p.app.host.screenSizeChanged = [](App&, int w, int h) { gSizes->push_back({w, h}); };
+    p.app.host.screenSizeChanged = [](MachineShared&, int w, int h) { gSizes->push_back({w, h}); };
     p.machine->systemKind = SystemColor;
     p.hold({kQ});
     p.poll();
@@ -191,7 +191,7 @@ JoystickState gStick;
 
 TEST(Joypad, JoystickAddsToTheKeyboardOfItsPlayer) {
     Pad p;
-    p.app.input.pollJoystick = [](void*, JoystickState& s) { s = gStick; return true; };
+    p.app.input.joystick.poll = [](void*, JoystickState& s) { s = gStick; return true; };
     gStick = {};
     gStick.x = -1000;
     gStick.buttons[1] = 0x80;  // joyButtonB

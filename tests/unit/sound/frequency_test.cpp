@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/io_register.h"
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace velnor::test {
@@ -69,18 +70,18 @@ struct Frequency : SoundFixture {
     // Plays the tone for two seconds of output into a fresh capture.
     std::vector<int16_t> capture(int channel, int x) {
         resetSound(*m);
-        write(0xFF26, 0x80);
-        write(0xFF24, 0x77);
-        write(0xFF25, static_cast<uint8_t>(0x11 << channel));
+        write(NR52, 0x80);
+        write(NR50, 0x77);
+        write(NR51, static_cast<uint8_t>(0x11 << channel));
         uint8_t lo = static_cast<uint8_t>(x), hi = static_cast<uint8_t>(0x80 | x >> 8);
         if (channel == 2) {
-            for (int i = 0; i < 16; ++i) m->memory[0xFF30 + i] = i < 8 ? 0xFF : 0x00;
-            write(0xFF1A, 0x80);
-            write(0xFF1C, 0x20);
-            write(0xFF1D, lo);
-            write(0xFF1E, hi);
+            for (int i = 0; i < 16; ++i) m->memory[WAVE_RAM + i] = i < 8 ? 0xFF : 0x00;
+            write(NR30, 0x80);
+            write(NR32, 0x20);
+            write(NR33, lo);
+            write(NR34, hi);
         } else {
-            uint16_t base = channel == 0 ? 0xFF10 : 0xFF15;
+            uint16_t base = channel == 0 ? NR10 : NR20;
             write(base + 1, 0x80);  // duty 2: half high, half low
             write(base + 2, 0xF0);
             write(base + 3, lo);

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "records/io_register.h"
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace velnor::test {
@@ -30,8 +31,8 @@ TEST_F(Mixer, EachSideTakesTheOtherSidesVolumeField) {
         {0x31, 0x0F, false, 0, 4 * 10 * 3 * 60},
     };
     for (const Case& c : cases) {
-        write(0xFF24, c.nr50);
-        write(0xFF25, c.nr51);
+        write(NR50, c.nr50);
+        write(NR51, c.nr51);
         app.settings.reverseStereo = c.reverse;
         auto [left, right] = mix({10, 10, 10, 10});
         EXPECT_EQ(left, c.left) << std::hex << int(c.nr50) << " " << int(c.nr51);
@@ -40,8 +41,8 @@ TEST_F(Mixer, EachSideTakesTheOtherSidesVolumeField) {
 }
 
 TEST_F(Mixer, ChannelSwitchesAndVolumeClipping) {
-    write(0xFF24, 0x77);
-    write(0xFF25, 0xFF);
+    write(NR50, 0x77);
+    write(NR51, 0xFF);
     app.sound.channelEnableMask = 0xE;  // channel 1 muted
     EXPECT_EQ(mix({15, 1, 0, 0}).first, 1 * 7 * 60);
     app.sound.channelEnableMask = 0xF;
@@ -53,8 +54,8 @@ TEST_F(Mixer, ChannelSwitchesAndVolumeClipping) {
 
 // Impulses through both filters; the division truncates toward zero.
 TEST_F(Mixer, LowpassFilters) {
-    write(0xFF24, 0x11);
-    write(0xFF25, 0x11);
+    write(NR50, 0x11);
+    write(NR51, 0x11);
     struct Case { int level; int impulse; std::vector<int> out; };
     const Case cases[] = {
         {2, 1, {10, 10, 20, 10, 10, 0}},
@@ -75,10 +76,10 @@ TEST_F(Mixer, LowpassFilters) {
 }
 
 TEST_F(Mixer, MasterOffWritesZerosAndStandsStill) {
-    write(0xFF12, 0xF0);
-    write(0xFF14, 0x80);
-    write(0xFF26, 0x00);
-    write(0xFF14, 0x80);  // triggered while the master bit is off
+    write(NR12, 0xF0);
+    write(NR14, 0x80);
+    write(NR52, 0x00);
+    write(NR14, 0x80);  // triggered while the master bit is off
     SquareChannel before = sound().square1;
     for (int16_t& v : sound().outputBlock) v = 1234;
     for (int i = 0; i < 10; ++i) soundSampleStep(*m);
@@ -86,7 +87,7 @@ TEST_F(Mixer, MasterOffWritesZerosAndStandsStill) {
     EXPECT_EQ(sound().outputBlock[20], 1234);
     EXPECT_EQ(sound().channelSamplePos, 10);
     EXPECT_EQ(sound().square1.phase, before.phase);
-    write(0xFF26, 0x80);
+    write(NR52, 0x80);
     soundSampleStep(*m);
     EXPECT_NE(sound().outputBlock[20], 0);
 }

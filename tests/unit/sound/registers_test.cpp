@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "records/io_register.h"
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace velnor::test {
@@ -16,56 +17,56 @@ TEST_F(SoundRegisters, ResetLeavesChannelsSilentAndMasterBitOnly) {
     EXPECT_EQ(sound().soundMasterOn, 0x80);
     EXPECT_FALSE(sound().square1.on || sound().square2.on || sound().wave.on || sound().noise.on);
     EXPECT_EQ(sound().square1.duty, 2);
-    EXPECT_EQ(m->memory[0xFF30], 0x06);
-    EXPECT_EQ(m->memory[0xFF3F], 0xF7);
+    EXPECT_EQ(m->memory[WAVE_RAM], 0x06);
+    EXPECT_EQ(m->memory[WAVE_RAM_END], 0xF7);
     m->cgbMode = 1;
     resetSound(*m);
-    EXPECT_EQ(m->memory[0xFF30], 0x00);
-    EXPECT_EQ(m->memory[0xFF31], 0xFF);
+    EXPECT_EQ(m->memory[WAVE_RAM], 0x00);
+    EXPECT_EQ(m->memory[WAVE_RAM + 1], 0xFF);
 }
 
 // NR12 with volume 0: whether the status bit goes too depends on the length.
 TEST_F(SoundRegisters, Nr12VolumeZeroTurnsChannelOff) {
     struct Case { int length; bool statusAfter; };
     for (Case c : {Case{100, true}, Case{0, false}}) {
-        write(0xFF12, 0x08);
-        write(0xFF14, 0x80);  // trigger with volume 0 still turns the channel on
+        write(NR12, 0x08);
+        write(NR14, 0x80);  // trigger with volume 0 still turns the channel on
         ASSERT_EQ(sound().square1.on, 1);
         ASSERT_EQ(nr52() & 1, 1);
         sound().square1.length = c.length;
-        write(0xFF12, 0x08);
+        write(NR12, 0x08);
         EXPECT_EQ(sound().square1.on, 0) << c.length;
         EXPECT_EQ((nr52() & 1) != 0, c.statusAfter) << c.length;
-        EXPECT_EQ(m->memory[0xFF12], 0x08);
+        EXPECT_EQ(m->memory[NR12], 0x08);
     }
 }
 
 TEST_F(SoundRegisters, Frequency2047HoldsOneLevel) {
-    write(0xFF12, 0xF0);
-    write(0xFF14, 0x07);
-    write(0xFF13, 0xFF);
+    write(NR12, 0xF0);
+    write(NR14, 0x07);
+    write(NR13, 0xFF);
     EXPECT_EQ(sound().square1.step, 0);
-    write(0xFF14, 0x87);
+    write(NR14, 0x87);
     for (int i = 0; i < 200; ++i) {
         sound().channelSamplePos = i;
         stepSquare1(*m);
         ASSERT_EQ(sound().channelSamples[0][i], 15) << i;
     }
-    write(0xFF13, 0xFE);  // x = 2046: one period in a third of a sample
+    write(NR13, 0xFE);  // x = 2046: one period in a third of a sample
     EXPECT_EQ(sound().square1.step, 0x60000000);
 }
 
 TEST_F(SoundRegisters, LengthAndEnvelopeCountSamples) {
-    write(0xFF11, 0x3F);  // 1 length unit: 172 samples
-    write(0xFF12, 0xF1);  // volume 15, down, 689 samples per step
-    write(0xFF14, 0xC0);
+    write(NR11, 0x3F);  // 1 length unit: 172 samples
+    write(NR12, 0xF1);  // volume 15, down, 689 samples per step
+    write(NR14, 0xC0);
     for (int i = 0; i < 171; ++i) stepSquare1(*m);
     EXPECT_EQ(sound().square1.on, 1);
     stepSquare1(*m);
     EXPECT_EQ(sound().square1.on, 0);
     EXPECT_EQ(nr52() & 1, 0);
 
-    write(0xFF14, 0x80);  // length disabled: keeps playing past its length
+    write(NR14, 0x80);  // length disabled: keeps playing past its length
     for (int i = 0; i < 689; ++i) stepSquare1(*m);
     EXPECT_EQ(sound().square1.on, 1);
     EXPECT_EQ(sound().square1.volume, 14);
@@ -73,9 +74,9 @@ TEST_F(SoundRegisters, LengthAndEnvelopeCountSamples) {
 }
 
 TEST_F(SoundRegisters, SweepOverflowEndsChannelAtFirstStep) {
-    write(0xFF10, 0x12);  // 344 samples per sweep step, up, shift 2
-    write(0xFF13, 0x00);
-    write(0xFF14, 0x87);  // x = 0x700; 0x700 + 0x1C0 > 0x7FF
+    write(NR10, 0x12);  // 344 samples per sweep step, up, shift 2
+    write(NR13, 0x00);
+    write(NR14, 0x87);  // x = 0x700; 0x700 + 0x1C0 > 0x7FF
     for (int i = 0; i < 343; ++i) stepSquare1(*m);
     EXPECT_EQ(sound().square1.on, 1);
     stepSquare1(*m);
@@ -91,41 +92,41 @@ TEST_F(SoundRegisters, SweepWritesNewFrequencyBack) {
         {0x13, 5, 0},          // 5 >> 3 leaves x unchanged: frequency 0
     };
     for (const Case& c : cases) {
-        write(0xFF10, c.nr10);
-        write(0xFF13, static_cast<uint8_t>(c.x));
-        write(0xFF14, static_cast<uint8_t>(0x80 | c.x >> 8));
+        write(NR10, c.nr10);
+        write(NR13, static_cast<uint8_t>(c.x));
+        write(NR14, static_cast<uint8_t>(0x80 | c.x >> 8));
         for (int i = 0; i < 344; ++i) stepSquare1(*m);
-        int f = m->memory[0xFF13] | (m->memory[0xFF14] & 7) << 8;
+        int f = m->memory[NR13] | (m->memory[NR14] & 7) << 8;
         EXPECT_EQ(f, c.expected) << c.x;
-        EXPECT_EQ(m->memory[0xFF14] & 0xF8, 0x80);
+        EXPECT_EQ(m->memory[NR14] & 0xF8, 0x80);
         EXPECT_EQ(sound().square1.step, 0x60000000 / (2048 - c.expected));
         EXPECT_EQ(sound().square1.on, 1);
     }
 }
 
 TEST_F(SoundRegisters, WaveTriggerNeedsNr30) {
-    write(0xFF1A, 0x00);
-    write(0xFF1E, 0x80);
+    write(NR30, 0x00);
+    write(NR34, 0x80);
     EXPECT_EQ(sound().wave.on, 0);
     EXPECT_EQ(nr52() & 4, 0);
     EXPECT_FALSE(waveChannelOn(*m));
-    write(0xFF1A, 0x80);
-    write(0xFF1E, 0x80);
+    write(NR30, 0x80);
+    write(NR34, 0x80);
     EXPECT_EQ(sound().wave.on, 1);
     EXPECT_EQ(nr52() & 4, 4);
     EXPECT_TRUE(waveChannelOn(*m));
-    write(0xFF1A, 0x00);  // the DAC bit off stops it
+    write(NR30, 0x00);  // the DAC bit off stops it
     EXPECT_FALSE(waveChannelOn(*m));
     EXPECT_EQ(nr52() & 4, 0);
 }
 
 TEST_F(SoundRegisters, WaveReadsNibblesHighFirstAndHoldsLastLevel) {
-    std::memset(m->memory + 0xFF30, 0, 16);
-    m->memory[0xFF30] = 0xF3;
-    write(0xFF1A, 0x80);
-    write(0xFF1C, 0x20);  // level 1: nibble - 8, doubled
-    write(0xFF1D, 0x00);
-    write(0xFF1E, 0x80);
+    std::memset(m->memory + WAVE_RAM, 0, 16);
+    m->memory[WAVE_RAM] = 0xF3;
+    write(NR30, 0x80);
+    write(NR32, 0x20);  // level 1: nibble - 8, doubled
+    write(NR33, 0x00);
+    write(NR34, 0x80);
     sound().wave.step = 0;  // phase 0: high nibble of 0xFF30
     stepWave(*m);
     EXPECT_EQ(sound().channelSamples[2][0], 14);
@@ -133,7 +134,7 @@ TEST_F(SoundRegisters, WaveReadsNibblesHighFirstAndHoldsLastLevel) {
     sound().wave.step = 1;  // phase bit 24: the low nibble
     stepWave(*m);
     EXPECT_EQ(sound().channelSamples[2][0], -10);
-    write(0xFF1A, 0x00);
+    write(NR30, 0x00);
     stepWave(*m);
     EXPECT_EQ(sound().channelSamples[2][0], -10);
 }
@@ -145,12 +146,12 @@ TEST_F(SoundRegisters, WaveOutputLevelsScaleTheNibble) {
     for (Case c : {Case{0xF0, 0x00, 0, 0}, Case{0xF0, 0x20, 14, -16},
                    Case{0xF0, 0x40, 7, -8}, Case{0xF0, 0x60, 3, -4},
                    Case{0x97, 0x60, 0, -1}, Case{0x97, 0x40, 1, -1}}) {
-        std::memset(m->memory + 0xFF30, 0, 16);
-        m->memory[0xFF30] = c.nibbles;
-        write(0xFF1A, 0x80);
-        write(0xFF1C, c.nr32);
-        write(0xFF1D, 0x00);
-        write(0xFF1E, 0x80);
+        std::memset(m->memory + WAVE_RAM, 0, 16);
+        m->memory[WAVE_RAM] = c.nibbles;
+        write(NR30, 0x80);
+        write(NR32, c.nr32);
+        write(NR33, 0x00);
+        write(NR34, 0x80);
         sound().wave.phase = 0;
         sound().wave.step = 0;
         stepWave(*m);
@@ -163,10 +164,10 @@ TEST_F(SoundRegisters, WaveOutputLevelsScaleTheNibble) {
 }
 
 TEST_F(SoundRegisters, NoiseShiftClock14IsSilent) {
-    write(0xFF21, 0xF0);
+    write(NR42, 0xF0);
     for (uint8_t nr43 : {uint8_t{0xE0}, uint8_t{0x00}}) {
-        write(0xFF22, nr43);
-        write(0xFF23, 0x80);
+        write(NR43, nr43);
+        write(NR44, 0x80);
         int nonZero = 0;
         for (int i = 0; i < 500; ++i) {
             stepNoise(*m);
@@ -178,12 +179,12 @@ TEST_F(SoundRegisters, NoiseShiftClock14IsSilent) {
 }
 
 TEST_F(SoundRegisters, NoiseShiftRegisterWidths) {
-    write(0xFF21, 0xF0);
-    write(0xFF22, 0x08);
-    write(0xFF23, 0x80);
+    write(NR42, 0xF0);
+    write(NR43, 0x08);
+    write(NR44, 0x80);
     EXPECT_EQ(sound().noise.lfsr, 0x7FFF);
-    write(0xFF22, 0x00);
-    write(0xFF23, 0x80);
+    write(NR43, 0x00);
+    write(NR44, 0x80);
     EXPECT_EQ(sound().noise.lfsr, 0x7F);
     // 15-bit mode: the feedback enters at bit 14.
     sound().noise.lfsr = 1;
@@ -203,14 +204,14 @@ TEST_F(SoundRegisters, NoiseManyClocksPerSampleFollowTheOneByOneRule) {
             lfsr = (((lfsr ^ (lfsr >> 1)) & 1) << (narrow ? 6 : 14)) | (lfsr >> 1);
         return lfsr;
     };
-    write(0xFF21, 0xF0);
+    write(NR42, 0xF0);
     for (uint8_t nr43 : {0x00, 0x08, 0x01, 0x09, 0x17, 0x1F, 0x30, 0x3C}) {
-        write(0xFF22, nr43);
-        write(0xFF23, 0x80);
+        write(NR43, nr43);
+        write(NR44, 0x80);
         NoiseChannel& c = sound().noise;
         for (int i = 0; i < 3000; ++i) {
             // Halfway, the other width without a trigger.
-            if (i == 1500) write(0xFF22, static_cast<uint8_t>(nr43 ^ 0x08));
+            if (i == 1500) write(NR43, static_cast<uint8_t>(nr43 ^ 0x08));
             const int clocks = (c.accumulator + c.step) >> 21;
             const int expected = reference(c.lfsr, c.narrow, clocks);
             stepNoise(*m);
@@ -221,14 +222,14 @@ TEST_F(SoundRegisters, NoiseManyClocksPerSampleFollowTheOneByOneRule) {
 }
 
 TEST_F(SoundRegisters, MasterOffStopsChannelsButWritesStillTakeEffect) {
-    write(0xFF14, 0x80);
-    write(0xFF19, 0x80);
-    write(0xFF26, 0x00);
+    write(NR14, 0x80);
+    write(NR24, 0x80);
+    write(NR52, 0x00);
     EXPECT_EQ(nr52(), 0x00);
     EXPECT_FALSE(sound().square1.on || sound().square2.on);
-    write(0xFF14, 0x80);
+    write(NR14, 0x80);
     EXPECT_EQ(sound().square1.on, 1);
-    write(0xFF26, 0xFF);
+    write(NR52, 0xFF);
     EXPECT_EQ(nr52(), 0x80);  // status bits are not written
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sdl/audio_stream.h"
+#include "records/io_register.h"
 #include "tests/unit/sound/sound_fixture.h"
 
 namespace velnor::test {
@@ -108,8 +109,8 @@ TEST_F(SdlStream, FlushWaitsForThePlayPosition) {
     // Position 0 lets the writer through; the desktop program starts
     // playback long before a game runs.
     ASSERT_TRUE(waitFor([&] { return audioPosition(app.host.soundStream) != 0; }));
-    write(0xFF12, 0xF0);
-    write(0xFF14, 0x84);
+    write(NR12, 0xF0);
+    write(NR14, 0x84);
     auto block = [&] {
         for (int i = 0; i < kSamplesPerBlock; ++i) soundSampleStep(*m);
     };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/io_register.h"
 #include "system/app.h"
 #include "system/machine.h"
 #include "sound/sound.h"
@@ -18,14 +19,14 @@ struct SoundFixture : ::testing::Test {
         ASSERT_NE(m, nullptr);
         app.firstMachine = app.currentMachine = m;
         resetSound(*m);
-        write(0xFF26, 0x80);
+        write(NR52, 0x80);
     }
     void TearDown() override {
         destroyMachine(m);
         closeAudioStream(app.host.soundStream);
     }
     void write(uint16_t address, uint8_t value) { writeSoundRegister(*m, address, value); }
-    uint8_t nr52() const { return m->memory[0xFF26]; }
+    uint8_t nr52() const { return m->memory[NR52]; }
     SoundState& sound() { return m->sound; }
 };
 

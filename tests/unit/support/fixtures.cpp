@@ -21,7 +21,7 @@ TestApp::TestApp() {
         static_cast<std::vector<std::string>*>(context)->push_back(text);
     };
     app.host.shell = this;
-    app.host.romFileLoaded = [](App& a, const Machine&, const std::string& path) {
+    app.host.romFileLoaded = [](MachineShared& a, const Machine&, const std::string& path) {
         static_cast<TestApp*>(a.host.shell)->romFilesLoaded.push_back(path);
     };
     machine = createMachine(app);

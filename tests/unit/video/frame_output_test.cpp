@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "records/io_register.h"
 #include "system/run_frame.h"
 #include "video_fixture.h"
 
@@ -223,7 +224,7 @@ TEST(FrameOutput, RunFrameHandsEachFinishedFrameToTheWindowOrTheCallersBuffer) {
         EXPECT_EQ(row[160 * 4], 0xAB) << y;  // the pitch's padding stays the caller's
     }
 
-    ioWrite(*shown.m, 0xFF40, 0x13);
+    ioWrite(*shown.m, LCDC, 0x13);
     ASSERT_EQ(shown.m->lcdEnabled, 0);
     const int64_t before = toWindow.framesOut;
     runFrame(shown.app, &toWindow);

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "records/io_register.h"
 #include "video/palette.h"
 #include "video_fixture.h"
 
@@ -34,7 +35,7 @@ TEST(Renderer, FineScrollAndMapWrap) {
     map[31] = 1;
     map[0] = 2;
     map[1] = 3;
-    r.reg(0xFF43) = 31 * 8 + 5;  // SCX: column 31, fine scroll 5
+    r.reg(SCX) = 31 * 8 + 5;  // SCX: column 31, fine scroll 5
     r.line(0);
     // Column 31 gives 3 pixels, then the map wraps to column 0.
     EXPECT_EQ(shades(r, 0, 0, 12), (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3}));
@@ -68,8 +69,8 @@ TEST(Renderer, WindowStartColumn) {
         r.solidTile(2, 2);
         r.vram()[0x1C00] = 1;
         r.vram()[0x1C01] = 2;
-        r.reg(0xFF4A) = 0;
-        r.reg(0xFF4B) = static_cast<uint8_t>(c.wx);
+        r.reg(WY) = 0;
+        r.reg(WX) = static_cast<uint8_t>(c.wx);
         r.line(0);
         SCOPED_TRACE(c.wx);
         if (c.firstWindowX < 0) {
@@ -96,8 +97,8 @@ TEST(Renderer, WindowLineCounterSkipsUndrawnLines) {
     // Window tile whose row n has colour n mod 4.
     for (int row = 0; row < 8; ++row) r.tileRow(1, row, row & 3);
     for (int i = 0; i < 32; ++i) r.vram()[0x1800 + i] = 1;
-    r.reg(0xFF4B) = 7;
-    r.reg(0xFF4A) = 2;
+    r.reg(WX) = 7;
+    r.reg(WY) = 2;
     r.setLcdc(0x93 | 0x20);
     r.line(0);  // above WY: not started
     r.line(1);
@@ -122,8 +123,8 @@ TEST(Renderer, MonochromeLcdcBit0BlanksBackgroundAndWindow) {
     r.m->bgpShades[0] = 1;  // the fill uses the shade of colour 0
     r.solidTile(1, 3);
     r.sprite(0, 16, 8, 1);
-    r.reg(0xFF4A) = 0;
-    r.reg(0xFF4B) = 7;
+    r.reg(WY) = 0;
+    r.reg(WX) = 7;
     r.setLcdc((0x93 | 0x20) & ~1);
     r.line(0);
     EXPECT_EQ(shades(r, 0, 0, 10), (std::vector<int>{3, 3, 3, 3, 3, 3, 3, 3, 1, 1}));
@@ -170,7 +171,7 @@ TEST(Renderer, PixelsAtBothDepths) {
         r.m->bgPaletteRam[0 * 4 + 3] = 0x03E0;
         r.m->bgPaletteRam[5 * 4 + 1] = 0x001F;
         r.m->objPaletteRam[2 * 4 + 3] = 0x7C00;
-        r.reg(0xFF43) = 3;  // the first tile cut to five pixels
+        r.reg(SCX) = 3;  // the first tile cut to five pixels
         r.sprite(0, 16, 8 + 40, 1, 2);
         r.line(0);
         EXPECT_EQ(r.pixel(0, 0), r.out(0x03E0));
@@ -243,8 +244,8 @@ TEST(Renderer, PriorityBitAgainstWindowColours) {
     r.solidTile(0, 0);
     r.solidTile(3, 1);
     r.vram()[0x1801] = 3;  // window colour 1 at x 8..15
-    r.reg(0xFF4A) = 0;
-    r.reg(0xFF4B) = 7;
+    r.reg(WY) = 0;
+    r.reg(WX) = 7;
     r.setLcdc(0x93 | 0x20);
     r.sprite(0, 16, 12, 2, 0x80);  // covers x 4..11
     r.line(0);
@@ -331,8 +332,8 @@ TEST(Renderer, ColorWindowPriorityAttribute) {
     r.vram(1)[0x1800] = 0x80;
     r.solidTile(2, 3);
     r.m->objPaletteRam[3] = 0x7C00;
-    r.reg(0xFF4A) = 0;
-    r.reg(0xFF4B) = 7;
+    r.reg(WY) = 0;
+    r.reg(WX) = 7;
     r.setLcdc(0x93 | 0x20);
     r.sprite(0, 16, 8, 2);
     r.line(0);
@@ -372,10 +373,10 @@ void randomScreen(VideoRig& r, const DirectCase& c, unsigned seed) {
         r.m->obp0Shades[i] = byte() & 3;
         r.m->obp1Shades[i] = byte() & 3;
     }
-    r.reg(0xFF42) = byte();
-    r.reg(0xFF43) = byte();
-    r.reg(0xFF4A) = byte() % 100;
-    r.reg(0xFF4B) = byte() % 170;
+    r.reg(SCY) = byte();
+    r.reg(SCX) = byte();
+    r.reg(WY) = byte() % 100;
+    r.reg(WX) = byte() % 170;
     r.app.sgb.superGbActive = c.superGb;
     for (uint8_t& cell : r.app.sgb.sgbAttrMap) cell = byte() & 3;
     for (int i = 0; i < 16; ++i) r.app.sgb.sgbColors[i] = static_cast<uint16_t>(random() & 0x7FFF);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "records/io_register.h"
 #include "system/run_frame.h"
 #include "sgb_fixture.h"
 
@@ -236,7 +237,7 @@ TEST(SgbCommands, MaskStopsDrawingPresentingAndLcdOffBlanking) {
     for (bool lcdOn : {true, false}) {
         SgbRig r;
         r.app.settings.lcdOffClearScreen = 1;
-        if (!lcdOn) ioWrite(*r.m, 0xFF40, 0x11);
+        if (!lcdOn) ioWrite(*r.m, LCDC, 0x11);
         runFrames(r, 2);
         for (int mode : {1, 2, 3}) {
             SCOPED_TRACE(::testing::Message() << "LCD " << lcdOn << " mask " << mode);

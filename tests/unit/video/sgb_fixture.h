@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "core/bus.h"
+#include "records/io_register.h"
 #include "system/run_frame.h"
 #include "video/sgb.h"
 #include "video/sgb_commands.h"
@@ -28,11 +29,11 @@ inline Packet packet(int command, int count, std::initializer_list<int> params =
 
 struct SgbRig : VideoRig {
     explicit SgbRig(int kind = SystemSgb, bool colorGame = false) : VideoRig(32, kind, colorGame) {
-        sgbAllocBuffers(app);
+        sgbAllocBuffers(app.sgb);
         m->cartInfo->sgbSupport = 1;
-        sgbReset(app);
+        sgbReset(app.sgb);
     }
-    ~SgbRig() { sgbFreeBuffers(app); }
+    ~SgbRig() { sgbFreeBuffers(app.sgb); }
 
     SgbState& sgb() { return app.sgb; }
     // Carries out a command as if its packets had just arrived, and hands
@@ -50,8 +51,8 @@ struct SgbRig : VideoRig {
     void fillAttr(int palette) {
         for (uint8_t& a : app.sgb.sgbAttrMap) a = static_cast<uint8_t>(palette);
     }
-    void write(uint8_t v) { ioWrite(*m, 0xFF00, v); }
-    uint8_t read() { return plainRead(*m, 0xFF00); }
+    void write(uint8_t v) { ioWrite(*m, P1, v); }
+    uint8_t read() { return plainRead(*m, P1); }
 
     void resetPulse() {
         write(0x00);

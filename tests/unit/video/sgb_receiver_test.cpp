@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "input/input_state.h"
+#include "input/key_names.h"
 #include "sgb_fixture.h"
 
 using namespace velnor;

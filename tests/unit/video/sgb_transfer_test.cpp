@@ -7,6 +7,7 @@
 
 #include "cart/battery.h"
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "sgb_fixture.h"
 #include "support/fixtures.h"
 
@@ -34,7 +35,7 @@ uint8_t pattern(int i) { return static_cast<uint8_t>(i * 7 + (i >> 8)); }
 TEST(SgbTransfer, ReadsTheBackgroundTilesInBothAddressings) {
     SgbRig r;
     const std::vector<uint8_t> block = showBlock(r, pattern);
-    sgbVramTransfer(r.app, *r.m);
+    sgbVramTransfer(r.app.sgb, *r.m);
     EXPECT_EQ(std::memcmp(r.sgb().sgbTransferBuffer, block.data(), 4160), 0);
 
     // Signed tile numbers from 0x8800, the map at 0x9C00.
@@ -46,8 +47,8 @@ TEST(SgbTransfer, ReadsTheBackgroundTilesInBothAddressings) {
     r.vram()[0x0800] = 0xA1;
     r.vram()[0x17F0] = 0xB2;
     r.vram()[0x1000] = 0xC3;
-    r.m->memory[0xFF40] = 0x89;
-    sgbVramTransfer(r.app, *r.m);
+    r.m->memory[LCDC] = 0x89;
+    sgbVramTransfer(r.app.sgb, *r.m);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[0], 0xA1);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[16], 0xB2);
     EXPECT_EQ(r.sgb().sgbTransferBuffer[20 * 16], 0xC3);
@@ -212,7 +213,7 @@ TEST(SgbTransfer, InitialBorderRestartsAColorGameInColour) {
     EXPECT_EQ(m.cgbMode, 1);
     EXPECT_EQ(m.regPC, 0x0100);
     EXPECT_EQ(m.regA, 0x11);
-    EXPECT_TRUE(sgbBorderShown(t.r.app));  // the border stays around it
+    EXPECT_TRUE(sgbBorderShown(t.r.app.sgb, t.r.app.settings));  // the border stays around it
     EXPECT_EQ(velnor::testing::readFile(batterySavePath(m, false))[0], 0x5A);
     EXPECT_EQ(m.memory[0xA000], 0x5A);  // read back after the reset
     EXPECT_TRUE(t.messages.empty());
@@ -221,7 +222,7 @@ TEST(SgbTransfer, InitialBorderRestartsAColorGameInColour) {
     RestartRig keep;
     keep.r.app.settings.gbcSgbBorder = 1;
     resetMachine(*keep.r.m, 1);
-    sgbAllocBuffers(keep.r.app);
+    sgbAllocBuffers(keep.r.app.sgb);
     ASSERT_EQ(keep.r.sgb().superGbActive, 1);
     keep.sendBorder();
     EXPECT_EQ(keep.r.sgb().superGbActive, 1);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cart/cartridge_info.h"
+#include "records/io_register.h"
 #include "system/app.h"
 #include "system/machine.h"
 #include "platform/headless/display.h"
@@ -33,7 +34,7 @@ struct VideoRig {
         resetMachine(*m, 1);
         // BGP 0xE4 and OBP 0xE4 / 0xE4: shade n for colour n.
         for (int i = 0; i < 4; ++i) m->bgpShades[i] = m->obp0Shades[i] = m->obp1Shades[i] = i;
-        reg(0xFF40) = 0x93;  // LCD, background, sprites on; unsigned tiles
+        reg(LCDC) = 0x93;  // LCD, background, sprites on; unsigned tiles
         setLcdc(0x93);
     }
     ~VideoRig() {
@@ -45,7 +46,7 @@ struct VideoRig {
 
     uint8_t& reg(int address) { return m->memory[address]; }
     void setLcdc(uint8_t v) {
-        reg(0xFF40) = v;
+        reg(LCDC) = v;
         m->bgMapBase = (v & 0x08) ? 0x1C00 : 0x1800;
         m->winMapBase = (v & 0x40) ? 0x1C00 : 0x1800;
         m->tileDataBase = (v & 0x10) ? 0 : 0x800;
@@ -72,7 +73,7 @@ struct VideoRig {
         o[3] = static_cast<uint8_t>(attr);
     }
     void line(int ly) {
-        reg(0xFF44) = static_cast<uint8_t>(ly);
+        reg(LY) = static_cast<uint8_t>(ly);
         drawLine(*m);
     }
     uint32_t pixel(int x, int y) const {

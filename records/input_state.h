@@ -6,16 +6,16 @@
 
 #include <cstdint>
 
-#include "input/capture.h"
+#include "platform/joystick.h"
 
 namespace velnor {
 
-constexpr int kJoystickButtons = 10;
-
-struct JoystickState {
-    int x = 0;  // -1000..+1000, 0 inside the dead zone
-    int y = 0;
-    uint8_t buttons[kJoystickButtons] = {};  // bit 7 set while held
+// The capture devices of the controls dialogs (input/capture.h).
+struct CaptureState {
+    bool keyboardOpen = false;
+    uint8_t keys[256] = {};  // bit 7 set while held, from the dialog's key events
+    bool dialogActive = false;
+    bool joystickOpen = false;
 };
 
 struct InputState {
@@ -24,10 +24,7 @@ struct InputState {
     uint8_t keys[256] = {};
     bool keyboardFocus = false;
 
-    // The opened joystick; null poll means none was found.
-    bool (*pollJoystick)(void* context, JoystickState& state) = nullptr;
-    void* joystickContext = nullptr;
-    bool joystickLayerStarted = false;  // the platform's joystick service watches for pads
+    JoystickPort joystick;  // the opened joystick, if any
 
     int32_t autofireCounters[4][4] = {};  // polls left, per player: A, B, START, SELECT
     int32_t softResetRequest = 0;         // 0 none, 1 or 2: machine that sees A+B+SELECT+START
@@ -46,14 +43,5 @@ struct InputState {
     CaptureState capture;  // the controls dialogs' devices, open only with one of them
 };
 
-// The names the controls dialogs show for scan codes 0x00..0xED ("none"
-// for codes without a key).
-constexpr int kKeyNameCount = 238;
-const char* keyName(int code);
-
-// Marks a key down or up in the snapshot; codes outside 1..255 are ignored.
-void setKey(InputState& input, int code, bool down);
-// Focus lost: the snapshot no longer reads, and every key reads released.
-void setKeyboardFocus(InputState& input, bool focus);
 
 }  // namespace velnor

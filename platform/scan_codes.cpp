@@ -1,4 +1,4 @@
-#include "input/scan_codes.h"
+#include "platform/scan_codes.h"
 
 namespace velnor {
 

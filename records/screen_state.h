@@ -12,15 +12,15 @@
 
 namespace velnor {
 
-struct App;
+struct MachineShared;
 struct Machine;
 
 // dst: locked surface memory, pitch in pixels; src: width x height pixels
 // without gaps; scale: the filter's enlargement (used by nearest neighbour).
 using FilterFn = void (*)(void* dst, const void* src, int width, int height, int pitch,
                           int scale);
-using PresentFn = void (*)(App& app);
-using PresentFrameFn = void (*)(App& app, Machine& machine);
+using PresentFn = void (*)(MachineShared& shared);
+using PresentFrameFn = void (*)(MachineShared& shared, Machine& machine);
 
 struct ScreenState {
     Display display;
