@@ -36,6 +36,7 @@ void applyAdditionOptions(Shell& shell) {
     applyRewindOptions(shell);
     refreshSlotItems(shell);
     checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);
+    checkItem(shell, MenuRumble, shell.options.rumble);
 }
 
 void firstGameChanged(Shell& shell) {
@@ -46,6 +47,7 @@ void firstGameChanged(Shell& shell) {
 
 bool additionCommand(Shell& shell, int id) {
     if (rewindCommand(shell, id)) return true;
+    if (gamepadCommand(shell, id)) return true;
     if (id == MenuPauseWhenInactive) {
         shell.options.pauseWhenInactive = !shell.options.pauseWhenInactive;
         checkItem(shell, MenuPauseWhenInactive, shell.options.pauseWhenInactive);

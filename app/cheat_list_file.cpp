@@ -1,9 +1,8 @@
 // The first machine's game keeps its cheat list in a small text file beside
 // its battery file: read when the game is loaded, written when the list
 // changes.
-#include <cstdio>
-
 #include "app/shell.h"
+#include "common/file_reader.h"
 #include "common/file_writer.h"
 #include "common/messages.h"
 #include "system/machine.h"
@@ -12,33 +11,31 @@ namespace velnor {
 
 namespace {
 
+// Room for the 256 codes a list holds, with names of a few hundred
+// characters each.
 constexpr size_t kMaxFileBytes = 64 * 1024;
-
-bool readWholeFile(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[4096];
-    size_t got;
-    while (bytes.size() < kMaxFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
 
 }  // namespace
 
 void loadGameCheatList(Shell& shell) {
     App& app = shell.app;
     shell.cheatList = CheatList{};
+    shell.cheatListUnusable = false;
     const Machine* first = app.firstMachine;
     if (first && first->romLoaded) {
         const std::string path = cheatListPath(*first);
         std::string bytes;
-        if (readWholeFile(path, bytes)) {
+        const FileOpen read = readSmallFile(path, kMaxFileBytes, bytes);
+        if (read == FileOpen::Opened) {
             const int bad = parseCheatList(bytes, shell.cheatList);
             if (bad > 0)
                 showMessage(app, "The cheat list " + path + " has " + std::to_string(bad) +
                                      " unreadable line(s); they are kept in the file as they are.");
+        } else if (read == FileOpen::Unusable) {
+            // Read in part it would be written back shorter: left alone.
+            shell.cheatListUnusable = true;
+            showMessage(app, "The cheat list " + path +
+                                 " is no readable cheat list (too large, or no regular file); it is left as it is.");
         }
     }
     applyCheatList(app.cheats, shell.cheatList);
@@ -50,6 +47,11 @@ bool saveGameCheatList(Shell& shell) {
     const Machine* first = app.firstMachine;
     if (!first || !first->romLoaded) return false;
     const std::string path = cheatListPath(*first);
+    if (shell.cheatListUnusable) {
+        showMessage(app, "The cheat list " + path + " was not read, so it is not written over; the codes apply "
+                         "until the game is closed.");
+        return false;
+    }
     createFolders(app.settings.saveDirectory);
     if (writeFileSafely(path, cheatListBytes(shell.cheatList))) return true;
     showMessage(app, "The cheat list " + path + " could not be written.");

@@ -3,6 +3,7 @@
 #include "app/options_file.h"
 #include "common/settings.h"
 #include "input/key_names.h"
+#include "platform/sdl/gamepad.h"
 
 namespace velnor {
 
@@ -34,6 +35,21 @@ std::string playerKeys(const Settings& s, int player) {
     return out.empty() ? "  (no keys bound)\n" : out;
 }
 
+std::string gamepads(const PadBindings& bindings) {
+    std::string out = "Gamepads (Controls > Gamepad...):\n";
+    bool any = false;
+    for (int p = 0; p < kPadPlayers; ++p) {
+        const PlayerPad& pad = bindings.players[p];
+        if (pad.guid.empty()) continue;
+        any = true;
+        out += pair(("Player " + std::to_string(p + 1)).c_str(), pad.name);
+        for (int b = 0; b < kPadButtons; ++b)
+            if (pad.inputs[b].kind != PadInputKind::None)
+                out += pair(padButtonName(b), padInputName(pad.inputs[b]));
+    }
+    return any ? out : out + "  (no pad bound)\n";
+}
+
 }  // namespace
 
 std::string keysHelpText(const Settings& s, const DesktopOptions& options) {
@@ -59,6 +75,7 @@ std::string keysHelpText(const Settings& s, const DesktopOptions& options) {
         {"Start", s.joyButtonStart},   {"Select", s.joyButtonSelect},
         {"Autofire A", s.joyButtonAutofireA}, {"Autofire B", s.joyButtonAutofireB}};
     for (const auto& [label, button] : buttons) out += pair(label, "button " + std::to_string(button));
+    out += gamepads(options.gamepads);
     out += "Hotkeys:\n";
     out += pair("F2", "save state in the current slot");
     out += pair("F3", "next state slot");

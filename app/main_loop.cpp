@@ -45,6 +45,7 @@ void watchJoystick(Shell& shell) {
     if (now < shell.nextJoystickCheck) return;
     shell.nextJoystickCheck = now + kJoystickCheckNs;
     refreshJoystick(shell.app.input.joystick);
+    refreshGamepads(shell.gamepads);
 }
 
 bool idle(const Shell& shell) {
@@ -137,6 +138,7 @@ void mainLoopPass(Shell& shell) {
     } else {
         runOrRewindFrame(shell);  // the network link keeps both sides in step: no rewind
     }
+    updatePadRumble(shell);
     serviceBatteries(shell);
     serviceSettingsWriter(shell);
     if (shell.frameLog)

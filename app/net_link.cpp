@@ -102,8 +102,7 @@ void dropSession(Shell& shell) {
     if (shell.muted && shell.openMenus == 0 && !shell.app.paused) unmute(shell);
     shell.app.input.linesHeld = false;
     // The cartridge clocks go back to the wall clock.
-    shell.app.host.nowSeconds = nullptr;
-    shell.app.host.nowSecondsContext = nullptr;
+    setCartridgeClock(shell.app, ClockHost, 0);
     shell.netLink = nullptr;
     delete d;
 }

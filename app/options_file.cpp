@@ -70,6 +70,7 @@ void readLine(DesktopOptions& options, const std::string& raw) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return;
     const std::string name = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    if (readPadBindingLine(options.gamepads, name, value)) return;
     for (const Flag& f : kFlags)
         if (name == f.name && (value == "0" || value == "1")) options.*f.field = value == "1";
     int number = 0;
@@ -83,7 +84,7 @@ std::string optionsBytes(const DesktopOptions& options) {
     std::string out = "# velnor desktop options (velnor.cfg holds the rest)\n";
     for (const Flag& f : kFlags) out += std::string(f.name) + "=" + (options.*f.field ? "1" : "0") + "\n";
     for (const Number& n : kNumbers) out += std::string(n.name) + "=" + std::to_string(options.*n.field) + "\n";
-    return out;
+    return out + padBindingLines(options.gamepads);
 }
 
 void parseOptions(DesktopOptions& options, const std::string& bytes) {

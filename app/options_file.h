@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/pad_bindings.h"
+
 namespace velnor {
 
 struct DesktopOptions {
@@ -19,6 +21,7 @@ struct DesktopOptions {
     // than any the program reads; it is never written over.
     bool fileUnusable = false;
     bool pauseWhenInactive = true;  // another program's window active: the game waits
+    PadBindings gamepads;  // the Gamepad window's pads and inputs, per player
 };
 
 constexpr const char* kOptionsFileName = "velnor-options.cfg";

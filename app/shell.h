@@ -20,6 +20,7 @@
 #include "system/snapshot.h"
 #include "platform/display.h"
 #include "platform/qt/message_box.h"
+#include "platform/sdl/gamepad.h"
 
 class QAction;
 class QMainWindow;
@@ -70,6 +71,8 @@ struct Shell {
     // the picture keeps this aspect ratio in a window sized by hand.
     int layoutWidth = 160, layoutHeight = 144;
     int64_t nextJoystickCheck = 0;  // pacing clock time of the next hot-plug check
+    GamepadLayer gamepads;  // the pads of the Gamepad window, bound in options.gamepads
+    QWidget* gamepadDialog = nullptr;  // the open Gamepad window
 
     bool userPaused = false;
     bool player2KeysTold = false;  // "Player 2 has no keys" shown this run
@@ -100,6 +103,7 @@ struct Shell {
 
     // The first machine's game's named cheats (cheat_list_file.cpp).
     CheatList cheatList;
+    bool cheatListUnusable = false;  // its file was there but could not be read: never written over
 
     // The write-behind of the two machines' battery files, and of velnor.cfg
     // with velnor-options.cfg (the bytes last seen, counted as changes).
@@ -223,6 +227,12 @@ bool additionKeyDown(Shell& shell, int virtualKey);
 void applyAdditionOptions(Shell& shell);  // after velnor-options.cfg is read
 // The first machine's game changed (loaded, reloaded or closed).
 void firstGameChanged(Shell& shell);
+
+// Gamepads (gamepad.cpp): Controls > Gamepad... and Pad Rumble; after
+// every frame the rumble cartridges' motors drive the pads'.
+bool gamepadCommand(Shell& shell, int id);
+void startGamepadLayer(Shell& shell);
+void updatePadRumble(Shell& shell);
 
 // Network link (net_link.cpp): File > Link over Network. Hosting listens
 // on the port until one player joined; the session then owns the frames.

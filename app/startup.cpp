@@ -53,6 +53,7 @@ void loadCommandLineRom(Shell& shell, const std::string& path) {
     if (app.sgb.superGbActive) resizeForScreen(shell, 256, 224);
     else resizeForScreen(shell, 160, 144);
     if (!readBatterySave(first, false)) showMessage(app, MsgReadingSaveFailed);
+    firstGameChanged(shell);  // its cheat list, as for a game opened from the menu
     setTitle(shell);
 }
 
@@ -121,6 +122,7 @@ void startApplication(Shell& shell, const StartOptions& options) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startInputState(app);
     openFirstJoystick(app.input.joystick);  // no joystick is not an error
+    startGamepadLayer(shell);
 
     startSound(shell, options.headlessAudio);
 
@@ -152,6 +154,8 @@ void shutdownApplication(Shell& shell) {
     app.firstMachine = app.secondMachine = app.currentMachine = nullptr;
     sgbFreeBuffers(app.sgb);
     shutdownVideo(app);
+    stopGamepads(shell.gamepads);
+    app.input.gamepads = GamepadPort{};
     closeJoystick(app.input.joystick);
     stopSound(shell);
 }

@@ -9,15 +9,19 @@
 #   --rom FILE       run FILE instead of the demo ROM
 #   --press-b SECS   press B every SECS seconds (the demo then adds one to
 #                    its battery RAM counter: the game saves repeatedly)
+#   --fast-forward N fast forward at N times (2, 3, 4, 8; 0 unlimited),
+#                    switched on with Tab once the window shows; the rate
+#                    is then measured from the third second
 # Usage: bench/pacing.sh [BUILD] [SECONDS] [OPTIONS...]
 set -euo pipefail
 build=${1:-build} seconds=${2:-20}
 shift 2 || true
-rom=$build/demo/demo.gb press=0 config=()
+rom=$build/demo/demo.gb press=0 config=() fast=
 while [ $# -gt 0 ]; do
   case $1 in
     --rom) rom=$2; shift 2 ;;
     --press-b) press=$2; shift 2 ;;
+    --fast-forward) fast=$2; shift 2 ;;
     --reduce-cpu|--sound-off) config+=("$1"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -27,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/app/velnor" "$work/velnor"
 name=$(basename "$rom"); name=${name%.*}
 cp "$rom" "$work/$name.${rom##*.}"
-export ROM_FILE="$name.${rom##*.}" ROM_NAME=$name PRESS_B=$press
+export ROM_FILE="$name.${rom##*.}" ROM_NAME=$name PRESS_B=$press TAB=${fast:+1}
 # Without a sound card, SDL's silent driver still runs the sound path.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
@@ -39,6 +43,7 @@ VELNOR_FRAME_LOG=frames.log ./velnor "$ROM_FILE" >/dev/null 2>&1 &
 pid=$!
 wid=$(timeout 10 xdotool search --sync --name "^velnor - $ROM_NAME\$" | head -n1)
 xdotool windowfocus --sync "$wid" || true
+if [ -n "$TAB" ]; then xdotool key Tab; fi
 start=$(awk '{print $14+$15}' /proc/$pid/stat)
 if [ "$PRESS_B" != 0 ]; then
   # B is X in the default key bindings.
@@ -69,6 +74,12 @@ if [ ${#config[@]} -gt 0 ]; then
   echo "options: ${config[*]}"
 fi
 if [ "$press" != 0 ]; then echo "B pressed every $press s"; fi
+skip=1000000000
+if [ -n "$fast" ]; then
+  printf 'fast-forward-speed=%s\n' "$fast" >"$work/velnor-options.cfg"
+  echo "fast forward ${fast}x (Tab)"
+  skip=2000000000
+fi
 xvfb-run -a -s "-screen 0 1024x768x24" "$work/run.sh" "$work" "$seconds"
 read -r _ ticks hz secs <"$work/cpu.txt"
 if [ -f "$work/save/$name.sav" ]; then
@@ -84,8 +95,9 @@ t0=$(head -n1 "$work/all.log" | cut -d' ' -f1)
 third_end=$(sed -n 4p "$work/all.log" | cut -d' ' -f1)
 awk -v s="$start" -v e="$third_end" 'BEGIN {
   printf "start-up: third frame done %.1f ms after entry\n", (e - s) / 1e6 }'
-# Skip the first second (start-up), then rate and interval percentiles.
-awk -v t0="$t0" '$1 - t0 >= 1e9' "$work/all.log" >"$work/steady.log"
+# Skip the first second (start-up; two with fast forward), then rate and
+# interval percentiles.
+awk -v t0="$t0" -v skip="$skip" '$1 - t0 >= skip' "$work/all.log" >"$work/steady.log"
 frames=$(wc -l <"$work/steady.log")
 first=$(head -n1 "$work/steady.log" | cut -d' ' -f1)
 last=$(tail -n1 "$work/steady.log" | cut -d' ' -f1)
@@ -99,7 +111,7 @@ awk -v f="$frames" -v a="$first" -v b="$last" -v med="$(pick 50)" -v p99="$(pick
     -v max="$(tail -n1 "$work/intervals.txt")" -v w="$work_ms" -v ticks="$ticks" -v hz="$hz" \
     -v secs="$secs" 'BEGIN {
   fps = (f - 1) / ((b - a) / 1e9)
-  printf "frames %d  fps %.4f (%+.3f%% from 59.7275)\n", f, fps, (fps / 59.7275 - 1) * 100
+  printf "frames %d  fps %.4f (%+.3f%% from 59.7275, %.3f times it)\n", f, fps, (fps / 59.7275 - 1) * 100, fps / 59.7275
   printf "interval ms: median %.3f  p99 %.3f  max %.3f\n", med, p99, max
   printf "frame work ms (emulation, presentation, sound waits): median %.3f\n", w
   printf "cpu %.1f%% of one core\n", ticks / hz / secs * 100

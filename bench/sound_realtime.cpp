@@ -3,8 +3,14 @@
 // sample, the flush waiting on the play position. Prints the underruns and
 // the write-to-play latency seen by the callback after the first second.
 // With a ROM the machine runs it (CPU, LCD and sound); without one only the
-// four generators run, all sounding.
-// Usage: SDL_AUDIODRIVER=dummy velnor_sound_realtime [seconds, default 60] [ROM]
+// four generators run, all sounding. With SPEED (2, 3, 4, 8) the run is
+// fast-forwarded as the desktop program's fast forward does: frames due
+// SPEED times as often, each output frame the average of SPEED made; the
+// rate reached is printed with the underruns.
+// Usage: SDL_AUDIODRIVER=dummy velnor_sound_realtime [seconds, default 60] [ROM] [SPEED]
+// (SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=FILE: SDL's disk driver, which
+// takes the sound at the device's rate and writes it to FILE)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +26,8 @@ int main(int argc, char** argv) {
     using namespace velnor;
     using Clock = std::chrono::steady_clock;
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const char* rom = argc > 2 ? argv[2] : nullptr;
+    const char* rom = argc > 2 && *argv[2] ? argv[2] : nullptr;
+    const int speed = argc > 3 ? std::atoi(argv[3]) : 1;
     headless::Session session;
     App& app = session.app;
     Machine* m = session.machine;
@@ -31,9 +38,15 @@ int main(int argc, char** argv) {
         resetSound(*m);
         bench::startAllChannels(*m);
     }
+    if (speed > 1) {
+        app.speedupActive = 1;
+        app.fastForwardSpeed = speed;
+    }
 
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / 59.7275));
-    const int frames = static_cast<int>(seconds * 59.7275);
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1 / 59.7275 / std::max(speed, 1)));
+    const int frames = static_cast<int>(seconds * 59.7275 * std::max(speed, 1));
+    Clock::time_point steadyStart = Clock::now();
     // As the main loop paces: the next frame is due one period after the
     // moment this one was let start; a late frame moves every later deadline.
     Clock::time_point start = Clock::now(), nextFrameTime = start;
@@ -49,7 +62,10 @@ int main(int argc, char** argv) {
         } else if (now - nextFrameTime > period / 10) {
             ++lateFrames;
         }
-        if (f == 60) resetSdlAudioStats(app.host.soundStream);
+        if (f == 60 * std::max(speed, 1)) {
+            resetSdlAudioStats(app.host.soundStream);
+            steadyStart = now;
+        }
         if (rom) {
             runFrame(app);
         } else {
@@ -58,7 +74,12 @@ int main(int argc, char** argv) {
         }
         nextFrameTime = now + period;
     }
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const Clock::time_point end = Clock::now();
+    double elapsed = std::chrono::duration<double>(end - start).count();
+    const double steadyFrames = frames - 60.0 * std::max(speed, 1);
+    const double fps = steadyFrames / std::chrono::duration<double>(end - steadyStart).count();
+    std::printf("speed %dx: %.2f frames/s after the first second (%.3f times 59.7275)\n", std::max(speed, 1), fps,
+                fps / 59.7275);
     SdlAudioStats stats = sdlAudioStats(app.host.soundStream);
     std::printf("%d frames in %.2f s (%d started over 1.7 ms late); after the first second: %d blocks played, %d underruns, "
                 "latency write->callback max %.1f ms mean %.1f ms, longest gap between writes %.1f ms, "

@@ -77,6 +77,20 @@ void pollJoystick(MachineShared& shared, Machine& m) {
     autofireJoystick(shared, m.buttonB, buttonHeld(js, s.joyButtonAutofireB), c[1]);
 }
 
+// The pad's buttons add to the keys'; a direction releases its opposite
+// as a key does, in the same order.
+void pressPadButtons(const MachineShared& shared, Machine& m, uint8_t bits) {
+    if (bits & 0x01) m.buttonA = kPressed;
+    if (bits & 0x02) m.buttonB = kPressed;
+    if (bits & 0x04) m.buttonStart = kPressed;
+    if (bits & 0x08) m.buttonSelect = kPressed;
+    const bool opposite = shared.settings.oppositeDirections != 0;
+    if (bits & 0x40) { m.buttonLeft = kPressed; if (!opposite) m.buttonRight = kReleased; }
+    if (bits & 0x80) { m.buttonRight = kPressed; if (!opposite) m.buttonLeft = kReleased; }
+    if (bits & 0x10) { m.buttonUp = kPressed; if (!opposite) m.buttonDown = kReleased; }
+    if (bits & 0x20) { m.buttonDown = kPressed; if (!opposite) m.buttonUp = kReleased; }
+}
+
 // Speedup and the GBA L/R screen width, from the snapshot already read.
 void speedupAndWidth(MachineShared& shared) {
     const InputState& input = shared.input;
@@ -172,6 +186,7 @@ void pollJoypad(MachineShared& shared, Machine& current, int player) {
     input.sensorRightHeld = down(input, s.keySensorRight);
 
     if (input.joystick.poll && s.joystickPlayer == player) pollJoystick(shared, m);
+    if (input.gamepads.poll) pressPadButtons(shared, m, input.gamepads.poll(input.gamepads.context, player));
     speedupAndWidth(shared);
 }
 

@@ -18,13 +18,6 @@ namespace velnor::netlink {
 
 namespace {
 
-// Emulated seconds: the frames the first machine ran, at 70224 clocks of
-// 4194304 per second, from the host's start.
-int64_t emulatedNow(void* context) {
-    const auto* link = static_cast<const Link*>(context);
-    return link->clockStart + static_cast<int64_t>(link->frame) * 70224 / 4194304;
-}
-
 std::string fileName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,8 +61,7 @@ MachineSettings machineSettings(const App& app) {
 }
 
 void applyClockStart(App& app, const Link& link) {
-    app.host.nowSeconds = emulatedNow;
-    app.host.nowSecondsContext = const_cast<Link*>(&link);
+    setCartridgeClock(app, ClockEmulated, link.clockStart);
 }
 
 bool prepareMachines(App& app, const Link& link, const std::string& hostRomPath,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/joystick.h"
+#include "platform/pad_bindings.h"
 
 namespace velnor {
 
@@ -25,6 +26,8 @@ struct InputState {
     bool keyboardFocus = false;
 
     JoystickPort joystick;  // the opened joystick, if any
+
+    GamepadPort gamepads;  // the pads bound in the Gamepad window, if a pad layer runs
 
     int32_t autofireCounters[4][4] = {};  // polls left, per player: A, B, START, SELECT
     int32_t softResetRequest = 0;         // 0 none, 1 or 2: machine that sees A+B+SELECT+START

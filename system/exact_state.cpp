@@ -422,17 +422,8 @@ bool scratchPlausible(const MachineScratch& s) {
 
 void commitMachine(MachineScratch& s) {
     Machine& m = s.live;
-    std::memcpy(m.memory, s.memory.data(), 0x10000);
-    std::memcpy(m.vram, s.vram.data(), 0x4000);
-    std::memcpy(m.wram, s.wram.data(), 0x8000);
-    std::memcpy(m.cartRam, s.cartRam.data(), 0x20000);
     // The scratch record was copied from this one: only its buffers differ.
-    Machine& next = *s.m;
-    next.memory = m.memory;
-    next.vram = m.vram;
-    next.wram = m.wram;
-    next.cartRam = m.cartRam;
-    m = next;
+    adoptCheckedMachine(m, *s.m, s.memory.data(), s.vram.data(), s.wram.data(), s.cartRam.data());
     for (int i = 0; i < 16; ++i)
         m.readPage[i] = const_cast<uint8_t*>(pageBufferBase(m, s.pageId[i])) + s.pageOffset[i];
     if (s.frameBytes) {

@@ -557,18 +557,26 @@ void recomputeAfterLoad(Machine& m) {
     m.tileDataBase = (lcdc & 0x10) ? 0 : 0x800;
 }
 
-void commit(Machine& m, Scratch& s, bool withSuperGb) {
-    App& app = *m.app;
-    std::memcpy(m.memory, s.memory.get(), 0x10000);
-    std::memcpy(m.vram, s.vram.get(), 0x4000);
-    std::memcpy(m.wram, s.wram.get(), 0x8000);
-    std::memcpy(m.cartRam, s.cartRam.get(), 0x20000);
-    Machine& next = *s.m;
+}  // namespace
+
+void adoptCheckedMachine(Machine& m, Machine& next, const uint8_t* memory, const uint8_t* vram,
+                         const uint8_t* wram, const uint8_t* cartRam) {
+    std::memcpy(m.memory, memory, 0x10000);
+    std::memcpy(m.vram, vram, 0x4000);
+    std::memcpy(m.wram, wram, 0x8000);
+    std::memcpy(m.cartRam, cartRam, 0x20000);
     next.memory = m.memory;
     next.vram = m.vram;
     next.wram = m.wram;
     next.cartRam = m.cartRam;
     m = next;
+}
+
+namespace {
+
+void commit(Machine& m, Scratch& s, bool withSuperGb) {
+    App& app = *m.app;
+    adoptCheckedMachine(m, *s.m, s.memory.get(), s.vram.get(), s.wram.get(), s.cartRam.get());
     app.input.tiltX = s.tiltX;
     app.input.tiltY = s.tiltY;
     recomputeAfterLoad(m);

@@ -21,4 +21,10 @@ std::vector<uint8_t> encodeStateOf(Machine& machine, SgbState& sgb, int32_t& til
 bool stateValuesPlausible(const Machine& machine);
 bool superGbValuesPlausible(const SgbState& sgb);
 
+// The live machine takes over a checked scratch record: the scratch's
+// memories are copied into the live buffers, which the record keeps, and
+// every other field comes from `next` (a copy of the live record).
+void adoptCheckedMachine(Machine& live, Machine& next, const uint8_t* memory, const uint8_t* vram,
+                         const uint8_t* wram, const uint8_t* cartRam);
+
 }  // namespace velnor

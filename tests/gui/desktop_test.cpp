@@ -256,6 +256,11 @@ TEST(Help, KeysListFollowsTheBindingsAndOpensFromTheMenu) {
     st.playerKeys[2][8] = 0x11;  // player 3 Up on W
     st.joystickPlayer = 1;
     s.shell.options.rewindKey = 0x13;  // R
+    PlayerPad& pad = s.shell.options.gamepads.players[1];
+    pad.guid = "03000000";
+    pad.name = "Pad Two";
+    pad.inputs[PadUp] = {PadInputKind::Hat, 0, 1};
+    pad.inputs[PadA] = {PadInputKind::Button, 1, 0};
     const std::string text = keysHelpText(st, s.shell.options);
     for (const char* line : {"  A:                K\n", "Player 3 keys (Controls > 3...):\n  Up:               W\n",
                              "Player 2 keys (Controls > 2...):\n  (no keys bound)\n",
@@ -266,7 +271,9 @@ TEST(Help, KeysListFollowsTheBindingsAndOpensFromTheMenu) {
                              "  Rewind (held):    R: the game runs backwards, in silence",
                              "  Other window:     another program's window active, unless turned off\n"
                              "                    in Options > Pause When Inactive\n",
-                             "  Always:           an open menu, a dialog"})
+                             "  Always:           an open menu, a dialog",
+                             "Gamepads (Controls > Gamepad...):\n  Player 2:         Pad Two\n"
+                             "  Up:               hat 0 up\n  A:                b\nHotkeys:\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 
     // Over the main window, wherever that is.

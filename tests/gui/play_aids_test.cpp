@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 #include <functional>
 
 #include <QImage>
@@ -29,6 +32,8 @@
 
 namespace velnor::gui {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(FastForward, TabTogglesAtTheChosenSpeedAndTheChoiceIsKept) {
     testing::TempDir roms;
@@ -127,6 +132,85 @@ TEST(CheatList, NamedSwitchedCodesKeptPerGameThroughAReload) {
     menuCommand(s.shell, MenuCheatList);
     EXPECT_EQ(readText(file), "# velnor cheat list: on or off, a tab, the code, a tab, the name\n"
                               "off\t550-00B\tJump\non\tnot a code\tBad\n");
+}
+
+// The program started afresh on one folder, as a player starts it again.
+struct Restarted {
+    Shell shell;
+    Restarted(const testing::TempDir& dir, const std::string& rom) {
+        StartOptions options;
+        options.programDirectory = dir.path.string();
+        options.romPath = rom;
+        options.testMode = options.headlessAudio = true;
+        startApplication(shell, options);
+    }
+    ~Restarted() { shell.mainWindow->close(); }
+};
+
+TEST(CheatList, SurvivesARestartAndADamagedOrUnreadableFileLosesNothing) {
+    testing::TempDir roms, dir;
+    const std::string rom = writeTestRom(roms, "Game.gb");
+    std::string file;
+    {
+        Restarted first(dir, rom);
+        first.shell.cheatList.entries = {{"Lives", "01FF00C0", true}, {"Off", "01EE01C0", false}};
+        ASSERT_TRUE(saveGameCheatList(first.shell));
+        file = cheatListPath(*first.shell.app.firstMachine);
+    }
+    const std::string written = readText(file);
+    {
+        Restarted again(dir, rom);
+        ASSERT_EQ(again.shell.cheatList.entries.size(), 2u);
+        EXPECT_EQ(again.shell.cheatList.entries[0].name, "Lives");
+        EXPECT_FALSE(again.shell.cheatList.entries[1].enabled);
+        runFrame(again.shell.app);
+        runFrame(again.shell.app);
+        EXPECT_EQ(again.shell.app.firstMachine->memory[0xC000], 0xFF);
+        EXPECT_NE(again.shell.app.firstMachine->memory[0xC001], 0xEE);
+        EXPECT_TRUE(again.shell.boxes.recorded.empty());
+    }
+    EXPECT_EQ(readText(file), written);  // not written again when nothing changed
+
+    // Damaged lines (binary bytes, a cut last line): a message, the good
+    // codes in play, and the damaged lines back in the file after a change.
+    const std::string damage = std::string("on\t01\0\xff\x01\tbinary\n", 20) + "on\t01AB02C0\tcut";
+    { std::ofstream(file, std::ios::app | std::ios::binary) << damage; }
+    {
+        Restarted damaged(dir, rom);
+        ASSERT_EQ(damaged.shell.boxes.recorded.size(), 1u);
+        EXPECT_NE(damaged.shell.boxes.recorded[0].find("2 unreadable line(s)"), std::string::npos);
+        ASSERT_EQ(damaged.shell.cheatList.entries.size(), 2u);
+        damaged.shell.cheatList.entries[1].enabled = true;
+        EXPECT_TRUE(saveGameCheatList(damaged.shell));
+    }
+    const std::string rewritten = readText(file);
+    EXPECT_NE(rewritten.find("on\t01EE01C0\tOff\n"), std::string::npos);
+    EXPECT_NE(rewritten.find(damage.substr(0, 20)), std::string::npos);
+    EXPECT_NE(rewritten.find("on\t01AB02C0\tcut\n"), std::string::npos);
+
+    // Larger than any list: not read in part, never written over.
+    const std::string large = rewritten + std::string(70000, '#') + "\non\t01CD03C0\tpast the limit\n";
+    { std::ofstream(file, std::ios::trunc | std::ios::binary) << large; }
+    {
+        Restarted tooLarge(dir, rom);
+        ASSERT_EQ(tooLarge.shell.boxes.recorded.size(), 1u);
+        EXPECT_NE(tooLarge.shell.boxes.recorded[0].find("left as it is"), std::string::npos);
+        EXPECT_TRUE(tooLarge.shell.cheatList.entries.empty());
+        tooLarge.shell.cheatList.entries = {{"New", "01FF00C0", true}};
+        EXPECT_FALSE(saveGameCheatList(tooLarge.shell));
+        EXPECT_EQ(tooLarge.shell.app.cheats.ramPatches.size(), 1u);  // in play all the same
+    }
+    EXPECT_EQ(readText(file), large);
+
+    // A FIFO in the file's place never holds up the load.
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    {
+        Restarted fifo(dir, rom);
+        EXPECT_TRUE(fifo.shell.app.firstMachine->romLoaded);
+        EXPECT_EQ(fifo.shell.boxes.recorded.size(), 1u);
+    }
+    EXPECT_TRUE(fs::is_fifo(file));
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {

@@ -14,7 +14,13 @@ ra_enter() {
     RA_NETNS=1 exec unshare --net sh -c 'ip link set lo up 2>/dev/null || true; exec "$0" "$@"' "$0" "$@"
   fi
   if [ -z "${RA_INSIDE:-}" ]; then
-    RA_INSIDE=1 exec xvfb-run -a dbus-run-session -- "$0" "$@"
+    # The window tests' X server: a display number of its own, so runs at
+    # once never take the same one.
+    # shellcheck source=../gui/xvfb_common.sh
+    . "$(dirname "${BASH_SOURCE[0]}")/../gui/xvfb_common.sh"
+    local status=0
+    RA_INSIDE=1 with_xvfb dbus-run-session -- "$0" "$@" || status=$?
+    exit "$status"
   fi
 }
 

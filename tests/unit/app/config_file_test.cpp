@@ -304,6 +304,42 @@ TEST(ConfigFile, AnythingButASmallRegularFileReadsAsMissingAndIsLeftAlone) {
     }
 }
 
+// The Gamepad window's bindings: every kind of input back as written, two
+// players apart, and a damaged value leaving the binding as it was.
+TEST(OptionsFile, GamepadBindingsReadBackAndDamagedValuesArePassedOver) {
+    DesktopOptions written;
+    PlayerPad& one = written.gamepads.players[0];
+    one.guid = "03000000de280000ff11000001000000";
+    one.name = "Some Pad\nwith a break";  // one line in the file
+    one.inputs[PadA] = {PadInputKind::Button, 1, 0};
+    one.inputs[PadLeft] = {PadInputKind::Axis, 0, -1};
+    one.inputs[PadDown] = {PadInputKind::JoyAxis, 5, 1};
+    one.inputs[PadStart] = {PadInputKind::JoyButton, 12, 0};
+    written.gamepads.players[3].guid = "x";
+    written.gamepads.players[3].inputs[PadUp] = {PadInputKind::Hat, 1, 8};
+    const std::string bytes = optionsBytes(written);
+    EXPECT_NE(bytes.find("\ngamepad1-name=Some Pad with a break\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("gamepad2-"), std::string::npos);  // a player without a pad writes nothing
+    DesktopOptions read;
+    parseOptions(read, bytes);
+    for (int p : {0, 3}) {
+        EXPECT_EQ(read.gamepads.players[p].guid, written.gamepads.players[p].guid);
+        for (int b = 0; b < kPadButtons; ++b)
+            EXPECT_EQ(read.gamepads.players[p].inputs[b], written.gamepads.players[p].inputs[b]) << p << " " << b;
+    }
+    const char* damaged[] = {"axis 1", "hat 0 3", "hat 0", "button -1", "button 256", "joyaxis x+",
+                             "button", "stick 1", "button 1 2", "axis 1*"};
+    for (const char* value : damaged) {
+        DesktopOptions o = read;
+        parseOptions(o, std::string("gamepad1-a=") + value + "\ngamepad5-a=button 2\ngamepad0-b=button 3\n");
+        EXPECT_EQ(o.gamepads.players[0].inputs[PadA], written.gamepads.players[0].inputs[PadA]) << value;
+        EXPECT_EQ(o.gamepads.players[0].inputs[PadB], PadInput{}) << value;
+    }
+    DesktopOptions cleared = read;
+    parseOptions(cleared, "gamepad1-a=\n");  // written so for an input never bound
+    EXPECT_EQ(cleared.gamepads.players[0].inputs[PadA], PadInput{});
+}
+
 TEST(RecentRoms, ListRules) {
     testing::TestApp t;
     std::string* recent = t.app.settings.recentRoms;
