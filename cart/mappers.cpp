@@ -81,6 +81,10 @@ bool ramWindowRead(Machine& m, uint16_t address, uint8_t& value) {
     return hook && hook(m, address, value);
 }
 
+bool romWindowHooked(const Machine& m) { return kRomReadHooks[kindIndex(m.mapperReadKind)] != nullptr; }
+
+bool ramWindowHooked(const Machine& m) { return kRamReadHooks[kindIndex(m.mapperReadKind)] != nullptr; }
+
 // Runs after the reset has set up the page windows. The Sintax state and
 // the MBC7 EEPROM protocol survive; a battery save read afterwards restores
 // the clocks.

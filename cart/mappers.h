@@ -19,6 +19,10 @@ void mapperWrite(Machine& machine, uint16_t address, uint8_t value);
 // The bus asks only inside the window (mapperRead, core/bus.h).
 bool romWindowRead(Machine& machine, uint16_t address, uint8_t& value);
 bool ramWindowRead(Machine& machine, uint16_t address, uint8_t& value);
+// Whether the machine's controller has a read hook for the window at all;
+// a window without one reads plainly from the page table.
+bool romWindowHooked(const Machine& machine);
+bool ramWindowHooked(const Machine& machine);
 void updateMbc3Clock(Machine& machine);
 void clearMapperState(Machine& machine);
 

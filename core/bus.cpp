@@ -77,11 +77,39 @@ uint8_t unwatchedRead(Machine& m, uint16_t address) {
 
 }  // namespace
 
-uint8_t mapperRead(Machine& m, uint16_t address) {
+uint8_t checkedRead(Machine& m, uint16_t address) {
     const uint8_t value = unwatchedRead(m, address);
     if (m.watchHook) [[unlikely]]
         m.watchHook(m, address, value, false);
     return value;
+}
+
+namespace {
+
+// The pages of the codes in a table.
+uint16_t cheatPages(const Cheat* cheats, int count) {
+    uint16_t pages = 0;
+    for (int i = 0; i < count; ++i) pages |= static_cast<uint16_t>(1u << (cheats[i].address >> 12));
+    return pages;
+}
+
+}  // namespace
+
+void findDirectPages(Machine& m) {
+    const CheatTable& table = m.shared->cheats;
+    const uint16_t patched =
+        cheatPages(table.cheats, table.cheatCount) | cheatPages(table.listed.data(), table.listedCount);
+    // Instruction bytes: the XOR covers the switchable bank, 0x4000-0x7FFF.
+    uint16_t fetch = static_cast<uint16_t>(0xFFFF & ~patched);
+    if (m.sintax.romXor != 0) fetch &= 0xFF0F;
+    // Data reads: the registers (page 15 holds 0xFF00-0xFFFF) and the
+    // controller's windows with a hook are asked; a watch sees every read.
+    uint16_t read = static_cast<uint16_t>(0x7FFF & ~patched);
+    if (romWindowHooked(m)) read &= 0xFF00;
+    if (ramWindowHooked(m)) read &= 0xF3FF;
+    if (m.watchHook) read = 0;
+    m.fetchDirectPages = fetch;
+    m.readDirectPages = read;
 }
 
 uint8_t readHighRegister(Machine& m, uint16_t address) {

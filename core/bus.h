@@ -48,6 +48,11 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
     return machine.sintax.romXor != 0 && (address & 0xC000) == 0x4000;
 }
 
+// The pages a frame may read directly, from the codes, the XOR, the
+// controller's hooks and the watch (the masks of the machine); asked again
+// after every controller write, which may change the XOR.
+void findDirectPages(Machine& machine);
+
 // A CPU write. The cartridge sees what reaches it on the hardware: the ROM
 // area (its registers) and the RAM window. Video RAM, work RAM, OAM, the
 // registers and high RAM are stored here.
@@ -57,6 +62,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
     const unsigned a = address;
     if (a < 0x8000 || a - 0xA000 < 0x2000) {
         mapperWrite(machine, address, value);
+        if (machine.fetchDirectPages != 0) findDirectPages(machine);
         return;
     }
     if (a < 0xA000 || !ioWrite(machine, address, value)) machine.readPage[a >> 12][a & 0xFFF] = value;
@@ -72,9 +78,26 @@ inline uint8_t plainRead(Machine& machine, uint16_t address) {
 // its windows (0x0000-0x7FFF, 0xA000-0xBFFF); everything else, and what
 // the controller leaves, is the plain read. 16-bit reads and DMA copies do
 // not come through here.
-uint8_t mapperRead(Machine& machine, uint16_t address);
+uint8_t checkedRead(Machine& machine, uint16_t address);
 
-[[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
+// Whether page n of the address space may be read straight from the page
+// table: the bit of the page in a mask of readDirectPages or
+// fetchDirectPages.
+[[gnu::always_inline]] inline bool directPage(uint16_t mask, uint16_t address) {
+    const unsigned a = address;
+    return (mask >> (a >> 12)) & 1;
+}
+
+// The data read: a page with nothing to check on it is one indexed load.
+[[gnu::always_inline]] inline uint8_t mapperRead(Machine& machine, uint16_t address) {
+    if (directPage(machine.readDirectPages, address)) [[likely]]
+        return pageByte(machine, address);
+    return checkedRead(machine, address);
+}
+
+// An instruction byte: Game Genie codes answer first, the switchable bank
+// reads through the ROM XOR.
+[[gnu::always_inline]] inline uint8_t checkedFetch(Machine& machine, uint16_t address) {
     if ((machine.shared->cheats.cheatCount | machine.shared->cheats.listedCount) != 0) {
         uint8_t patched;
         if (cheatLookup(machine, address, patched)) return patched;
@@ -84,14 +107,28 @@ uint8_t mapperRead(Machine& machine, uint16_t address);
     return byte;
 }
 
+[[gnu::always_inline]] inline uint8_t fetchByte(Machine& machine, uint16_t address) {
+    if (directPage(machine.fetchDirectPages, address)) [[likely]]
+        return pageByte(machine, address);
+    return checkedFetch(machine, address);
+}
+
+// Word operands: the XOR of the first byte's bank applies to both bytes,
+// and no code patches them.
 [[gnu::always_inline]] inline uint16_t fetchWord(Machine& machine, uint16_t address) {
     uint8_t low = pageByte(machine, address);
     uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
-    if (romXorApplies(machine, address)) {
+    if (!directPage(machine.fetchDirectPages, address) && romXorApplies(machine, address)) {
         low ^= machine.sintax.romXor;
         high ^= machine.sintax.romXor;
     }
     return static_cast<uint16_t>(low | high << 8);
+}
+
+// Every access checked again (outside a frame run without single steps).
+inline void clearDirectPages(Machine& machine) {
+    machine.fetchDirectPages = 0;
+    machine.readDirectPages = 0;
 }
 
 }  // namespace velnor

@@ -212,8 +212,10 @@ int64_t stepMachineUntilFrame(Machine& m) {
         return steps;
     }
     m.shared->step.eventBudget = 0;
+    findDirectPages(m);
     while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
     syncCounters(m);
+    clearDirectPages(m);
     return steps;
 }
 

@@ -100,6 +100,11 @@ struct Machine {
     uint8_t* vram;     // 16 KiB: bank 0 at 0x0000, bank 1 at 0x2000
     uint8_t* wram;     // 32 KiB: bank n at n * 0x1000
     uint8_t* readPage[16];
+    // Bit n set: page n is read straight from readPage, with no Game Genie
+    // code, ROM XOR, controller hook or watch on it (core/bus.h). Set only
+    // while a frame runs without single steps; 0 (every access checked)
+    // everywhere else.
+    uint16_t fetchDirectPages, readDirectPages;
     uint8_t* rom;
     CartridgeInfo* cartInfo;
     uint8_t* linkPeerMemory;

@@ -37,9 +37,9 @@ struct StepValues {
     // Set by the CPU each time it executes LD B,B (0x40), the breakpoint
     // test ROMs use to say they are done; cleared by whoever watches it.
     int32_t ldBbHit = 0;
-    // Every step taken on its own: no halted steps in runs and no event
-    // deadline (velnor-headless --single-step, the benchmarks, and the
-    // tests that compare the two).
+    // Every step taken on its own: no halted steps in runs, no event
+    // deadline and no direct page reads (velnor-headless --single-step,
+    // the benchmarks, and the tests that compare the two).
     bool singleStep = false;
     // The event deadline of a running CPU (core/event_deadline.h): clocks
     // (after the speed shift) before the first step on which a counter

@@ -289,6 +289,10 @@ struct ProgramCase {
     int frames;
     bool superGb = false;  // a Super GB header (the machine chooses Super GB mode)
     bool halts = true;     // the CPU waits in HALT, so halted steps come in runs
+    int unlicensedMode = 0;   // 3: a Sintax cartridge (its switchable bank read through a XOR)
+    std::vector<Cheat> codes = {};  // Game Genie codes on for the whole run
+    // Work RAM bytes the program leaves (what the codes and the XOR made).
+    std::vector<std::pair<uint16_t, uint8_t>> leaves = {};
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -369,6 +373,61 @@ std::vector<uint8_t> countersReadWhileRunning(bool speedSwitch) {
                   0x3E, 0xF0, 0xE0, 0x06,   // TMA := 0xF0
                   0xFB}},                   // EI
                 {body});
+}
+
+Cheat gameGenie(uint16_t address, uint8_t value, int compare = -1) {
+    Cheat cheat{};
+    cheat.address = address;
+    cheat.newValue = value;
+    cheat.hasCompare = compare >= 0;
+    cheat.compareValue = static_cast<uint8_t>(compare);
+    return cheat;
+}
+
+// A Sintax cartridge whose switchable bank holds its code through the XOR
+// byte: the main loop (bank 0, with a Game Genie code on one of its
+// immediates) calls into the bank (a page with the XOR and no code) for a
+// data read, a word operand and a call to the next page, whose immediate a
+// code with a compare patches, and reads a patched work RAM byte;
+// vertical-blank HALTs between passes.
+ProgramCase scrambledBankWithCodes() {
+    constexpr uint8_t kXor = 0x5C;
+    const std::vector<uint8_t> bank = {
+        0xFA, 0x00, 0x41,  // LD A,(0x4100): through the XOR
+        0xEA, 0x01, 0xC0,  // LD (0xC001),A
+        0xCD, 0x00, 0x50,  // CALL 0x5000: LD A,0x33, made 0x44 by a code
+        0xEA, 0x02, 0xC0,  // LD (0xC002),A
+        0x01, 0x34, 0x12,  // LD BC,0x1234: both bytes through the XOR
+        0x78, 0xEA, 0x03, 0xC0,  // LD A,B; LD (0xC003),A
+        0x79, 0xEA, 0x04, 0xC0,  // LD A,C; LD (0xC004),A
+        0xC9,              // RET
+    };
+    const std::vector<uint8_t> patched = {0x3E, 0x33, 0xC9};  // LD A,0x33; RET
+    auto scrambled = [](const std::vector<uint8_t>& code) {
+        std::vector<uint8_t> stored;
+        for (uint8_t b : code) stored.push_back(b ^ kXor);
+        return stored;
+    };
+    ProgramCase c{"ScrambledBankAndGameGenieCodes", false,
+                  loop({{0x3E, kXor, 0xEA, 0x20, 0x70,  // XOR key 0 := kXor, taken at once
+                         0x3E, 0x01, 0xE0, 0xFF,        // IE := vblank
+                         0xFB}},                        // EI
+                       {{0x3E, 0x11,                    // LD A,0x11 at 0x015A: the code makes it 0x22
+                         0xEA, 0x00, 0xC0,              // LD (0xC000),A
+                         0xCD, 0x00, 0x40,              // CALL 0x4000
+                         0xFA, 0x00, 0xC1,              // LD A,(0xC100): a code answers
+                         0xEA, 0x05, 0xC0,              // LD (0xC005),A
+                         0x76, 0x00}}),                 // HALT; NOP
+                  {{0x40, {RETI}},
+                   {0x4000, scrambled(bank)},
+                   {0x4100, scrambled({0x5A})},
+                   {0x5000, scrambled(patched)}},
+                  120};
+    c.unlicensedMode = 3;
+    c.codes = {gameGenie(0x015B, 0x22), gameGenie(0x5001, 0x44, 0x33 ^ kXor), gameGenie(0xC100, 0x77)};
+    c.leaves = {{0xC000, 0x22}, {0xC001, 0x5A}, {0xC002, 0x44},
+                {0xC003, 0x12}, {0xC004, 0x34}, {0xC005, 0x77}};
+    return c;
 }
 
 std::vector<ProgramCase> programCases() {
@@ -455,6 +514,7 @@ std::vector<ProgramCase> programCases() {
         // The same in Color mode with a speed switch on every pass.
         {"CountersReadWhileRunningAcrossSpeedSwitches", true, countersReadWhileRunning(true),
          kTimerAndVblank, 240, false, false},
+        scrambledBankWithCodes(),
     };
 }
 
@@ -479,10 +539,15 @@ TEST_P(FastPathCorner, MatchesSingleStepsAfterEveryFrame) {
     auto fast = std::make_unique<SteppedRun>(false);
     auto single = std::make_unique<SteppedRun>(true);
     for (SteppedRun* r : {fast.get(), single.get()}) {
+        App& app = r->session.app;
+        app.settings.unlicensedMode = c.unlicensedMode;
+        for (const Cheat& code : c.codes) app.cheats.cheats[app.cheats.cheatCount++] = code;
         testing::installRom(*r->session.machine, image);
-        ASSERT_EQ(r->session.app.sgb.superGbActive, c.superGb ? 1 : 0);
+        ASSERT_EQ(app.sgb.superGbActive, c.superGb ? 1 : 0);
     }
     EXPECT_EQ(runSideBySide(*fast, *single, c.frames), "");
+    for (const auto& [address, value] : c.leaves)
+        EXPECT_EQ(fast->session.machine->memory[address], value) << std::hex << address;
     if (!c.halts) return;
     // The fast path was taken: halted steps came in runs.
     auto [fastCalls, fastSteps] = callsAndSteps(fast->session.app);

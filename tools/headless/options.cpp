@@ -221,7 +221,9 @@ const OptionSpec kOptions[] = {
     {"--wav", "FILE", "write the first machine's sound to FILE (WAV, 44100 Hz, 16-bit stereo)",
      setText<&Options::wavPath>},
     {"--single-step", nullptr, "take every step on its own, with neither the fast-forward of a "
-     "halted CPU nor the event deadline of a running one (the reference both must match)",
+     "halted CPU, the event deadline of a running one nor the direct page reads of "
+     "instruction and data bytes (every access checked for codes, the ROM XOR and the "
+     "controller; the reference the fast paths must match)",
      setFlag<&Options::singleStep>},
     {"--load-state", "FILE", "read a save state from FILE after the reset, before the first frame",
      setText<&Options::loadStatePath>},

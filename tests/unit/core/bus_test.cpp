@@ -115,6 +115,64 @@ TEST(Bus, FetchAppliesCheatsThenRomXor) {
     EXPECT_EQ(fetchByte(m, 0x4123), 0xCC);
 }
 
+// The pages a running frame reads straight from the page table leave out
+// every page where a code, the XOR, a controller hook or a watch must
+// answer, and every direct read gives what the checked read gives.
+TEST(Bus, DirectPagesReadAsTheCheckedPathDoes) {
+    struct Case {
+        const char* name;
+        uint16_t code, listedCode;  // 0: none
+        uint8_t romXor;
+        MapperKind readKind;
+        bool watched;
+        uint16_t fetch, read;
+    };
+    const Case cases[] = {
+        {"nothing to check", 0, 0, 0, MapperKind::None, false, 0xFFFF, 0x7FFF},
+        {"code in the switchable bank", 0x4123, 0, 0, MapperKind::None, false, 0xFFEF, 0x7FEF},
+        {"listed code in work RAM", 0, 0xC000, 0, MapperKind::None, false, 0xEFFF, 0x6FFF},
+        {"ROM XOR", 0, 0, 0x0F, MapperKind::None, false, 0xFF0F, 0x7FFF},
+        {"ROM window hook", 0, 0, 0, MapperKind::Sintax, false, 0xFFFF, 0x7F00},
+        {"RAM window hook", 0, 0, 0, MapperKind::Mbc3, false, 0xFFFF, 0x73FF},
+        {"watch", 0x4123, 0, 0x0F, MapperKind::None, true, 0xFF0F, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreMachine t;
+        Machine& m = t.m();
+        for (int page = 0; page < 15; ++page)
+            for (int i = 0; i < 0x1000; i += 0x111) m.readPage[page][i] = static_cast<uint8_t>(page * 17 + i);
+        auto code = [](uint16_t address) {
+            Cheat cheat{};
+            cheat.address = address;
+            cheat.newValue = 0xA5;
+            return cheat;
+        };
+        if (c.code) t.app.cheats.cheats[t.app.cheats.cheatCount++] = code(c.code);
+        if (c.listedCode) {
+            t.app.cheats.listed.push_back(code(c.listedCode));
+            t.app.cheats.listedCount = 1;
+        }
+        m.sintax.romXor = c.romXor;
+        m.mapperReadKind = c.readKind;
+        if (c.watched) m.watchHook = [](Machine&, uint16_t, uint8_t, bool) {};
+        findDirectPages(m);
+        EXPECT_EQ(m.fetchDirectPages, c.fetch);
+        EXPECT_EQ(m.readDirectPages, c.read);
+        for (unsigned a = 0; a < 0xFF00; a += 0x37) {
+            const auto address = static_cast<uint16_t>(a);
+            findDirectPages(m);
+            const uint8_t fetched = fetchByte(m, address), read = mapperRead(m, address);
+            const uint16_t word = fetchWord(m, address);
+            clearDirectPages(m);
+            SCOPED_TRACE(::testing::Message() << std::hex << a);
+            EXPECT_EQ(fetched, fetchByte(m, address));
+            EXPECT_EQ(read, mapperRead(m, address));
+            EXPECT_EQ(word, fetchWord(m, address));
+        }
+    }
+}
+
 TEST(Bus, CopyMemoryWrapsAndXorsFromTheSwitchableBank) {
     CoreMachine t;
     Machine& m = t.m();
