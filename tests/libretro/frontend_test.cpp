@@ -41,6 +41,7 @@ struct Front {
     retro_game_geometry geometry{};
     int geometryCalls = 0;
     int memoryMapDescriptors = 0;
+    std::vector<retro_memory_descriptor> memoryMap;
     uint16_t buttons = 0;  // bit n: RETRO_DEVICE_ID_JOYPAD n held on port 0
     int16_t stickX = 0, stickY = 0;  // the left analog stick of port 0
     std::vector<uint16_t> rumble;    // every strong-motor strength set on port 0
@@ -73,9 +74,12 @@ bool environment(unsigned cmd, void* data) {
         gFront.geometry = *static_cast<const retro_game_geometry*>(data);
         gFront.geometryCalls += 1;
         return true;
-    case RETRO_ENVIRONMENT_SET_MEMORY_MAPS:
-        gFront.memoryMapDescriptors = static_cast<int>(static_cast<const retro_memory_map*>(data)->num_descriptors);
+    case RETRO_ENVIRONMENT_SET_MEMORY_MAPS: {
+        const auto* map = static_cast<const retro_memory_map*>(data);
+        gFront.memoryMapDescriptors = static_cast<int>(map->num_descriptors);
+        gFront.memoryMap.assign(map->descriptors, map->descriptors + map->num_descriptors);
         return true;
+    }
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS: return true;
     case RETRO_ENVIRONMENT_GET_RUMBLE_INTERFACE:
         static_cast<retro_rumble_interface*>(data)->set_rumble_state =
@@ -118,7 +122,8 @@ struct CoreLibrary {
     ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
     ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
     ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
+    ENTRY(retro_cheat_reset)
 #undef ENTRY
 };
 
@@ -133,7 +138,8 @@ CoreLibrary& library() {
         ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
         ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
         ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
+        ENTRY(retro_cheat_reset)
 #undef ENTRY
         return l;
     }();
@@ -455,6 +461,81 @@ TEST_F(CoreTest, RumbleCartridgeDrivesThePadsMotor) {
     ASSERT_TRUE(loadCartridge(0x1C, {0x3E, 0x08, 0xEA, 0x00, 0x40, 0x18, 0xFE}));
     run(12, 0);
     EXPECT_EQ(gFront.rumble, (std::vector<uint16_t>{0xFFFF, 0}));
+}
+
+// Game Genie codes from RetroArch's cheat list, several in one entry
+// joined by '+': the program's reads of 0x0200 and 0x0201 (0x11, 0x22 in
+// the image) see the codes' values until the list is cleared.
+TEST_F(CoreTest, GameGenieCodesJoinedByPlus) {
+    std::vector<uint8_t> program = {
+        0xFA, 0x00, 0x02, 0xEA, 0x00, 0xC0,  // LD A,(0200); LD (C000),A
+        0xFA, 0x01, 0x02, 0xEA, 0x01, 0xC0,  // LD A,(0201); LD (C001),A
+        0x18, 0xF2,                          // JR to the start
+    };
+    program.resize(0x200 - 0x150);
+    program.push_back(0x11);
+    program.push_back(0x22);
+    ASSERT_TRUE(loadCartridge(0x00, program));
+    auto reads = [&] {
+        run(2, 0);
+        const auto* ram = static_cast<const uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
+        return std::pair<int, int>(ram[0], ram[1]);
+    };
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x22));
+    // 5A2-00F: value 5A at 0200; 6B2-01F: value 6B at 0201.
+    core.retro_cheat_set(0, true, "5A2-00F + 6B2-01F");
+    EXPECT_EQ(reads(), std::make_pair(0x5A, 0x6B));
+    core.retro_cheat_reset();
+    core.retro_cheat_set(0, true, "6B2-01F");
+    core.retro_cheat_set(1, false, "5A2-00F");  // a code switched off stays out
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x6B));
+    core.retro_cheat_reset();
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x22));
+}
+
+// The memory map that achievement and cheat tools read: each area where
+// the game sees it, over the same bytes as the memory interface.
+TEST_F(CoreTest, MemoryMapCoversTheGamesAddressSpace) {
+    for (const char* game : {"tobu.gb", "ucity.gbc"}) {
+        SCOPED_TRACE(game);
+        if (loaded) {
+            core.retro_unload_game();
+            core.retro_deinit();
+            loaded = false;
+        }
+        LOAD_OR_SKIP(game);
+        run(60, 0);
+        auto area = [&](size_t start) -> const retro_memory_descriptor* {
+            for (const retro_memory_descriptor& d : gFront.memoryMap)
+                if (d.start == start) return &d;
+            return nullptr;
+        };
+        const bool color = std::string(game).ends_with(".gbc");
+        struct Want { size_t start, len; unsigned id; size_t offset; };
+        const Want wants[] = {
+            {0x8000, 0x2000, RETRO_MEMORY_VIDEO_RAM, 0},
+            {0xA000, 0x2000, RETRO_MEMORY_SAVE_RAM, 0},
+            {0xC000, 0x1000, RETRO_MEMORY_SYSTEM_RAM, 0},
+            {0xD000, 0x1000, RETRO_MEMORY_SYSTEM_RAM, 0x1000},
+        };
+        for (const Want& w : wants) {
+            const retro_memory_descriptor* d = area(w.start);
+            ASSERT_NE(d, nullptr) << std::hex << w.start;
+            EXPECT_EQ(d->len, w.len) << std::hex << w.start;
+            // In Color mode bank 0 sits apart from banks 1-7 (the memory
+            // interface's work RAM is the banks' buffer, where bank 0's
+            // place is unused).
+            if (color && w.start == 0xC000) continue;
+            EXPECT_EQ(static_cast<const uint8_t*>(d->ptr),
+                      static_cast<const uint8_t*>(core.retro_get_memory_data(w.id)) + w.offset)
+                << std::hex << w.start;
+        }
+        const retro_memory_descriptor* io = area(0xFF00);  // I/O registers, high RAM, IE
+        ASSERT_NE(io, nullptr);
+        EXPECT_EQ(io->len, 0x100u);
+        EXPECT_EQ(area(0x10000) != nullptr, color) << "work RAM banks 2-7";
+        if (color) EXPECT_EQ(area(0x10000)->len, 0x6000u);
+    }
 }
 
 // Options read at the load and changed while the game runs.

@@ -14,7 +14,9 @@ WORK=$(mktemp -d)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 prefix="$WORK/prefix"
 
-cmake --install "$BUILD" --prefix "$prefix" >"$WORK/install.log"
+# The core's component alone (a plain cmake --install puts it there too):
+# the test needs only the core built.
+cmake --install "$BUILD" --prefix "$prefix" --component libretro >"$WORK/install.log"
 core="$prefix/$LIBDIR/velnor_libretro.so"
 info="$prefix/$INFODIR/velnor_libretro.info"
 for f in "$core" "$info"; do
