@@ -144,8 +144,15 @@ void mainLoopPass(Shell& shell) {
     if (shell.frameLog)
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now), pressedButtons(app));
-    // A late frame moves every later deadline; no catching up.
-    shell.nextFrameTime = now + shell.framePeriod / std::max(1, speedupFactor(app));
+    // At the normal speed a late frame moves every later deadline: no
+    // catching up. Fast forward keeps its rate through the short stalls of
+    // a busy host (a paint, a late wake-up), whose cost is a large part of
+    // its short period: its deadlines follow one another, and only a lag of
+    // more than a normal frame is given up.
+    const int factor = speedupFactor(app);
+    const int64_t period = shell.framePeriod / std::max(1, factor);
+    if (factor > 1 && now - shell.nextFrameTime <= shell.framePeriod) shell.nextFrameTime += period;
+    else shell.nextFrameTime = now + period;
     if (app.settings.autoFrameskip) adjustFrameskip(shell);
 }
 

@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
             if (f % 600 == 0) bench::startAllChannels(*m);
             bench::runSoundFrame(*m);
         }
-        nextFrameTime = now + period;
+        // Fast forward's deadlines follow one another through short stalls,
+        // as in the main loop.
+        if (speed > 1 && now - nextFrameTime <= period * speed) nextFrameTime += period;
+        else nextFrameTime = now + period;
     }
     const Clock::time_point end = Clock::now();
     double elapsed = std::chrono::duration<double>(end - start).count();

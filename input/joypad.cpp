@@ -197,6 +197,7 @@ void pollHotkeys(MachineShared& shared) {
 
 void updateTilt(MachineShared& shared) {
     InputState& input = shared.input;
+    if (input.tiltFromStick) return;
     tiltAxis(input.tiltX, input.sensorLeftHeld, input.sensorRightHeld);
     tiltAxis(input.tiltY, input.sensorUpHeld, input.sensorDownHeld);
 }

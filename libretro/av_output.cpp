@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sound/sound.h"
+#include "video/sgb.h"
 #include "video/frame_output.h"
 
 namespace velnor::libretro {
@@ -85,11 +86,20 @@ void currentGeometry(const Core& c, unsigned& width, unsigned& height) {
     height = static_cast<unsigned>(c.display->client.height());
 }
 
+int colourForm(const App& app) {
+    const Machine* first = app.firstMachine;
+    const bool corrected = first && first->cgbMode && app.settings.realColors;
+    return corrected ? (first->systemKind == SystemGba ? 2 : 1) : 0;
+}
+
+// The border stays after a Color game with "GBC with Initial SGB Border"
+// has left the Super GB for Color mode.
 void fitPictureToModes(Core& c) {
     App& app = c.app;
-    if (app.sgb.superGbActive) {
+    if (sgbBorderShown(app.sgb, app.settings)) {
         windowSizeChanged(app, 256, 224);
         presentBorder(app);
+        c.borderForm = colourForm(app);
     } else {
         windowSizeChanged(app, 160, 144);
     }
@@ -105,6 +115,14 @@ void handOutFrame(Core& c) {
         g.aspect_ratio = static_cast<float>(g.base_width) / static_cast<float>(g.base_height);
         environment(RETRO_ENVIRONMENT_SET_GEOMETRY, &g);
         c.geometryChanged = false;
+    }
+    // The border is drawn when it arrives, in the colours of that moment;
+    // when the machine then moves to Color mode (or the colours option
+    // changes), it is shown again in the new colours, so the picture
+    // depends on the machine's state alone, as after a state load.
+    if (sgbBorderShown(c.app.sgb, c.app.settings) && colourForm(c.app) != c.borderForm) {
+        presentBorder(c.app);
+        c.borderForm = colourForm(c.app);
     }
     const HeadlessSurface& w = c.display->window;
     if (cb.video) cb.video(w.pixels.data(), static_cast<unsigned>(w.width),

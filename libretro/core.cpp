@@ -29,14 +29,6 @@ void logLine(retro_log_level level, const std::string& text) {
 
 void showToLog(void*, const std::string& text) { logLine(RETRO_LOG_ERROR, text); }
 
-// The emulated clock counts the frames the machine ran (70224 clocks
-// each) from the wall-clock second the game was loaded.
-int64_t coreNow(void* context) {
-    const Core& c = *static_cast<const Core*>(context);
-    if (!c.emulatedClock) return static_cast<int64_t>(std::time(nullptr));
-    return c.clockStart + static_cast<int64_t>(c.frames * 70224 / 4194304);
-}
-
 uint32_t headerIdentity(const Machine& m) {
     // 0x100-0x14F: entry, logo, title, codes, both checksums.
     const uLong crc = crc32(0L, Z_NULL, 0);
@@ -47,8 +39,6 @@ void createCore() {
     gCore = std::make_unique<Core>();
     Core& c = *gCore;
     c.app.host.messages.show = showToLog;
-    c.app.host.nowSeconds = coreNow;
-    c.app.host.nowSecondsContext = &c;
     c.machine = createMachine(c.app);
     if (c.machine && !sgbAllocBuffers(c.app.sgb)) {
         destroyMachine(c.machine);
@@ -83,8 +73,11 @@ void restartKeepingBattery(Core& c) {
     Machine& m = *c.machine;
     // A reset clears the cartridge's RAM; the battery keeps it.
     const std::vector<uint8_t> battery = batteryFileBytes(m);
+    const BatteryRam saved = savedMemory(m);
+    const std::vector<uint8_t> kept(saved.data, saved.data + saved.size);
     resetMachine(m, 1);
     loadBatteryBytes(m, battery);
+    if (battery.empty() && !kept.empty()) std::memcpy(savedMemory(m).data, kept.data(), kept.size());
     fitPictureToModes(c);
     c.audioSent = 0;
 }
@@ -155,7 +148,6 @@ RETRO_API void retro_run(void) {
     takeFrontEndClock(c);
     readInput(c);
     runFrame(c.app);
-    c.frames += 1;
     updateRumble(c);
     exportClock(c);
     handOutFrame(c);
@@ -203,17 +195,29 @@ RETRO_API bool retro_load_game(const retro_game_info* game) {
         return false;
     }
     applyOptions(c, false);
+    // The emulated clock starts at the wall-clock second of the load; the
+    // states carry it, so netplay peers and movies share its time. The
+    // load and the reset take their clock bases from the source.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    setCartridgeClock(c.app, c.emulatedClock ? ClockEmulated : ClockHost, now);
     Machine& m = *c.machine;
     if (!loadRom(m, game->path)) return false;
     c.romPath = game->path;
-    c.clockStart = static_cast<int64_t>(std::time(nullptr));
-    c.frames = 0;
+    // RetroArch keeps the battery RAM and clock in its own .srm and .rtc
+    // files; the core writes and reads none (the Super GB's restart in
+    // colour would otherwise save beside the game).
+    m.batteryPlace = BatteryInMemory;
     resetMachine(m, 1);
     fitPictureToModes(c);
     c.audioSent = 0;
     c.geometryChanged = false;
     c.romIdentity = headerIdentity(m);
     c.stateBytes = largestStateBytes(c);
+    // The states are exact, of one fixed size, and load in any session of
+    // the same game; but the pictures in them are the frame buffers'
+    // pixels in the host's byte order.
+    uint64_t quirks = RETRO_SERIALIZATION_QUIRK_ENDIAN_DEPENDENT;
+    environment(RETRO_ENVIRONMENT_SET_SERIALIZATION_QUIRKS, &quirks);
     declareInput();
     declareMemoryMaps(c);
     exportClock(c);

@@ -10,6 +10,7 @@
 
 #include <libretro-common/libretro.h>
 
+#include "cart/battery.h"
 #include "system/app.h"
 #include "system/machine.h"
 #include "platform/headless/display.h"
@@ -33,6 +34,9 @@ struct Core {
     // border shows. Every blit is also stretched into display->window.
     std::unique_ptr<HeadlessDisplay> display;
     bool geometryChanged = false;
+    // The colour table's form (colourForm) the border was last shown in;
+    // -1: not shown.
+    int borderForm = -1;
 
     // Interleaved stereo values of this frame, at one sample per 94 clocks.
     std::vector<int16_t> audio;
@@ -48,9 +52,9 @@ struct Core {
     uint32_t romIdentity = 0;  // CRC-32 of the cartridge header, in every state
 
     bool rumbleOn = false;
+    // The cartridge clocks follow the emulated frames (the option, read
+    // when a game is loaded) rather than the host's clock.
     bool emulatedClock = false;
-    int64_t clockStart = 0;
-    uint64_t frames = 0;     // frames run since the game was loaded  // seconds since 1970 of the emulated clock's frame 0
     std::string romPath;
 };
 
@@ -76,8 +80,13 @@ void stopOutput(Core& core);
 void currentGeometry(const Core& core, unsigned& width, unsigned& height);
 // After a frame: the picture and the frame's sound to the front end.
 void handOutFrame(Core& core);
-// The window's size follows the modes, as after a load in the window.
+// The window's size follows the modes, as after a load in the window,
+// and the border is shown again.
 void fitPictureToModes(Core& core);
+// What the colour table depends on: Color-mode correction, and its GBA
+// form. The machine builds the table at a reset; a state load that
+// changes the form needs it built again.
+int colourForm(const App& app);
 
 // libretro/input.cpp
 void declareInput();
@@ -87,6 +96,11 @@ void readInput(Core& core);
 void updateRumble(Core& core);
 
 // libretro/memory.cpp
+// The memory RetroArch keeps in the .srm file: the battery file's RAM
+// image, and the MBC7 EEPROM and the TAMA5 memory (256 bytes at 0xA000)
+// also when the header names no RAM, so that no battery file is made for
+// them by the machine.
+BatteryRam savedMemory(const Machine& machine);
 void declareMemoryMaps(Core& core);
 void* memoryData(Core& core, unsigned id);
 size_t memorySize(Core& core, unsigned id);
@@ -96,6 +110,7 @@ void takeFrontEndClock(Core& core);
 void exportClock(Core& core);
 
 // libretro/state.cpp
+constexpr size_t kStateHeaderBytes = 20;
 size_t largestStateBytes(Core& core);
 bool serializeCore(Core& core, uint8_t* out, size_t size);
 bool unserializeCore(Core& core, const uint8_t* in, size_t size);

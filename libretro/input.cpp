@@ -27,8 +27,9 @@ constexpr int kPadButtons[12] = {
 
 int playerCode(int player, int index) { return kFirstPlayerCode + player * 12 + index; }
 
-// The tilt sensor reads 1897..2197 around 2047.
-int32_t tiltFromAxis(int16_t axis) { return 2047 + axis * 150 / 32767; }
+// The tilt sensor reads 1897..2197 around 2047. The stick tilts as the
+// window's tilt keys do: left and up raise the readings.
+int32_t tiltFromAxis(int16_t axis) { return std::clamp(2047 - axis * 150 / 32767, 1897, 2197); }
 
 }  // namespace
 
@@ -79,6 +80,8 @@ void readInput(Core& c) {
     }
     const Machine& m = *c.machine;
     if (m.cartInfo && m.cartInfo->mbcFamily == FamilyMbc7) {
+        // The stick's position is the reading (no keys' return to the centre).
+        app.input.tiltFromStick = true;
         app.input.tiltX = tiltFromAxis(
             cb.inputState(0, RETRO_DEVICE_ANALOG, RETRO_DEVICE_INDEX_ANALOG_LEFT, RETRO_DEVICE_ID_ANALOG_X));
         app.input.tiltY = tiltFromAxis(

@@ -17,6 +17,14 @@ bool colorMemory(const Machine& m) { return m.cgbMode != 0; }
 
 }  // namespace
 
+BatteryRam savedMemory(const Machine& m) {
+    const BatteryRam ram = batteryRam(m);
+    if (ram.size || !m.cartInfo) return ram;
+    if (m.cartInfo->mbcFamily == FamilyMbc7 || m.cartInfo->mbcFamily == FamilyTama5)
+        return {m.memory + 0xA000, 256};
+    return {};
+}
+
 void declareMemoryMaps(Core& c) {
     Machine& m = *c.machine;
     // In Color mode video RAM and work RAM banks 1-7 live in their own
@@ -36,7 +44,7 @@ void declareMemoryMaps(Core& c) {
     };
     add(RETRO_MEMDESC_CONST, m.rom, 0x0000, 0x4000, "ROM");
     add(RETRO_MEMDESC_VIDEO_RAM, color ? m.vram : m.memory + 0x8000, 0x8000, 0x2000, "VRAM");
-    const BatteryRam ram = batteryRam(m);
+    const BatteryRam ram = savedMemory(m);
     if (ram.size) add(RETRO_MEMDESC_SAVE_RAM, ram.data, 0xA000, ram.size < 0x2000 ? ram.size : 0x2000, "SRAM");
     add(RETRO_MEMDESC_SYSTEM_RAM, m.memory + 0xC000, 0xC000, 0x1000, "WRAM0");
     add(RETRO_MEMDESC_SYSTEM_RAM, color ? m.wram + 0x1000 : m.memory + 0xD000, 0xD000, 0x1000, "WRAM1");
@@ -52,7 +60,7 @@ void* memoryData(Core& c, unsigned id) {
     Machine* m = c.machine;
     if (!m || !m->romLoaded) return nullptr;
     switch (id) {
-    case RETRO_MEMORY_SAVE_RAM: return batteryRam(*m).data;
+    case RETRO_MEMORY_SAVE_RAM: return savedMemory(*m).data;
     case RETRO_MEMORY_RTC: return c.rtcBytes.empty() ? nullptr : c.rtcBytes.data();
     case RETRO_MEMORY_SYSTEM_RAM: return colorMemory(*m) ? m->wram : m->memory + 0xC000;
     case RETRO_MEMORY_VIDEO_RAM: return colorMemory(*m) ? m->vram : m->memory + 0x8000;
@@ -64,7 +72,7 @@ size_t memorySize(Core& c, unsigned id) {
     Machine* m = c.machine;
     if (!m || !m->romLoaded) return 0;
     switch (id) {
-    case RETRO_MEMORY_SAVE_RAM: return batteryRam(*m).size;
+    case RETRO_MEMORY_SAVE_RAM: return savedMemory(*m).size;
     case RETRO_MEMORY_RTC: return c.rtcBytes.size();
     case RETRO_MEMORY_SYSTEM_RAM: return colorMemory(*m) ? 0x8000 : 0x2000;
     case RETRO_MEMORY_VIDEO_RAM: return colorMemory(*m) ? 0x4000 : 0x2000;

@@ -35,7 +35,7 @@ retro_core_option_v2_definition kDefinitions[] = {
      "auto"},
     {"velnor_cart_clock", "System > Cartridge Clock", "Cartridge Clock",
      "What the clock of MBC3, HuC3 and TAMA5 cartridges follows: the host's clock, or the "
-     "emulated frames (keeps netplay and movies in step).",
+     "emulated frames (keeps netplay and movies in step). Takes effect when a game is loaded.",
      nullptr, "system", {{"host", "Host Clock"}, {"emulated", "Emulated"}, {nullptr, nullptr}},
      "host"},
     {"velnor_gb_palette", "Video > GB Colour", "GB Colour", "Palette of monochrome games.",

@@ -34,6 +34,10 @@ struct InputState {
     int32_t savedSoundOn = 0;             // soundOn when the speedup key went down
     int32_t sensorLeftHeld = 0, sensorRightHeld = 0, sensorUpHeld = 0, sensorDownHeld = 0;
     int32_t tiltX = 2047, tiltY = 2047;   // tilt sensor readings, 1897..2197
+    // A front end with an analog stick (the RetroArch core) sets the
+    // readings itself each frame: the tilt keys' return to the centre at
+    // the vertical blank then stays out of it. A host choice, not state.
+    bool tiltFromStick = false;
 
     // The machines' joypad lines are held between frames (the buttons a
     // network link agreed on): the polls inside a frame leave them alone.

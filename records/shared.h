@@ -2,9 +2,10 @@
 // hardware blocks and the core work on (settings, the step's values, the
 // link cable and the serial device, the sound output, the cheat table, the
 // Super GB, the screen, the input state, the cartridge clock's source and
-// the host's services). system/app.h composes it with the machine table into
-// App; every machine points at its App's part through Machine::shared, so
-// nothing below system/ needs App.
+// the host's services, the machines in their places). system/app.h adds
+// what only system/ and the front ends handle to make App; every machine
+// points at its App's shared part through Machine::shared, so nothing
+// below system/ needs App.
 #pragma once
 
 #include <cstdint>

@@ -399,6 +399,10 @@ bool scratchPlausible(const MachineScratch& s) {
         inRange(static_cast<int>(m.mapperReadKind), 0, kMapperKindCount - 1) &&
         inRange(static_cast<int>(m.mapperWriteKind), 0, kMapperKindCount - 1) &&
         inRange(m.lineSpriteCount, 0, 40) && inRange(m.lastStatIrqLine, -1, 153) &&
+        // The renderer indexes video RAM with these: only what LCDC selects.
+        (m.bgMapBase == 0x1800 || m.bgMapBase == 0x1C00) &&
+        (m.winMapBase == 0x1800 || m.winMapBase == 0x1C00) &&
+        (m.tileDataBase == 0 || m.tileDataBase == 0x800) &&
         inRange(m.huc3.shift, 0, 28) && inRange(m.statIrqDelay, 0, 1 << 20) &&
         inRange(m.lineRenderDelay, 0, 1 << 20) && inRange(m.dmaStall, 0, 1 << 20) &&
         inRange(m.serialPeriod, 1, 1 << 20) && inRange(m.mode3Length, 0, 1 << 20) &&

@@ -17,8 +17,7 @@ constexpr int kFramePixels = 160 * 144;
 // Newest frames against older ones, channel by channel on packed pixels.
 // 16 bits: the lowest bit of every channel is dropped before halving so no
 // channel borrows from its neighbour; two pixels go in one word.
-void mix16(MachineShared& shared, Machine& m, bool mixMore) {
-    const ScreenState& s = shared.screen;
+void mix16(const ScreenState& s, const Machine& m, bool mixMore) {
     const uint32_t keep = ~(static_cast<uint32_t>(s.mixMask) * 0x10001u);
     auto half = [keep](uint32_t x) { return (x & keep) >> 1; };
     const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
@@ -39,10 +38,10 @@ void mix16(MachineShared& shared, Machine& m, bool mixMore) {
 
 // 32 bits: every channel's three low bits are 0, so whole-word sums and
 // shifts stay exact per channel.
-void mix32(MachineShared& shared, Machine& m, bool mixMore) {
+void mix32(const ScreenState& s, const Machine& m, bool mixMore) {
     const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
     const uint32_t* f1 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[1]);
-    uint32_t* out = reinterpret_cast<uint32_t*>(shared.screen.mixBuffer.get());
+    uint32_t* out = reinterpret_cast<uint32_t*>(s.mixBuffer.get());
     if (mixMore) {
         const uint32_t* f2 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[2]);
         const uint32_t* f3 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[3]);
@@ -56,10 +55,10 @@ void mix32(MachineShared& shared, Machine& m, bool mixMore) {
     }
 }
 
-void mixAndPresent(MachineShared& shared, Machine& m, void (*mix)(MachineShared&, Machine&, bool)) {
+void mixAndPresent(MachineShared& shared, Machine& m, void (*mix)(const ScreenState&, const Machine&, bool)) {
     uint8_t** ring = m.frameBufferRing;
     const bool mixMore = shared.settings.mixFrames == 2 && !m.cgbMode && !shared.sgb.superGbActive;
-    mix(shared, m, mixMore);
+    mix(shared.screen, m, mixMore);
     if (mixMore) {
         // The oldest buffer becomes the next render target.
         uint8_t* oldest = ring[3];
@@ -80,11 +79,10 @@ void presentPlain(MachineShared& shared, Machine& m) { blitGameScreen(shared, m,
 // The border picture through the colour table, filtered into the border
 // surface and shown over the whole client area.
 template <typename T>
-void presentBorderAt(MachineShared& shared, const T* lut) {
-    ScreenState& s = shared.screen;
+void presentBorderAt(ScreenState& s, const SgbState& sgb, const T* lut) {
     if (!s.started || !lut || !s.borderSurface) return;
     T* buffer = reinterpret_cast<T*>(s.borderBuffer.get());
-    for (int i = 0; i < 256 * 224; ++i) buffer[i] = lut[shared.sgb.sgbBorderImage[i]];
+    for (int i = 0; i < 256 * 224; ++i) buffer[i] = lut[sgb.sgbBorderImage[i]];
     const Display& d = s.display;
     int pitchBytes = 0;
     uint8_t* pixels = d.lock(d.context, s.borderSurface, &pitchBytes);
@@ -103,8 +101,8 @@ void presentPlain16(MachineShared& shared, Machine& m) { presentPlain(shared, m)
 void presentPlain32(MachineShared& shared, Machine& m) { presentPlain(shared, m); }
 void mixAndPresent16(MachineShared& shared, Machine& m) { mixAndPresent(shared, m, mix16); }
 void mixAndPresent32(MachineShared& shared, Machine& m) { mixAndPresent(shared, m, mix32); }
-void presentBorder16(MachineShared& shared) { presentBorderAt<uint16_t>(shared, shared.screen.colorLut16.get()); }
-void presentBorder32(MachineShared& shared) { presentBorderAt<uint32_t>(shared, shared.screen.colorLut32.get()); }
+void presentBorder16(MachineShared& shared) { presentBorderAt<uint16_t>(shared.screen, shared.sgb, shared.screen.colorLut16.get()); }
+void presentBorder32(MachineShared& shared) { presentBorderAt<uint32_t>(shared.screen, shared.sgb, shared.screen.colorLut32.get()); }
 
 void blitGameScreen(MachineShared& shared, Machine& m, const void* src) {
     ScreenState& s = shared.screen;

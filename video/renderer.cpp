@@ -22,9 +22,9 @@ namespace {
 
 // Super GB colour of a background, window or sprite pixel: the cell's
 // screen palette, except that shade 0 always comes from palette 0.
-uint16_t sgbColour(const MachineShared& shared, int ly, int x, int shade) {
-    int p = shade == 0 ? 0 : shared.sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
-    return shared.sgb.sgbColors[p * 4 + shade];
+uint16_t sgbColour(const SgbState& sgb, int ly, int x, int shade) {
+    int p = shade == 0 ? 0 : sgb.sgbAttrMap[(ly >> 3) * 20 + (x >> 3)] & 3;
+    return sgb.sgbColors[p * 4 + shade];
 }
 
 // Bit number of a one-bit mask (the first pixel of a tile row).
@@ -213,7 +213,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
                 owners[x] = static_cast<uint16_t>(run.ownerBase + n);
-                out.put(x, sgbColour(shared, ly, x, m.bgpShades[n]));
+                out.put(x, sgbColour(shared.sgb, ly, x, m.bgpShades[n]));
             }
         } else {
             out.emit(owners, x, pixels, run.ownerBase);

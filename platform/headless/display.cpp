@@ -60,7 +60,19 @@ void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const Di
     const int b = bytesOf(d);
     const int width = w.width, height = w.height;
     if (dest.width() <= 0 || dest.height() <= 0) return;
-    for (int y = std::max(0, dest.top); y < std::min(height, dest.bottom); ++y) {
+    const int top = std::max(0, dest.top), bottom = std::min(height, dest.bottom);
+    if (dest.width() == from.width && dest.height() == from.height) {
+        // One to one (the RetroArch core's every frame): whole rows, the
+        // same pixels as the stretch below picks.
+        const int left = std::max(0, dest.left), right = std::min(width, dest.right);
+        if (right <= left) return;
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(w.pixels.data() + y * w.pitchBytes + left * b,
+                        from.pixels.data() + (y - dest.top) * from.pitchBytes + (left - dest.left) * b,
+                        static_cast<size_t>(right - left) * b);
+        return;
+    }
+    for (int y = top; y < bottom; ++y) {
         const int sy = static_cast<int>(int64_t{y - dest.top} * from.height / dest.height());
         for (int x = std::max(0, dest.left); x < std::min(width, dest.right); ++x) {
             const int sx = static_cast<int>(int64_t{x - dest.left} * from.width / dest.width());

@@ -204,6 +204,19 @@ std::vector<uint8_t> editedState(Machine& m, uint8_t form, const uint8_t* data, 
 
 }  // namespace
 
+std::vector<uint8_t> stateFuzzCartridge(uint8_t pick, bool& superGb) {
+    static const size_t kinds = sizeof kStateCartridges / sizeof kStateCartridges[0];
+    const StateCartridge& cart = kStateCartridges[pick % kinds];
+    superGb = cart.superGb;
+    return stateCartridgeImage(cart);
+}
+
+std::string fuzzScratchFile(const char* suffix) { return scratchFile(suffix); }
+
+bool writeFuzzScratch(const std::string& path, const uint8_t* data, size_t size) {
+    return writeScratch(path, data, size);
+}
+
 int fuzzSaveState(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     static const size_t kinds = sizeof kStateCartridges / sizeof kStateCartridges[0];

@@ -65,7 +65,7 @@ echo "SIGKILL after the saves: kept, and velnor.cfg"
 # SIGTERM right after a save, before the write-behind: the close writes it.
 rm -f "$work/velnor.cfg"
 run TERM 1
-[ "$(cat "$work/status.txt")" = 0 ] || { echo "SIGTERM: exit $(cat "$work/status.txt")"; exit 1; }
+[ "$(cat "$work/status.txt")" = 0 ] || { echo "SIGTERM: exit $(cat "$work/status.txt")"; cat "$work/velnor.out"; exit 1; }
 check 2 4
 [ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIGTERM"; exit 1; }
 echo "SIGTERM: exit 0, save and velnor.cfg written"
@@ -73,7 +73,7 @@ echo "SIGTERM: exit 0, save and velnor.cfg written"
 for sig in INT HUP; do
   rm -f "$work/velnor.cfg"
   run "$sig" 0
-  [ "$(cat "$work/status.txt")" = 0 ] || { echo "SIG$sig: exit $(cat "$work/status.txt")"; exit 1; }
+  [ "$(cat "$work/status.txt")" = 0 ] || { echo "SIG$sig: exit $(cat "$work/status.txt")"; cat "$work/velnor.out"; exit 1; }
   [ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIG$sig"; exit 1; }
   [ "$(stat -c %s "$work/save/demo.sav")" -eq 8192 ] || { echo "SIG$sig: short save"; exit 1; }
   echo "SIG$sig: exit 0, save and velnor.cfg written"

@@ -173,7 +173,9 @@ TEST(CheatList, SurvivesARestartAndADamagedOrUnreadableFileLosesNothing) {
 
     // Damaged lines (binary bytes, a cut last line): a message, the good
     // codes in play, and the damaged lines back in the file after a change.
-    const std::string damage = std::string("on\t01\0\xff\x01\tbinary\n", 20) + "on\t01AB02C0\tcut";
+    const char binaryLine[] = "on\t01\0\xff\x01\tbinary\n";
+    const std::string binary(binaryLine, sizeof binaryLine - 1);
+    const std::string damage = binary + "on\t01AB0";  // the last line cut in its code
     { std::ofstream(file, std::ios::app | std::ios::binary) << damage; }
     {
         Restarted damaged(dir, rom);
@@ -185,8 +187,8 @@ TEST(CheatList, SurvivesARestartAndADamagedOrUnreadableFileLosesNothing) {
     }
     const std::string rewritten = readText(file);
     EXPECT_NE(rewritten.find("on\t01EE01C0\tOff\n"), std::string::npos);
-    EXPECT_NE(rewritten.find(damage.substr(0, 20)), std::string::npos);
-    EXPECT_NE(rewritten.find("on\t01AB02C0\tcut\n"), std::string::npos);
+    EXPECT_NE(rewritten.find(binary), std::string::npos);
+    EXPECT_NE(rewritten.find("\non\t01AB0\n"), std::string::npos);
 
     // Larger than any list: not read in part, never written over.
     const std::string large = rewritten + std::string(70000, '#') + "\non\t01CD03C0\tpast the limit\n";

@@ -27,19 +27,28 @@ with_xvfb() {
   xauth -q -f "$dir/server" add :0 . "$cookie" 2>/dev/null
   for attempt in 0 1 2 3 4 5 6 7 8 9; do
     number=$((100 + ($$ * 7 + attempt * 131) % 800))
-    rm -f "$dir/ready"; mkfifo "$dir/ready"
+    rm -f "$dir/ready" "$dir/client"; mkfifo "$dir/ready"
     Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/server" \
       3>"$dir/ready" 2>"$dir/xvfb.log" &
     xpid=$!
+    display=
     read -r display <"$dir/ready" || true
-    [ -z "$display" ] || break
+    if [ -n "$display" ]; then
+      xauth -q -f "$dir/client" add ":$display" . "$cookie" 2>/dev/null
+      # A client of the test's own must get in before the test starts.
+      CEILING=20 wait_until env DISPLAY=":$display" XAUTHORITY="$dir/client" \
+        xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      echo "the X server :$display took no client; another one is started" >&2
+      cat "$dir/xvfb.log" >&2
+      kill "$xpid" 2>/dev/null || true
+      display=
+    fi
     wait "$xpid" 2>/dev/null || true
   done
   if [ -z "$display" ]; then
     echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2
     rm -rf "$dir"; return 1
   fi
-  xauth -q -f "$dir/client" add ":$display" . "$cookie" 2>/dev/null
   DISPLAY=:$display XAUTHORITY=$dir/client "$@" || status=$?
   if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
     kill -0 "$xpid" 2>/dev/null || echo "the X server :$display had ended" >&2

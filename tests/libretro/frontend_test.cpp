@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <libretro-common/libretro.h>
+#include <zip.h>
 
 namespace {
 
@@ -39,7 +41,10 @@ struct Front {
     retro_game_geometry geometry{};
     int geometryCalls = 0;
     int memoryMapDescriptors = 0;
+    std::vector<retro_memory_descriptor> memoryMap;
     uint16_t buttons = 0;  // bit n: RETRO_DEVICE_ID_JOYPAD n held on port 0
+    int16_t stickX = 0, stickY = 0;  // the left analog stick of port 0
+    std::vector<uint16_t> rumble;    // every strong-motor strength set on port 0
 };
 Front gFront;
 
@@ -69,10 +74,20 @@ bool environment(unsigned cmd, void* data) {
         gFront.geometry = *static_cast<const retro_game_geometry*>(data);
         gFront.geometryCalls += 1;
         return true;
-    case RETRO_ENVIRONMENT_SET_MEMORY_MAPS:
-        gFront.memoryMapDescriptors = static_cast<int>(static_cast<const retro_memory_map*>(data)->num_descriptors);
+    case RETRO_ENVIRONMENT_SET_MEMORY_MAPS: {
+        const auto* map = static_cast<const retro_memory_map*>(data);
+        gFront.memoryMapDescriptors = static_cast<int>(map->num_descriptors);
+        gFront.memoryMap.assign(map->descriptors, map->descriptors + map->num_descriptors);
         return true;
+    }
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS: return true;
+    case RETRO_ENVIRONMENT_GET_RUMBLE_INTERFACE:
+        static_cast<retro_rumble_interface*>(data)->set_rumble_state =
+            [](unsigned port, retro_rumble_effect effect, uint16_t strength) {
+                if (port == 0 && effect == RETRO_RUMBLE_STRONG) gFront.rumble.push_back(strength);
+                return true;
+            };
+        return true;
     default: return false;
     }
 }
@@ -91,8 +106,11 @@ size_t audioBatch(const int16_t* data, size_t frames) {
     return frames;
 }
 void inputPoll() {}
-int16_t inputState(unsigned port, unsigned device, unsigned, unsigned id) {
-    return port == 0 && device == RETRO_DEVICE_JOYPAD && id < 16 && (gFront.buttons >> id & 1);
+int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id) {
+    if (port != 0) return 0;
+    if (device == RETRO_DEVICE_ANALOG && index == RETRO_DEVICE_INDEX_ANALOG_LEFT)
+        return id == RETRO_DEVICE_ID_ANALOG_X ? gFront.stickX : gFront.stickY;
+    return device == RETRO_DEVICE_JOYPAD && id < 16 && (gFront.buttons >> id & 1);
 }
 
 // The core's entry points, from the library RetroArch would load.
@@ -104,7 +122,8 @@ struct CoreLibrary {
     ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
     ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
     ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
+    ENTRY(retro_cheat_reset)
 #undef ENTRY
 };
 
@@ -119,7 +138,8 @@ CoreLibrary& library() {
         ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
         ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
         ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info)
+        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
+        ENTRY(retro_cheat_reset)
 #undef ENTRY
         return l;
     }();
@@ -136,6 +156,9 @@ protected:
     // Options are the front end's before the load, as RetroArch's are.
     bool load(const char* game, std::map<std::string, std::string> options = {}) {
         if (!fs::exists(gamePath(game))) return false;
+        return loadPath(gamePath(game), options);
+    }
+    bool loadPath(const std::string& path, std::map<std::string, std::string> options = {}) {
         gFront = Front{};
         core.retro_set_environment(environment);
         for (auto& [key, value] : options) gFront.options[key] = value;
@@ -144,10 +167,27 @@ protected:
         core.retro_set_input_poll(inputPoll);
         core.retro_set_input_state(inputState);
         core.retro_init();
-        const std::string path = gamePath(game);
         retro_game_info info{path.c_str(), nullptr, 0, nullptr};
         loaded = core.retro_load_game(&info);
         return loaded;
+    }
+    // A 32 KiB cartridge of the given type, no RAM, running `program` from
+    // 0x150, loaded from a file of its own.
+    bool loadCartridge(uint8_t type, const std::vector<uint8_t>& program) {
+        std::vector<uint8_t> image(0x8000, 0);
+        const uint8_t entry[] = {0xC3, 0x50, 0x01};  // JP 0x150
+        std::copy(std::begin(entry), std::end(entry), image.begin() + 0x100);
+        image[0x147] = type;
+        unsigned sum = 0;
+        for (int a = 0x134; a <= 0x14C; ++a) sum += image[a];
+        image[0x14D] = static_cast<uint8_t>(-(sum + 25));
+        std::copy(program.begin(), program.end(), image.begin() + 0x150);
+        const fs::path rom = fs::temp_directory_path() /
+                             ("velnor-core-cart-" + std::to_string(::getpid()) + ".gb");
+        std::ofstream(rom, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+        const bool ok = loadPath(rom.string());
+        fs::remove(rom);
+        return ok;
     }
     void TearDown() override {
         if (!core.handle) return;
@@ -198,31 +238,61 @@ protected:
 
 struct ResumeCase {
     const char* game;
-    const char* systemType;
+    const char* option;  // one core option for the run
+    const char* value;
     int framesBefore;
 };
+
+void PrintTo(const ResumeCase& c, std::ostream* os) {
+    *os << c.game << " " << c.option << "=" << c.value << " from frame " << c.framesBefore;
+}
 
 class ResumeTest : public CoreTest, public ::testing::WithParamInterface<ResumeCase> {};
 
 // serialize / run 300 / unserialize / run 300: the same pictures, sound
-// and memory both times.
+// and memory both times, whatever frame the state was taken at (the
+// LCD, the Super GB packets, the mixer's block are all somewhere inside
+// their work). On the emulated clock, as netplay and movies run: a reset
+// inside the run (the Super GB's restart in colour) takes the time of
+// day, and the host's clock may have moved on by a second.
 TEST_P(ResumeTest, RunAfterUnserializeRepeatsTheRun) {
     const ResumeCase& c = GetParam();
-    LOAD_OR_SKIP(c.game, {{"velnor_system_type", c.systemType}});
+    LOAD_OR_SKIP(c.game, {{c.option, c.value}, {"velnor_cart_clock", "emulated"}});
+    const size_t size = core.retro_serialize_size();
     run(c.framesBefore, 0);
     const std::vector<uint8_t> saved = state();
     const Trace first = run(300, c.framesBefore);
+    const std::vector<uint8_t> after = state();
     ASSERT_TRUE(core.retro_unserialize(saved.data(), saved.size()));
     const Trace second = run(300, c.framesBefore);
     for (size_t f = 0; f < first.pictures.size(); ++f)
         ASSERT_EQ(first.pictures[f], second.pictures[f]) << "picture of frame " << f << " after the load";
     EXPECT_EQ(first.sound, second.sound);
     EXPECT_EQ(first.memory, second.memory);
-    EXPECT_EQ(state().size(), saved.size()) << "the state's size changed while the game ran";
+    EXPECT_EQ(state(), after) << "the machine is not where the first run left it";
+    EXPECT_EQ(core.retro_serialize_size(), size) << "the state's size changed while the game ran";
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, ResumeTest,
-                         ::testing::Values(ResumeCase{"ucity.gbc", "auto", 150}));
+INSTANTIATE_TEST_SUITE_P(
+    Games, ResumeTest,
+    ::testing::Values(ResumeCase{"ucity.gbc", "velnor_system_type", "auto", 150},
+                      ResumeCase{"ucity.gbc", "velnor_mix_frames", "more", 37},
+                      ResumeCase{"tobu.gb", "velnor_system_type", "auto", 1},
+                      ResumeCase{"tobu.gb", "velnor_system_type", "gba", 613},
+                      // The border's packets arrive in the first frames.
+                      ResumeCase{"tobudx.gb", "velnor_system_type", "sgb", 3},
+                      ResumeCase{"tobudx.gb", "velnor_system_type", "sgb2", 250},
+                      // Starts on the Super GB, moves to Color mode with the
+                      // border: both within one state size.
+                      ResumeCase{"tobudx.gb", "velnor_sgb_border", "gbc_initial_border", 5},
+                      ResumeCase{"tobudx.gb", "velnor_sgb_border", "gbc_initial_border", 200}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) {
+        std::string name = std::string(info.param.game) + "_" + info.param.value + "_" +
+                           std::to_string(info.param.framesBefore);
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 // A refused state returns false and leaves the machine exactly as it was.
 TEST_F(CoreTest, DamagedAndForeignStatesAreRefusedAndChangeNothing) {
@@ -235,8 +305,11 @@ TEST_F(CoreTest, DamagedAndForeignStatesAreRefusedAndChangeNothing) {
 
     std::vector<std::pair<std::string, std::vector<uint8_t>>> bad;
     bad.emplace_back("truncated by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1));
-    bad.emplace_back("cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 40));
-    for (size_t at : {size_t{5}, size_t{17}, size_t{40 + 3}, size_t{40 + 400}, good.size() - 1}) {
+    bad.emplace_back("cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 20));
+    // In the header, in the save-state bytes, in the section of the
+    // fields they leave out (at its end), in the padding.
+    for (size_t at : {size_t{5}, size_t{17}, size_t{20 + 3}, size_t{20 + 400}, good.size() / 2,
+                      good.size() - 100, good.size() - 1}) {
         std::vector<uint8_t> flipped = good;
         flipped[at] ^= 0x10;
         bad.emplace_back("bit flipped at " + std::to_string(at), flipped);
@@ -304,6 +377,165 @@ TEST_F(CoreTest, BatteryRamIsTheSaveFilesRam) {
     ASSERT_EQ(sav.size(), size);
     EXPECT_NE(std::count(ram, ram + size, 0), static_cast<long>(size)) << "the game saved nothing";
     EXPECT_TRUE(std::equal(sav.begin(), sav.end(), ram));
+}
+
+// A game in a ZIP archive runs as the plain image does: the core takes
+// the path (need_fullpath, block_extract) and its loader opens archives.
+TEST_F(CoreTest, ZipArchiveRunsAsThePlainImage) {
+    LOAD_OR_SKIP("tobu.gb");
+    const Trace plain = run(120, 0);
+    core.retro_unload_game();
+    core.retro_deinit();
+    loaded = false;
+
+    std::ifstream f(gamePath("tobu.gb"), std::ios::binary);
+    const std::vector<char> rom((std::istreambuf_iterator<char>(f)), {});
+    const fs::path zip = fs::temp_directory_path() / ("velnor-core-" + std::to_string(::getpid()) + ".zip");
+    zipFile out = zipOpen(zip.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(out, nullptr);
+    zip_fileinfo info{};
+    zipOpenNewFileInZip(out, "tobu.gb", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9);
+    zipWriteInFileInZip(out, rom.data(), static_cast<unsigned>(rom.size()));
+    zipCloseFileInZip(out);
+    zipClose(out, nullptr);
+
+    const bool ok = loadPath(zip.string());
+    fs::remove(zip);
+    ASSERT_TRUE(ok);
+    const Trace zipped = run(120, 0);
+    EXPECT_EQ(zipped.pictures.back(), plain.pictures.back());
+    EXPECT_EQ(zipped.sound, plain.sound);
+}
+
+// A cartridge whose header names no RAM: the MBC7's EEPROM (and the
+// TAMA5's memory) still goes to RetroArch's .srm, and a reset keeps what
+// RetroArch put there, as the chip keeps it.
+TEST_F(CoreTest, EepromWithoutRamInTheHeaderIsSaveRam) {
+    ASSERT_TRUE(loadCartridge(0x22, {0x18, 0xFE}));  // MBC7; JR -2: waits for ever
+    ASSERT_EQ(core.retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 256u);
+    auto* eeprom = static_cast<uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    ASSERT_NE(eeprom, nullptr);
+    for (int i = 0; i < 256; ++i) eeprom[i] = static_cast<uint8_t>(i * 7);  // RetroArch reads the .srm in
+    run(2, 0);
+    core.retro_reset();
+    run(2, 2);
+    eeprom = static_cast<uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SAVE_RAM));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(eeprom[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
+}
+
+// The left stick tilts an MBC7 cartridge as the window's tilt keys do
+// (left and up raise the readings): the sensor's readings at
+// 0xA020-0xA050 (centre 2047, 1897 to 2197), which the program copies to
+// work RAM every loop, follow the stick's position.
+TEST_F(CoreTest, StickTiltsTheMbc7Sensor) {
+    const std::vector<uint8_t> program = {
+        0x21, 0x00, 0xC1,                    // LD HL,C100
+        0xFA, 0x20, 0xA0, 0xEA, 0x00, 0xC0,  // LD A,(A020); LD (C000),A
+        0x22,                                // LD (HL+),A: every X reading, C100-C4FF
+        0xFA, 0x30, 0xA0, 0xEA, 0x01, 0xC0,  // LD A,(A030); LD (C001),A
+        0xFA, 0x40, 0xA0, 0xEA, 0x02, 0xC0,  // LD A,(A040); LD (C002),A
+        0xFA, 0x50, 0xA0, 0xEA, 0x03, 0xC0,  // LD A,(A050); LD (C003),A
+        0x7C, 0xFE, 0xC5, 0x20, 0xE2,        // LD A,H; CP C5; JR NZ to the X reading
+        0x18, 0xDD,                          // JR to the start
+    };
+    ASSERT_TRUE(loadCartridge(0x22, program));
+    run(1, 0);
+    auto tilt = [&](int16_t x, int16_t y) {
+        gFront.stickX = x;
+        gFront.stickY = y;
+        run(4, 0);  // the readings of the last two frames or so fill C100-C4FF
+        const auto* ram = static_cast<const uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
+        EXPECT_EQ(std::count(ram + 0x100, ram + 0x500, ram[0]), 0x400) << "X moved within the frames";
+        return std::pair<int, int>(ram[0] | ram[1] << 8, ram[2] | ram[3] << 8);
+    };
+    EXPECT_EQ(tilt(0, 0), std::make_pair(2047, 2047));
+    EXPECT_EQ(tilt(32767, -32768), std::make_pair(1897, 2197));  // right, up
+    EXPECT_EQ(tilt(-16384, 16384), std::make_pair(2122, 1972));  // half left, half down
+    EXPECT_EQ(tilt(0, 0), std::make_pair(2047, 2047));
+}
+
+// A rumble cartridge's motor bit drives the pad's strong motor: on while
+// the controller's shake lasts, then off.
+TEST_F(CoreTest, RumbleCartridgeDrivesThePadsMotor) {
+    // MBC5 with rumble: LD A,8; LD (4000),A (motor on); then wait.
+    ASSERT_TRUE(loadCartridge(0x1C, {0x3E, 0x08, 0xEA, 0x00, 0x40, 0x18, 0xFE}));
+    run(12, 0);
+    EXPECT_EQ(gFront.rumble, (std::vector<uint16_t>{0xFFFF, 0}));
+}
+
+// Game Genie codes from RetroArch's cheat list, several in one entry
+// joined by '+': the program's reads of 0x0200 and 0x0201 (0x11, 0x22 in
+// the image) see the codes' values until the list is cleared.
+TEST_F(CoreTest, GameGenieCodesJoinedByPlus) {
+    std::vector<uint8_t> program = {
+        0xFA, 0x00, 0x02, 0xEA, 0x00, 0xC0,  // LD A,(0200); LD (C000),A
+        0xFA, 0x01, 0x02, 0xEA, 0x01, 0xC0,  // LD A,(0201); LD (C001),A
+        0x18, 0xF2,                          // JR to the start
+    };
+    program.resize(0x200 - 0x150);
+    program.push_back(0x11);
+    program.push_back(0x22);
+    ASSERT_TRUE(loadCartridge(0x00, program));
+    auto reads = [&] {
+        run(2, 0);
+        const auto* ram = static_cast<const uint8_t*>(core.retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM));
+        return std::pair<int, int>(ram[0], ram[1]);
+    };
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x22));
+    // 5A2-00F: value 5A at 0200; 6B2-01F: value 6B at 0201.
+    core.retro_cheat_set(0, true, "5A2-00F + 6B2-01F");
+    EXPECT_EQ(reads(), std::make_pair(0x5A, 0x6B));
+    core.retro_cheat_reset();
+    core.retro_cheat_set(0, true, "6B2-01F");
+    core.retro_cheat_set(1, false, "5A2-00F");  // a code switched off stays out
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x6B));
+    core.retro_cheat_reset();
+    EXPECT_EQ(reads(), std::make_pair(0x11, 0x22));
+}
+
+// The memory map that achievement and cheat tools read: each area where
+// the game sees it, over the same bytes as the memory interface.
+TEST_F(CoreTest, MemoryMapCoversTheGamesAddressSpace) {
+    for (const char* game : {"tobu.gb", "ucity.gbc"}) {
+        SCOPED_TRACE(game);
+        if (loaded) {
+            core.retro_unload_game();
+            core.retro_deinit();
+            loaded = false;
+        }
+        LOAD_OR_SKIP(game);
+        run(60, 0);
+        auto area = [&](size_t start) -> const retro_memory_descriptor* {
+            for (const retro_memory_descriptor& d : gFront.memoryMap)
+                if (d.start == start) return &d;
+            return nullptr;
+        };
+        const bool color = std::string(game).ends_with(".gbc");
+        struct Want { size_t start, len; unsigned id; size_t offset; };
+        const Want wants[] = {
+            {0x8000, 0x2000, RETRO_MEMORY_VIDEO_RAM, 0},
+            {0xA000, 0x2000, RETRO_MEMORY_SAVE_RAM, 0},
+            {0xC000, 0x1000, RETRO_MEMORY_SYSTEM_RAM, 0},
+            {0xD000, 0x1000, RETRO_MEMORY_SYSTEM_RAM, 0x1000},
+        };
+        for (const Want& w : wants) {
+            const retro_memory_descriptor* d = area(w.start);
+            ASSERT_NE(d, nullptr) << std::hex << w.start;
+            EXPECT_EQ(d->len, w.len) << std::hex << w.start;
+            // In Color mode bank 0 sits apart from banks 1-7 (the memory
+            // interface's work RAM is the banks' buffer, where bank 0's
+            // place is unused).
+            if (color && w.start == 0xC000) continue;
+            EXPECT_EQ(static_cast<const uint8_t*>(d->ptr),
+                      static_cast<const uint8_t*>(core.retro_get_memory_data(w.id)) + w.offset)
+                << std::hex << w.start;
+        }
+        const retro_memory_descriptor* io = area(0xFF00);  // I/O registers, high RAM, IE
+        ASSERT_NE(io, nullptr);
+        EXPECT_EQ(io->len, 0x100u);
+        EXPECT_EQ(area(0x10000) != nullptr, color) << "work RAM banks 2-7";
+        if (color) EXPECT_EQ(area(0x10000)->len, 0x6000u);
+    }
 }
 
 // Options read at the load and changed while the game runs.

@@ -31,8 +31,11 @@ ra_config() {
            "$dir/cache" "$dir/thumbnails" "$dir/logs" "$dir/cheats" "$dir/config" "$dir/info"
   # The core's info file beside a copy of the core, so RetroArch's cache
   # of info files lands in the test's folder.
-  cp "$CORE" "$dir/info/"
-  cp "$(dirname "$CORE")/velnor_libretro.info" "$dir/info/"
+  # (Not when RA_CORE names a core to find elsewhere.)
+  if [ -z "${RA_CORE:-}" ]; then
+    cp "$CORE" "$dir/info/"
+    cp "$(dirname "$CORE")/velnor_libretro.info" "$dir/info/"
+  fi
   cat >"$dir/retroarch.cfg" <<CFG
 video_driver = "null"
 audio_driver = "null"
@@ -90,7 +93,8 @@ CFG
 }
 
 # ra_run DIR NAME ARGS...: RetroArch with DIR's config and a HOME inside
-# DIR; its log in DIR/NAME.log, the network calls strace saw in
+# DIR, the core given to -L as RA_CORE says (default: the copy in
+# DIR/info); its log in DIR/NAME.log, the network calls strace saw in
 # DIR/NAME.net, its process id in DIR/NAME.pid (to stop it: strace lets
 # its tracee run on when it is stopped itself).
 ra_run() {
@@ -99,7 +103,7 @@ ra_run() {
     XDG_DATA_HOME="$dir/home/.local/share" \
     strace -f -qq -e trace=connect,sendto,sendmsg,sendmmsg -o "$dir/$name.net" \
     sh -c 'echo $$ >"$0"; exec "$@"' "$dir/$name.pid" \
-    retroarch -c "$dir/retroarch.cfg" -L "$dir/info/velnor_libretro.so" --verbose \
+    retroarch -c "$dir/retroarch.cfg" -L "${RA_CORE:-$dir/info/velnor_libretro.so}" --verbose \
     --log-file="$dir/$name.log" "$@" >"$dir/$name.out" 2>&1
 }
 
