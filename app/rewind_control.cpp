@@ -7,11 +7,15 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/debug/debug_tools.h"
 #include "app/menu_ids.h"
 #include "app/shell.h"
 #include "platform/qt/key_events.h"
 #include "system/machine.h"
+#include "system/run_frame.h"
 #include "video/frame_output.h"
 
 namespace velnor {
@@ -45,6 +49,18 @@ protected:
     }
 };
 
+// Frame mixing turns the machines' ring of pictures at every picture
+// shown; shown from a restored state, the ring stays as the state has it.
+void presentRestoredFrame(App& app) {
+    Machine* machines[2] = {app.firstMachine, app.secondMachine};
+    uint8_t* rings[2][4] = {};
+    for (int i = 0; i < 2; ++i)
+        if (machines[i]) std::copy(std::begin(machines[i]->frameBufferRing), std::end(machines[i]->frameBufferRing), rings[i]);
+    presentFrame(app);
+    for (int i = 0; i < 2; ++i)
+        if (machines[i]) std::copy(std::begin(rings[i]), std::end(rings[i]), machines[i]->frameBufferRing);
+}
+
 }  // namespace
 
 void runOrRewindFrame(Shell& shell) {
@@ -59,7 +75,10 @@ void runOrRewindFrame(Shell& shell) {
         // every `interval` frame periods is the normal speed backwards.
         if (shell.rewindWait-- > 0) return;
         shell.rewindWait = shell.rewind.interval - 1;
-        if (rewindBack(shell.rewind, app)) runShellFrame(shell);  // its picture
+        // The state's own picture, shown without running a frame: a frame
+        // run here would leave the game one frame past the state the ring
+        // counts it at, and play after the key would go on from there.
+        if (rewindBack(shell.rewind, app)) presentRestoredFrame(app);
         else showScreenMessage(app, "Rewind: no earlier state", 30, app.firstMachine);
         return;
     }

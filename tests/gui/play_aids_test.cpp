@@ -23,6 +23,7 @@
 
 #include "cart/cheats.h"
 #include "system/save_state.h"
+#include "system/snapshot.h"
 
 #include "app/menu_ids.h"
 #include "system/machine.h"
@@ -326,6 +327,51 @@ TEST(Rewind, HeldKeyGoesBackOneKeptStateEveryFewFramesInSilence) {
     EXPECT_FALSE(s.shell.rewinding);
     s.shell.mainWindow->close();
     EXPECT_NE(readText(s.dir.file("velnor-options.cfg")).find("\nrewind=0\n"), std::string::npos);
+}
+
+// The rewind key in the window on the three free games: 600 frames with
+// input, the key held until the ring is back at frame 300, the same input
+// again, and frame 600 is the first run's frame 600 (the whole exact state:
+// registers, every memory, the pictures and their ring, the sound), with
+// frame mixing on as it starts.
+TEST(Rewind, KeyBackToFrame300AndTheSameInputAgainGivesTheSameFrame600) {
+    struct Change { int frame; uint8_t buttons; };  // bits: A, B, Start, Up, Down, Left, Right
+    const Change script[] = {{30, 4}, {36, 0}, {90, 1}, {96, 0}, {120, 64}, {200, 65}, {230, 32},
+                             {300, 4}, {306, 0}, {330, 10}, {400, 16}, {450, 1}, {460, 0}, {520, 64}, {580, 0}};
+    auto buttonsAt = [&](int frame) {
+        uint8_t held = 0;
+        for (const Change& c : script)
+            if (c.frame <= frame) held = c.buttons;
+        return held;
+    };
+    for (const char* game : {"tobu.gb", "tobudx.gb", "ucity.gbc"}) {
+        SCOPED_TRACE(game);
+        const std::string path = std::string(VELNOR_SHARED_TESTROMS) + "/../games/" + game;
+        if (!fs::exists(path)) GTEST_SKIP() << path << " not available";
+        StartedShell s(path);
+        setKeyboardFocus(s.app().input, true);
+        const int* keys = s.app().settings.playerKeys[0];
+        const int keyOfBit[7] = {keys[0], keys[1], keys[2], keys[8], keys[9], keys[10], keys[11]};
+        auto play = [&](int to) {
+            while (s.shell.rewind.framesRecorded < to) {
+                const uint8_t held = buttonsAt(static_cast<int>(s.shell.rewind.framesRecorded) + 1);
+                for (int bit = 0; bit < 7; ++bit) setKey(s.app().input, keyOfBit[bit], held & (1 << bit));
+                runOrRewindFrame(s.shell);
+            }
+        };
+        play(600);
+        const std::vector<uint8_t> first = captureSession(s.app());
+
+        for (int bit = 0; bit < 7; ++bit) setKey(s.app().input, keyOfBit[bit], false);
+        setKey(s.app().input, s.shell.options.rewindKey, true);
+        for (int periods = 0; s.shell.rewind.framesRecorded > 300 && periods < 1000; ++periods)
+            runOrRewindFrame(s.shell);
+        setKey(s.app().input, s.shell.options.rewindKey, false);
+        ASSERT_EQ(s.shell.rewind.framesRecorded, 300);
+        play(600);
+        EXPECT_TRUE(captureSession(s.app()) == first);
+        s.shell.mainWindow->close();
+    }
 }
 
 }  // namespace
