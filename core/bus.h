@@ -65,6 +65,13 @@ void findDirectPages(Machine& machine);
         if (machine.fetchDirectPages != 0) findDirectPages(machine);
         return;
     }
+    if (a - 0xC000 < 0x1E00u) {
+        // Work RAM below its echo's end: the echo (0xE000-0xFDFF) holds the
+        // same byte, so that reads there need no special case.
+        machine.memory[a + 0x2000] = value;
+        machine.readPage[a >> 12][a & 0xFFF] = value;
+        return;
+    }
     if (a < 0xA000 || !ioWrite(machine, address, value)) machine.readPage[a >> 12][a & 0xFFF] = value;
 }
 
