@@ -114,6 +114,7 @@ void findDirectPages(Machine& m) {
 
 uint8_t readHighRegister(Machine& m, uint16_t address) {
     if (address < HRAM) catchUpLag(m);
+    if (soundRegister(address)) makeDueSamples(m);
     switch (address) {
     case P1:
         // A Super GB reads its pads through its receiver.
@@ -138,6 +139,12 @@ uint8_t readHighRegister(Machine& m, uint16_t address) {
 
 void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
     uint16_t next = static_cast<uint16_t>(address + 1);
+    // The counters' and the sound's bytes are brought up to date before
+    // they are overwritten (the timer's deadline is asked again).
+    if (static_cast<unsigned>(address - 0xFEFF) < 0x81u) {
+        syncCounters(m);
+        makeDueSamples(m);
+    }
     if (m.watchHook) [[unlikely]] {
         m.watchHook(m, address, static_cast<uint8_t>(value), true);
         m.watchHook(m, next, static_cast<uint8_t>(value >> 8), true);
@@ -151,6 +158,8 @@ namespace {
 void copyBytes(Machine& m, uint16_t dest, uint16_t source, int count, uint16_t destMask,
                uint16_t destBase) {
     const uint8_t mask = romXorApplies(m, source) ? m.sintax.romXor : 0;
+    // A copy from the registers sees the status bits of the samples made.
+    if (source + count > 0xFF10) makeDueSamples(m);
     for (int i = 0; i < count; ++i) {
         const uint16_t to = static_cast<uint16_t>(destBase | (dest & destMask));
         m.readPage[to >> 12][to & 0xFFF] = pageByte(m, source) ^ mask;

@@ -66,7 +66,7 @@ void catchUpCounters(Machine& m) {
     if (lineDrawingCounting(m)) m.lineRenderDelay -= lag;
     if (m.statIrqDelay != 0) m.statIrqDelay -= lag;
     const int32_t samples = advancePeriodic(m.soundClock, lag, shared.sound.cyclesPerSample);
-    if (samples != 0) soundSampleSteps(m, samples);
+    if (samples != 0) addSamples(m, samples);
 }
 
 }  // namespace velnor

@@ -13,6 +13,7 @@
 
 #include "records/shared.h"
 #include "records/machine.h"
+#include "sound/sound.h"
 
 namespace velnor {
 
@@ -38,6 +39,30 @@ void catchUpCounters(Machine& machine);
 [[gnu::always_inline]] inline void syncCounters(Machine& machine) {
     machine.shared->step.eventBudget = 0;
     catchUpLag(machine);
+}
+
+// Samples due: made now, or counted to be made later in one run. Nothing
+// but the sound registers and the mixer sees the generators, so the
+// samples may wait for the next access to them.
+inline void addSamples(Machine& machine, int32_t count) {
+    StepValues& step = machine.shared->step;
+    if (step.deferSamples) step.samplesDue += count;
+    else soundSampleSteps(machine, count);
+}
+
+// Before a sound register (0xFF10-0xFF3F) is read or written, a copy or a
+// direct store reaches them, or the run ends: the samples that wait are
+// made.
+[[gnu::always_inline]] inline void makeDueSamples(Machine& machine) {
+    StepValues& step = machine.shared->step;
+    if (step.samplesDue == 0) return;
+    const int32_t count = step.samplesDue;
+    step.samplesDue = 0;
+    soundSampleSteps(machine, count);
+}
+
+[[gnu::always_inline]] inline bool soundRegister(uint16_t address) {
+    return static_cast<unsigned>(address - 0xFF10) < 0x30u;
 }
 
 }  // namespace velnor

@@ -5,6 +5,7 @@
 #include "records/shared.h"
 #include "records/io_register.h"
 #include "records/machine.h"
+#include "core/event_deadline.h"
 #include "sound/sound.h"
 
 namespace velnor {
@@ -112,7 +113,7 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;
     const int32_t samples = advancePeriodic(m.soundClock, total, shared.sound.cyclesPerSample);
-    if (samples != 0) soundSampleSteps(m, samples);
+    if (samples != 0) addSamples(m, samples);
 }
 
 }  // namespace velnor

@@ -307,6 +307,7 @@ bool ioWrite(Machine& m, uint16_t address, uint8_t value) {
         // that stalls the CPU change the deadline.
         if (address < NR10 || address == LCDC || address == HDMA5) syncCounters(m);
         else catchUpLag(m);
+        if (soundRegister(address)) makeDueSamples(m);
     }
     return writeRegister(m, address, value);
 }

@@ -116,7 +116,10 @@ namespace {
     m.soundClock -= clocks;
     if (m.soundClock <= 0) {
         m.soundClock += shared.sound.cyclesPerSample;
-        soundSampleStep(m);
+        // In a frame run the sample waits with the others due (their
+        // order kept); a single step makes it now.
+        if (shared.step.deferSamples) shared.step.samplesDue += 1;
+        else soundSampleStep(m);
     }
 }
 
@@ -184,6 +187,7 @@ bool fetchesFromRegisters(const Machine& m) {
     if (m.haltState != HaltRunning || m.dmaStall != 0 || shared.link.linkByteWaiting ||
         fetchesFromRegisters(m)) [[unlikely]] {
         syncCounters(m);
+        if (fetchesFromRegisters(m)) makeDueSamples(m);
         return stepOnce(m, kNoStepLimit);
     }
     cpu::decodeInstruction(m);
@@ -212,9 +216,12 @@ int64_t stepMachineUntilFrame(Machine& m) {
         return steps;
     }
     m.shared->step.eventBudget = 0;
+    m.shared->step.deferSamples = true;
     findDirectPages(m);
     while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
     syncCounters(m);
+    m.shared->step.deferSamples = false;
+    makeDueSamples(m);
     clearDirectPages(m);
     return steps;
 }

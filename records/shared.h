@@ -47,6 +47,11 @@ struct StepValues {
     // last brought up to date.
     int32_t eventBudget = 0;
     int32_t lagClocks = 0;
+    // Inside a frame run without single steps the sound samples due wait
+    // (core/event_deadline.h) until the sound registers are read or
+    // written or the run ends, and are then made in one run.
+    bool deferSamples = false;
+    int32_t samplesDue = 0;
 };
 
 // The link cable between the two machines: the byte a master's transfer

@@ -1,6 +1,8 @@
 // The four generators, one output sample per call. A square or wave period
 // is 2^29 phase units; the top five phase bits pick the duty entry or the
 // wave nibble.
+#include <cstring>
+
 #include "records/io_register.h"
 #include "records/machine.h"
 #include "sound/sound.h"
@@ -35,10 +37,7 @@ template <class Channel>
 
 // The sweep reads the frequency back from NR13/NR14 and writes the new one
 // there, so a game sees its own sweep; the step divides by 2048 - x here.
-void stepSweep(Machine& m, SquareChannel& c) {
-    if (c.sweepCountdown == 0) return;
-    c.sweepCountdown -= 1;
-    if (c.sweepCountdown >= 1) return;
+[[gnu::noinline]] void sweepDue(Machine& m, SquareChannel& c) {
     uint8_t* mem = m.memory;
     int f = mem[NR13] | (mem[NR14] & 7) << 8;
     int next = f;
@@ -63,6 +62,15 @@ void stepSweep(Machine& m, SquareChannel& c) {
     }
 }
 
+// The countdown inline, its end out of line: a run of samples then keeps the
+// channel in registers.
+[[gnu::always_inline]] inline void stepSweep(Machine& m, SquareChannel& c) {
+    if (c.sweepCountdown == 0) return;
+    c.sweepCountdown -= 1;
+    if (c.sweepCountdown >= 1) return;
+    sweepDue(m, c);
+}
+
 [[gnu::always_inline]] inline int8_t squareSample(SquareChannel& c) {
     if (!c.on || (c.length == 0 && c.lengthEnabled)) return 0;
     c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
@@ -70,26 +78,25 @@ void stepSweep(Machine& m, SquareChannel& c) {
 }
 
 
-[[gnu::always_inline]] inline void square1Step(Machine& m) {
-    SquareChannel& c = m.sound.square1;
-    m.sound.channelSamples[0][m.sound.channelSamplePos] = squareSample(c);
+// Each generator's sample: the channel record and the slot for its sample
+// are given, so that a run of samples can work on a copy in locals.
+[[gnu::always_inline]] inline void square1Sample(Machine& m, SquareChannel& c, int8_t& out) {
+    out = squareSample(c);
     if (!c.on) return;
     stepLength(m, c, 1);
     stepEnvelope(c);
     stepSweep(m, c);
 }
 
-[[gnu::always_inline]] inline void square2Step(Machine& m) {
-    SquareChannel& c = m.sound.square2;
-    m.sound.channelSamples[1][m.sound.channelSamplePos] = squareSample(c);
+[[gnu::always_inline]] inline void square2Sample(Machine& m, SquareChannel& c, int8_t& out) {
+    out = squareSample(c);
     if (!c.on) return;
     stepLength(m, c, 2);
     stepEnvelope(c);
 }
 
 // A silent wave channel holds its last level instead of returning to 0.
-[[gnu::always_inline]] inline void waveStep(Machine& m) {
-    WaveChannel& c = m.sound.wave;
+[[gnu::always_inline]] inline void waveSample(Machine& m, WaveChannel& c, int8_t& out) {
     int s = c.lastSample;
     if (c.on && (c.length != 0 || !c.lengthEnabled)) {
         c.phase = (c.phase + static_cast<uint32_t>(c.step)) & kPhaseMask;
@@ -103,7 +110,7 @@ void stepSweep(Machine& m, SquareChannel& c) {
         else if (static_cast<unsigned>(level - 1) < 3u) s = (s * 2) >> (level - 1);
         c.lastSample = s;
     }
-    m.sound.channelSamples[2][m.sound.channelSamplePos] = static_cast<int8_t>(s);
+    out = static_cast<int8_t>(s);
     if (c.on) stepLength(m, c, 4);
 }
 
@@ -127,8 +134,7 @@ int clockShiftRegister(int lfsr, int narrow, int clocks) {
 
 
 // The accumulator wraps at 0x200000; each wrap clocks the shift register.
-[[gnu::always_inline]] inline void noiseStep(Machine& m) {
-    NoiseChannel& c = m.sound.noise;
+[[gnu::always_inline]] inline void noiseSample(Machine& m, NoiseChannel& c, int8_t& out) {
     int8_t sample = 0;
     if (c.shiftClock < 13 && c.on && !(c.length == 0 && c.lengthEnabled)) {
         c.accumulator += c.step;
@@ -136,13 +142,51 @@ int clockShiftRegister(int lfsr, int narrow, int clocks) {
         c.accumulator &= 0x1FFFFF;
         sample = static_cast<int8_t>((c.lfsr & 1 ? 1 : -1) * c.volume);
     }
-    m.sound.channelSamples[3][m.sound.channelSamplePos] = sample;
+    out = sample;
     if (!c.on) return;
     stepLength(m, c, 8);
     stepEnvelope(c);
 }
 
+// The sample at channelSamplePos, in the channel's own record.
+template <int N, class Channel, class Sample>
+[[gnu::always_inline]] inline void sampleAtPos(Machine& m, Channel& c, Sample sample) {
+    sample(m, c, m.sound.channelSamples[N][m.sound.channelSamplePos]);
+}
+
+[[gnu::always_inline]] inline void square1Step(Machine& m) { sampleAtPos<0>(m, m.sound.square1, square1Sample); }
+[[gnu::always_inline]] inline void square2Step(Machine& m) { sampleAtPos<1>(m, m.sound.square2, square2Sample); }
+[[gnu::always_inline]] inline void waveStep(Machine& m) { sampleAtPos<2>(m, m.sound.wave, waveSample); }
+[[gnu::always_inline]] inline void noiseStep(Machine& m) { sampleAtPos<3>(m, m.sound.noise, noiseSample); }
+
+// `count` samples of one generator into `out`, sample by sample as above,
+// on a copy of the record (the samples' bytes cannot then alias it). A
+// channel that is off stays as it is and gives `silence` throughout.
+template <class Channel, class Sample>
+[[gnu::always_inline]] inline void channelRun(Machine& m, Channel& record, int8_t* out, int count,
+                                              int silence, Sample sample) {
+    if (!record.on) {
+        std::memset(out, silence, static_cast<size_t>(count));
+        return;
+    }
+    Channel c = record;
+    for (int i = 0; i < count; ++i) sample(m, c, out[i]);
+    record = c;
+}
+
 }  // namespace
+
+// The generators never see one another's state (each keeps its own record
+// and its own NR52 bit), so one after the other over the run gives what
+// the four in turn give sample by sample.
+void stepChannelsRun(Machine& m, int count) {
+    SoundState& s = m.sound;
+    const int pos = s.channelSamplePos;
+    channelRun(m, s.square1, s.channelSamples[0] + pos, count, 0, square1Sample);
+    channelRun(m, s.square2, s.channelSamples[1] + pos, count, 0, square2Sample);
+    channelRun(m, s.wave, s.channelSamples[2] + pos, count, s.wave.lastSample, waveSample);
+    channelRun(m, s.noise, s.channelSamples[3] + pos, count, 0, noiseSample);
+}
 
 // One call for the four: they are inlined here, as this runs for every
 // output sample.

@@ -88,6 +88,39 @@ int lowpass(int16_t h[5], int value, int level) {
     }
 }
 
+// Samples left before the block is full and goes out (at least one).
+int samplesBeforeFlush(int outputPos) { return (kBlockBytes - 1 - 2 * outputPos) / 4 + 1; }
+
+// `count` samples as `count` calls of makeSample: in runs up to the end of
+// the block, each generator over the whole run, then the mixer over it.
+// Between two register writes nothing the generators or the mixer read
+// changes but their own state.
+void makeSamples(Machine& m, int32_t count) {
+    SoundState& s = m.sound;
+    while (count > 0) {
+        const int n = std::min<int32_t>(count, std::max(samplesBeforeFlush(s.outputPos), 1));
+        if (!s.soundMasterOn) {
+            for (int i = 0; i < n; ++i) {
+                s.outputBlock[s.outputPos++] = 0;
+                s.outputBlock[s.outputPos++] = 0;
+            }
+            s.channelSamplePos += n;
+        } else {
+            stepChannelsRun(m, n);
+            for (int i = 0; i < n; ++i) {
+                mixOne(m);
+                s.channelSamplePos += 1;
+            }
+        }
+        count -= n;
+        if (s.outputPos * 2 > kBlockBytes - 1) {
+            s.channelSamplePos = 0;
+            s.outputPos = 0;
+            flushSoundBlock(m);
+        }
+    }
+}
+
 }  // namespace
 
 void mixSample(Machine& m) { mixOne(m); }
@@ -101,7 +134,7 @@ void soundSampleStep(Machine& m) {
 void soundSampleSteps(Machine& m, int32_t count) {
     const MachineShared& shared = *m.shared;
     if (shared.settings.soundOn <= 0 || &m != shared.firstMachine) return;
-    for (int32_t i = 0; i < count; ++i) makeSample(m);
+    makeSamples(m, count);
 }
 
 namespace {

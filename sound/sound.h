@@ -28,6 +28,9 @@ void stepWave(Machine& machine);
 void stepNoise(Machine& machine);
 // The four in turn.
 void stepChannels(Machine& machine);
+// `count` samples of the four from channelSamplePos on (channelSamplePos
+// itself stays), as `count` calls of stepChannels with the position moving.
+void stepChannelsRun(Machine& machine, int count);
 
 // Called every cyclesPerSample clocks; only the first machine is heard.
 void soundSampleStep(Machine& machine);

@@ -31,22 +31,22 @@ uint16_t sgbColour(const SgbState& sgb, int ly, int x, int shade) {
 int bitIndex(int mask) { return 31 - __builtin_clz(static_cast<unsigned>(mask)); }
 
 // The shades of the pixels from `mask` on (the first visible pixel of the
-// row), and how many of them fall on the screen from column x.
+// row), and how many of them fall on the run from column x to `end`.
 struct RowPixels {
     uint64_t shades;
     int count;
 };
 
-inline RowPixels rowPixels(int lo, int hi, int mask, int x) {
+inline RowPixels rowPixels(int lo, int hi, int mask, int x, int end) {
     const int skip = 7 - bitIndex(mask);
-    return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, 160 - x)};
+    return {(kLowPlane[lo] | kHighPlane[hi]) >> (8 * skip), std::min(8 - skip, end - x)};
 }
 
-// The same for a tile known to be whole and on the screen (`whole` true).
+// The same for a tile known to be whole and inside the run (`whole` true).
 template <class Whole>
-inline RowPixels tilePixels(int lo, int hi, int mask, int x, Whole) {
+inline RowPixels tilePixels(int lo, int hi, int mask, int x, int end, Whole) {
     if constexpr (Whole::value) return {kLowPlane[lo] | kHighPlane[hi], 8};
-    else return rowPixels(lo, hi, mask, x);
+    else return rowPixels(lo, hi, mask, x, end);
 }
 
 // The palette of a run of tiles. With SSE2 each colour is also kept spread
@@ -178,6 +178,7 @@ struct TileRun {
     int x;        // first screen column
     int mask;     // bit of the first pixel in the first tile
     int ownerBase;
+    int end = 160;  // the column after the last one drawn
 };
 
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
@@ -207,7 +208,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
     // that the others have their whole row and the usual numbering.
     auto drawTile = [&](int mask, int tileFlip, auto whole) __attribute__((always_inline)) {
         const uint8_t* row = rows + (vram[run.rowBase + run.column] ^ tileFlip) * 16;
-        RowPixels pixels = tilePixels(row[0], row[1], mask, x, whole);
+        RowPixels pixels = tilePixels(row[0], row[1], mask, x, run.end, whole);
         if (sgb) {
             for (int i = 0; i < pixels.count; ++i, ++x, pixels.shades >>= 8) {
                 const int n = static_cast<int>(pixels.shades & 3);
@@ -220,9 +221,9 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
         }
         run.column = (run.column + 1) & 31;
     };
-    if (x < 160) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-    while (x <= 152) drawTile(0x80, flip, std::true_type{});
-    if (x < 160) drawTile(0x80, flip, std::false_type{});
+    if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+    while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
+    if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
 
 // Color-mode tiles: numbers from bank 0, attributes from bank 1. The two
@@ -259,14 +260,14 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
-        RowPixels pixels = tilePixels(lo, hi, mask, x, whole);
+        RowPixels pixels = tilePixels(lo, hi, mask, x, run.end, whole);
         out.emit(owners, x, pixels, ownerBase);
         x += pixels.count;
         run.column = (run.column + 1) & 31;
     };
-    if (x < 160) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-    while (x <= 152) drawTile(0x80, flip, std::true_type{});
-    if (x < 160) drawTile(0x80, flip, std::false_type{});
+    if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+    while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
+    if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
 
 template <class Out>
@@ -275,22 +276,31 @@ void fillLine(ScreenState& s, Out& out, uint16_t colour) {
     out.fill(colour);
 }
 
+// The window covers the line when it is switched on, has started (LY >=
+// WY) and is inside the screen.
+bool windowOnLine(const Machine& m) {
+    const uint8_t* mem = m.memory;
+    if (!(mem[LCDC] & 0x20) || !(m.shared->screen.layerEnable & 2)) return false;
+    return mem[LY] >= mem[WY] && mem[WX] - 7 <= 159 && m.windowLineMarker <= 143;
+}
+
+// The background up to the window's first column: the window draws every
+// pixel from there to the end of the line over it, so those background
+// pixels would never be seen.
 TileRun backgroundRun(const Machine& m) {
     const uint8_t* mem = m.memory;
     const int y = (mem[LY] + mem[SCY]) & 255;
     const int scx = mem[SCX];
-    return TileRun{m.bgMapBase + (y >> 3) * 32, scx >> 3, y & 7, 0, 1 << (7 - (scx & 7)), 0};
+    const int end = windowOnLine(m) ? std::max(mem[WX] - 7, 0) : 160;
+    return TileRun{m.bgMapBase + (y >> 3) * 32, scx >> 3, y & 7, 0, 1 << (7 - (scx & 7)), 0, end};
 }
 
-// The window over the line, when it is switched on, has started (LY >= WY)
-// and is inside the screen; its own line counter advances only on lines it
+// The window over the line; its own line counter advances only on lines it
 // draws.
 template <class Out>
 void drawWindow(Machine& m, Out& out, bool color) {
-    const uint8_t* mem = m.memory;
-    const int lcdc = mem[LCDC], ly = mem[LY], wy = mem[WY], wx = mem[WX];
-    if (!(lcdc & 0x20) || !(m.shared->screen.layerEnable & 2)) return;
-    if (ly < wy || wx - 7 > 159 || m.windowLineMarker > 143) return;
+    const int wx = m.memory[WX];
+    if (!windowOnLine(m)) return;
     if (m.windowLineMarker == -1) m.windowLineMarker = 0;
     const int w = m.windowLineMarker;
     TileRun run{m.winMapBase + (w >> 3) * 32, 0, w & 7, wx - 7, 0x80, 0x100};

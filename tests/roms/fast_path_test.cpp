@@ -340,6 +340,20 @@ const std::vector<uint8_t> kSoundOn = {
 
 const uint8_t RETI = 0xD9;
 
+// Channel 2 triggered with the shortest length (1/256 s).
+const std::vector<uint8_t> kTriggerShortTone = {
+    0x3E, 0x3F, 0xE0, 0x16,  // NR21 := 0x3F
+    0x3E, 0xC7, 0xE0, 0x19,  // NR24: trigger with the length on
+};
+
+// B times 256 clocks, touching no register.
+const std::vector<uint8_t> kWaitB = {
+    0x48,              // LD C,B
+    0x16, 0x10,        // LD D,16
+    0x15, 0x20, 0xFD,  // DEC D; JR NZ
+    0x0D, 0x20, 0xF8,  // DEC C; JR NZ (to LD D)
+};
+
 // `setup`, then `body` repeated for ever (a JR back to its start).
 std::vector<uint8_t> loop(std::initializer_list<std::vector<uint8_t>> setup,
                           std::initializer_list<std::vector<uint8_t>> body) {
@@ -515,6 +529,25 @@ std::vector<ProgramCase> programCases() {
         {"CountersReadWhileRunningAcrossSpeedSwitches", true, countersReadWhileRunning(true),
          kTimerAndVblank, 240, false, false},
         scrambledBankWithCodes(),
+        // Sound made in runs while channel 2 keeps running out of length
+        // (its NR52 bit falling after a wait of 256-65280 clocks), with the
+        // register bytes then seen behind the registers' backs: LD (nn),SP
+        // over DIV and TIMA and over NR51 and NR52, and an OAM copy from
+        // 0xFF00.
+        {"RegistersOverwrittenWhileSoundRuns", false,
+         loop({kSoundOn,
+               {0x3E, 0x04, 0xE0, 0x07,   // TAC := 4
+                0x3E, 0xF0, 0xE0, 0x17}}, // NR22: full volume
+              {{0x04},                    // INC B
+               kTriggerShortTone, kWaitB,
+               {0x60, 0x68, 0xF9,         // LD H,B; LD L,B; LD SP,HL
+                0x08, 0x04, 0xFF,         // LD (DIV),SP: DIV and TIMA
+                0x08, 0x25, 0xFF,         // LD (NR51),SP: NR51 and NR52
+                0xF0, 0x26, 0xEA, 0x01, 0xC0},  // (0xC001) := NR52
+               kTriggerShortTone, kWaitB,
+               {0x3E, 0xFF, 0xE0, 0x46,   // DMA := 0xFF: OAM from 0xFF00
+                0xFA, 0x26, 0xFE, 0xEA, 0x00, 0xC0}}),  // (0xC000) := the copy of NR52
+         {}, 240, false, false},
     };
 }
 
