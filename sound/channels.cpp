@@ -37,7 +37,9 @@ template <class Channel>
 
 // The sweep reads the frequency back from NR13/NR14 and writes the new one
 // there, so a game sees its own sweep; the step divides by 2048 - x here.
-[[gnu::noinline]] void sweepDue(Machine& m, SquareChannel& c) {
+// The record goes in and out by value: a run's copy of it then never has
+// its address taken, and stays in registers.
+[[gnu::noinline]] SquareChannel sweepDue(Machine& m, SquareChannel c) {
     uint8_t* mem = m.memory;
     int f = mem[NR13] | (mem[NR14] & 7) << 8;
     int next = f;
@@ -60,6 +62,7 @@ template <class Channel>
         mem[NR13] = static_cast<uint8_t>(next);
         mem[NR14] = static_cast<uint8_t>((mem[NR14] & ~7) | next >> 8);
     }
+    return c;
 }
 
 // The countdown inline, its end out of line: a run of samples then keeps the
@@ -68,7 +71,7 @@ template <class Channel>
     if (c.sweepCountdown == 0) return;
     c.sweepCountdown -= 1;
     if (c.sweepCountdown >= 1) return;
-    sweepDue(m, c);
+    c = sweepDue(m, c);
 }
 
 [[gnu::always_inline]] inline int8_t squareSample(SquareChannel& c) {
