@@ -18,7 +18,10 @@ wait_until() {
 # has freed its number, so a new server that took the same number at that
 # moment would be left without a socket its clients can reach. A number in
 # use is skipped (the server ends at once). -displayfd writes the number
-# once the server accepts clients. The server takes the cookie whatever
+# once the server accepts clients. -noreset: by default the server resets
+# when its last client leaves, and a client connecting during that reset
+# (the next program of a test that killed the last one, or the program
+# after the probe below) is refused. The server takes the cookie whatever
 # number an entry names; the clients' file names the real one.
 with_xvfb() {
   local dir status=0 display= xpid cookie attempt number
@@ -28,7 +31,7 @@ with_xvfb() {
   for attempt in 0 1 2 3 4 5 6 7 8 9; do
     number=$((100 + ($$ * 7 + attempt * 131) % 800))
     rm -f "$dir/ready" "$dir/client"; mkfifo "$dir/ready"
-    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$dir/server" \
+    Xvfb ":$number" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -auth "$dir/server" \
       3>"$dir/ready" 2>"$dir/xvfb.log" &
     xpid=$!
     display=
