@@ -114,17 +114,20 @@ int16_t inputState(unsigned port, unsigned device, unsigned index, unsigned id) 
 }
 
 // The core's entry points, from the library RetroArch would load.
+#define CORE_ENTRIES(ENTRY)                                                                     \
+    ENTRY(retro_set_environment) ENTRY(retro_set_video_refresh) ENTRY(retro_set_audio_sample)    \
+    ENTRY(retro_set_audio_sample_batch) ENTRY(retro_set_input_poll) ENTRY(retro_set_input_state) \
+    ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)        \
+    ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)       \
+    ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)           \
+    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)          \
+    ENTRY(retro_cheat_reset)
+
 struct CoreLibrary {
     void* handle = nullptr;
-#define ENTRY(name) decltype(&::name) name = nullptr;
-    ENTRY(retro_set_environment) ENTRY(retro_set_video_refresh) ENTRY(retro_set_audio_sample)
-    ENTRY(retro_set_audio_sample_batch) ENTRY(retro_set_input_poll) ENTRY(retro_set_input_state)
-    ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
-    ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
-    ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-    ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
-    ENTRY(retro_cheat_reset)
-#undef ENTRY
+#define DECLARE_ENTRY(name) decltype(&::name) name = nullptr;
+    CORE_ENTRIES(DECLARE_ENTRY)
+#undef DECLARE_ENTRY
 };
 
 CoreLibrary& library() {
@@ -132,15 +135,9 @@ CoreLibrary& library() {
         CoreLibrary l;
         l.handle = dlopen(VELNOR_LIBRETRO_CORE, RTLD_NOW | RTLD_LOCAL);
         if (!l.handle) return l;
-#define ENTRY(name) l.name = reinterpret_cast<decltype(l.name)>(dlsym(l.handle, #name));
-        ENTRY(retro_set_environment) ENTRY(retro_set_video_refresh) ENTRY(retro_set_audio_sample)
-        ENTRY(retro_set_audio_sample_batch) ENTRY(retro_set_input_poll) ENTRY(retro_set_input_state)
-        ENTRY(retro_init) ENTRY(retro_deinit) ENTRY(retro_load_game) ENTRY(retro_unload_game)
-        ENTRY(retro_run) ENTRY(retro_reset) ENTRY(retro_serialize_size) ENTRY(retro_serialize)
-        ENTRY(retro_unserialize) ENTRY(retro_get_memory_data) ENTRY(retro_get_memory_size)
-        ENTRY(retro_get_system_av_info) ENTRY(retro_get_system_info) ENTRY(retro_cheat_set)
-        ENTRY(retro_cheat_reset)
-#undef ENTRY
+#define LOOK_UP_ENTRY(name) l.name = reinterpret_cast<decltype(l.name)>(dlsym(l.handle, #name));
+        CORE_ENTRIES(LOOK_UP_ENTRY)
+#undef LOOK_UP_ENTRY
         return l;
     }();
     return lib;
@@ -534,7 +531,9 @@ TEST_F(CoreTest, MemoryMapCoversTheGamesAddressSpace) {
         ASSERT_NE(io, nullptr);
         EXPECT_EQ(io->len, 0x100u);
         EXPECT_EQ(area(0x10000) != nullptr, color) << "work RAM banks 2-7";
-        if (color) EXPECT_EQ(area(0x10000)->len, 0x6000u);
+        if (color) {
+            EXPECT_EQ(area(0x10000)->len, 0x6000u);
+        }
     }
 }
 
