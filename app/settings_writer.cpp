@@ -2,7 +2,8 @@
 // files are: between frames the bytes both files would hold are compared
 // with the last ones seen; once they have stopped changing for a moment
 // the writer thread puts them on disk, so a killed program keeps its
-// settings.
+// settings. The comparison runs a few times a second, not every frame: the
+// write waits far longer than that for the settings to settle anyway.
 #include <cstdio>
 
 #include "app/config_file.h"
@@ -13,6 +14,8 @@
 namespace velnor {
 
 namespace {
+
+constexpr int64_t kSettingsCheckEvery = 100'000'000;  // ns
 
 std::string settingsBytes(const Shell& shell, std::string* config, std::string* options) {
     *config = configurationBytes(shell.app.settings);
@@ -42,6 +45,8 @@ void serviceSettingsWriter(Shell& shell) {
             w.failureShown = false;
         }
     }
+    if (now < shell.settingsCheckAt) return;
+    shell.settingsCheckAt = now + kSettingsCheckEvery;
     std::string config, options;
     std::string both = settingsBytes(shell, &config, &options);
     if (both != shell.settingsSeen) {
@@ -49,11 +54,16 @@ void serviceSettingsWriter(Shell& shell) {
         shell.settingsChanges += 1;
     }
     if (w.running || !batteryWriteDue(w, shell.settingsChanges, now)) return;
+    // A file the start-up found unusable (no regular file, or too large)
+    // is left as it is, as the close leaves it.
     startBackgroundWrite(w, [config = std::move(config), options = std::move(options),
                              configPath = configurationPath(shell.app.settings),
-                             optionsFile = optionsPath(shell)] {
-        const bool configWritten = writeFileSafely(configPath, config);
-        const bool optionsWritten = writeFileSafely(optionsFile, options.data(), options.size());
+                             optionsFile = optionsPath(shell),
+                             keepConfig = shell.app.settings.configFileUnusable,
+                             keepOptions = shell.options.fileUnusable] {
+        const bool configWritten = keepConfig || writeFileSafely(configPath, config);
+        const bool optionsWritten =
+            keepOptions || writeFileSafely(optionsFile, options.data(), options.size());
         return configWritten && optionsWritten;
     });
 }

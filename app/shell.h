@@ -111,6 +111,7 @@ struct Shell {
     BatteryWriter settingsWriter;
     uint32_t settingsChanges = 0;
     std::string settingsSeen;
+    int64_t settingsCheckAt = 0;  // clockNow() of the next comparison
 
     // The Debug menu's viewers and debugger; made when first opened.
     struct DebugTools* debugTools = nullptr;

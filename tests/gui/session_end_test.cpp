@@ -92,6 +92,21 @@ TEST(WriteBehind, SettingsReachTheDiskWithoutAClose) {
     ASSERT_TRUE(playUntil(s, [&] { return !s.messages().empty(); }));
     play(s, 3);
     EXPECT_EQ(s.messages(), std::vector<std::string>{"Writing config file failed!"});
+
+    // Files the start-up left alone (no regular file, too large) are not
+    // written behind a change either.
+    std::filesystem::remove(s.cfgPath());
+    testing::writeFile(s.cfgPath(), std::vector<uint8_t>{'k', 'e', 'p', 't'});
+    testing::writeFile(options, std::vector<uint8_t>{'k', 'e', 'p', 't'});
+    s.app().settings.configFileUnusable = true;
+    s.shell.options.fileUnusable = true;
+    const int started = s.shell.settingsWriter.writesStarted;
+    menuCommand(s.shell, MenuVideoSizeFirst + 2);
+    ASSERT_TRUE(playUntil(s, [&] {
+        return s.shell.settingsWriter.writesStarted > started && !s.shell.settingsWriter.running;
+    }));
+    EXPECT_EQ(readText(s.cfgPath()), "kept");
+    EXPECT_EQ(readText(options), "kept");
 }
 
 // The session manager's commit-data request: batteries and velnor.cfg at
