@@ -17,7 +17,7 @@ long offsetIn(const uint8_t* target, const uint8_t* buffer, unsigned long size) 
 
 uint8_t peekByte(const Machine& machine, uint16_t address) {
     const unsigned a = address;
-    uint8_t byte = machine.readPage[a >> 12][a & 0xFFF];
+    uint8_t byte = pageByte(machine, address);
     if (machine.sintax.romXor != 0 && (a & 0xC000) == 0x4000) byte ^= machine.sintax.romXor;
     return byte;
 }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -502,11 +503,12 @@ void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state
                    uint32_t flags) {
     App& app = *m.app;
     const size_t start = bytes.size();
+    // Taken first: `state` may lie in `bytes`, which the writes below grow.
+    uint32_t length = static_cast<uint32_t>(stateSize);
+    uint32_t crc = crcOf(state, stateSize);
     Out out{bytes};
     out.raw(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
     uint32_t version = kExactStateVersion;
-    uint32_t length = static_cast<uint32_t>(stateSize);
-    uint32_t crc = crcOf(state, stateSize);
     out(version), out(flags), out(length), out(crc);
     putMachine(out, m);
     if (flags & kWithSuperGb) superGbValues(out, app.sgb);
@@ -582,12 +584,12 @@ bool decodeSection(Machine& m, const uint8_t* state, size_t stateSize, const uin
     if (!superGbValuesPlausible(*sgb.sgb) || !sessionPlausible(session)) return false;
     // The save-state bytes must be what these values give: the section
     // belongs to them and they hold nothing the section does not.
-    if (encodeStateOf(*machine.m, *sgb.sgb, session.tiltX, session.tiltY) !=
-        std::vector<uint8_t>(state, state + stateSize))
-        return false;
-    if (second && encodeStateOf(*second->m, *sgb.sgb, session.tiltX, session.tiltY) !=
-                      std::vector<uint8_t>(secondState, secondState + secondLength))
-        return false;
+    auto encodesTo = [&](Machine& m, const uint8_t* bytes, size_t size) {
+        const std::vector<uint8_t> encoded = encodeStateOf(m, *sgb.sgb, session.tiltX, session.tiltY);
+        return encoded.size() == size && std::equal(encoded.begin(), encoded.end(), bytes);
+    };
+    if (!encodesTo(*machine.m, state, stateSize)) return false;
+    if (second && !encodesTo(*second->m, secondState, secondLength)) return false;
 
     commitMachine(machine);
     if (second) commitMachine(*second);
@@ -604,8 +606,7 @@ std::vector<uint8_t> encodeExactState(App& app) {
     const size_t stateSize = bytes.size();
     uint32_t flags = kWithSession | kWithSuperGb;
     if (app.secondMachineActive && app.secondMachine) flags |= kWithSecondMachine;
-    const std::vector<uint8_t> state(bytes);
-    appendSection(bytes, first, state.data(), stateSize, flags);
+    appendSection(bytes, first, bytes.data(), stateSize, flags);
     return bytes;
 }
 

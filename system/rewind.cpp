@@ -117,7 +117,8 @@ void rewindRecord(RewindRing& ring, App& app) {
     for (auto it = ring.entries.rbegin(); it != ring.entries.rend() && !it->key; ++it) ++sinceKey;
     e.key = ring.entries.empty() || ring.key.size() != state.size() ||
             sinceKey + 1 >= static_cast<size_t>(ring.keyEvery);
-    e.packed = packDifference(state, e.key ? std::vector<uint8_t>() : ring.key);
+    static const std::vector<uint8_t> kNoBase;  // a key packs against zeros
+    e.packed = packDifference(state, e.key ? kNoBase : ring.key);
     if (e.packed.empty()) return;
     if (e.key) ring.key = std::move(state);
     ring.bytesHeld += e.packed.size();
