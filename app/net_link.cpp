@@ -55,12 +55,6 @@ int64_t nowUs() {
         .count();
 }
 
-// A box captioned "velnor" (a line on standard error in tests).
-void showMessageText(Shell& shell, const std::string& text) {
-    const MessageSink& sink = shell.app.host.messages;
-    if (sink.show) sink.show(sink.context, text);
-}
-
 void setOverlay(Shell& shell, const std::string& text) {
     if (shell.pictureArea && !shell.destroyed)
         static_cast<DisplayWidget*>(shell.pictureArea)->setOverlayText(QString::fromStdString(text));
@@ -150,7 +144,7 @@ void afterReceive(Shell& shell) {
     if (phase == netlink::Phase::Refused) {
         const std::string why = d->link.error;
         dropSession(shell);
-        showMessageText(shell, why);
+        showMessage(shell.app, why);
         return;
     }
     if (d->link.closeNow) closeSocket(*d);
@@ -195,7 +189,7 @@ DesktopLink* newSession(Shell& shell, netlink::Game& own) {
     App& app = shell.app;
     Machine* first = app.firstMachine;
     if (!first || !first->romLoaded || !netlink::describeGame(*first, shell.lastRomPath, own)) {
-        showMessageText(shell, "Link: load your own game first (File > Load ROM...)");
+        showMessage(shell.app, "Link: load your own game first (File > Load ROM...)");
         return nullptr;
     }
     auto* d = new DesktopLink;
@@ -231,7 +225,7 @@ bool hostNetLink(Shell& shell, int port, const std::string& code) {
     if (!d) return false;
     d->server = new QTcpServer;
     if (!d->server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
-        showMessageText(shell, "Link: cannot host on port " + std::to_string(port) + " (" +
+        showMessage(shell.app, "Link: cannot host on port " + std::to_string(port) + " (" +
                                    d->server->errorString().toStdString() + ")");
         delete d;
         return false;
@@ -271,7 +265,7 @@ bool joinNetLink(Shell& shell, const std::string& host, int port, const std::str
     });
     QObject::connect(socket, &QTcpSocket::errorOccurred, [&shell, socket, host, port] {
         if (socket->state() == QAbstractSocket::ConnectedState) return;
-        showMessageText(shell, "Link: cannot connect to " + host + ":" + std::to_string(port) +
+        showMessage(shell.app, "Link: cannot connect to " + host + ":" + std::to_string(port) +
                                    " (" + socket->errorString().toStdString() + ")");
     });
     socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));

@@ -173,13 +173,15 @@ const OpenPad* padOfPlayer(const GamepadLayer& layer, int player) {
     if (guid.empty()) return nullptr;
     // Two pads of one make share a GUID: each player takes the next one,
     // and with fewer pads than players they take turns round them.
-    std::vector<const OpenPad*> alike;
-    for (const OpenPad& pad : layer.pads)
-        if (pad.guid == guid) alike.push_back(&pad);
-    if (alike.empty()) return nullptr;
+    size_t alike = 0;
+    for (const OpenPad& pad : layer.pads) alike += pad.guid == guid;
+    if (alike == 0) return nullptr;
     size_t before = 0;
     for (int p = 0; p < player; ++p) before += layer.bindings->players[p].guid == guid;
-    return alike[before % alike.size()];
+    size_t wanted = before % alike;
+    for (const OpenPad& pad : layer.pads)
+        if (pad.guid == guid && wanted-- == 0) return &pad;
+    return nullptr;
 }
 
 uint8_t padButtonsHeld(GamepadLayer& layer, int player) {
