@@ -38,6 +38,12 @@ struct Display {
     // Stretches the whole surface into dest (window coordinates).
     BlitResult (*blit)(void* context, DisplaySurface* surface, const DisplayRect& dest) = nullptr;
     void (*restore)(void* context, DisplaySurface* surface) = nullptr;
+    // Optional: shows a width x height picture (rows width pixels apart, the
+    // surfaces' pixel format) exactly as blit shows a surface holding it
+    // repeated scale x scale times, without that surface being drawn. False
+    // when the layer cannot here: the caller then fills a surface and blits.
+    bool (*blitPicture)(void* context, const void* pixels, int width, int height, int scale,
+                        const DisplayRect& dest) = nullptr;
     DisplayRect (*clientRect)(void* context) = nullptr;
     // Makes a font file available (false when it cannot be loaded).
     bool (*addFontFile)(void* context, const std::string& path) = nullptr;

@@ -5,6 +5,10 @@
 
 #include "video/scale2x_row.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velnor {
 
 namespace {
@@ -17,6 +21,62 @@ void copyRows(void* dst, const void* src, int width, int height, int pitch) {
         std::memcpy(d + static_cast<ptrdiff_t>(y) * pitch, s + y * width, width * sizeof(T));
 }
 
+#if defined(__SSE2__)
+// One row with every pixel twice: a vector of pixels interleaved with
+// itself gives two vectors of output.
+template <typename T>
+void repeatRow2(T* out, const T* row, int width) {
+    constexpr int lanes = 16 / sizeof(T);
+    int x = 0;
+    for (; x + lanes <= width; x += lanes) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        __m128i lo, hi;
+        if constexpr (sizeof(T) == 2) {
+            lo = _mm_unpacklo_epi16(v, v);
+            hi = _mm_unpackhi_epi16(v, v);
+        } else {
+            lo = _mm_unpacklo_epi32(v, v);
+            hi = _mm_unpackhi_epi32(v, v);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + lanes), hi);
+    }
+    for (; x < width; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+}
+
+// One row with every pixel eight times: each pixel spread over a vector,
+// stored once (16 bits) or twice (32 bits).
+template <typename T>
+void repeatRow8(T* out, const T* row, int width) {
+    for (int x = 0; x < width; ++x) {
+        const __m128i v = sizeof(T) == 2 ? _mm_set1_epi16(static_cast<int16_t>(row[x]))
+                                         : _mm_set1_epi32(static_cast<int32_t>(row[x]));
+        auto* o = reinterpret_cast<__m128i*>(out + 8 * x);
+        _mm_storeu_si128(o, v);
+        if constexpr (sizeof(T) == 4) _mm_storeu_si128(o + 1, v);
+    }
+}
+#else
+template <typename T>
+void repeatRow2(T* out, const T* row, int width) {
+    for (int x = 0; x < width; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+}
+
+template <typename T>
+void repeatRow8(T* out, const T* row, int width) {
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < 8; ++k) out[8 * x + k] = row[x];
+}
+#endif
+
+template <typename T>
+void repeatRow(T* out, const T* row, int width, int scale) {
+    for (int x = 0; x < width; ++x) {
+        const T p = row[x];
+        for (int k = 0; k < scale; ++k) *out++ = p;
+    }
+}
+
 template <typename T>
 void nearest(void* dst, const void* src, int width, int height, int pitch, int scale) {
     T* d = static_cast<T*>(dst);
@@ -24,10 +84,10 @@ void nearest(void* dst, const void* src, int width, int height, int pitch, int s
     for (int y = 0; y < height; ++y) {
         T* first = d + static_cast<ptrdiff_t>(y) * scale * pitch;
         const T* row = s + y * width;
-        T* out = first;
-        for (int x = 0; x < width; ++x) {
-            const T p = row[x];
-            for (int k = 0; k < scale; ++k) *out++ = p;
+        switch (scale) {
+            case 2: repeatRow2(first, row, width); break;
+            case 8: repeatRow8(first, row, width); break;
+            default: repeatRow(first, row, width, scale); break;
         }
         // The other rows of the block repeat the first.
         for (int k = 1; k < scale; ++k)
@@ -115,6 +175,10 @@ FilterChoice chooseFilter(int value, int depth) {
         case 4: return {w16 ? scale3xFilter16 : scale3xFilter32, 3};
         default: return {w16 ? copyFilter16 : copyFilter32, 1};
     }
+}
+
+bool repeatsPixels(FilterFn fn) {
+    return fn == copyFilter16 || fn == copyFilter32 || fn == nearestFilter16 || fn == nearestFilter32;
 }
 
 FilterFn effectiveFilter(FilterFn fn, bool useMmx) {

@@ -29,6 +29,10 @@ struct FilterChoice {
 FilterChoice chooseFilter(int value, int pixelDepth);
 int filterScale(int value);
 
+// True for the filters whose picture is every pixel repeated scale x scale
+// times (copy and nearest).
+bool repeatsPixels(FilterFn fn);
+
 // The filter actually run: the wide Scale2x while filterUseMmx is on.
 FilterFn effectiveFilter(FilterFn fn, bool useMmx);
 

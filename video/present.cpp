@@ -104,17 +104,37 @@ void mixAndPresent32(MachineShared& shared, Machine& m) { mixAndPresent(shared, 
 void presentBorder16(MachineShared& shared) { presentBorderAt<uint16_t>(shared.screen, shared.sgb, shared.screen.colorLut16.get()); }
 void presentBorder32(MachineShared& shared) { presentBorderAt<uint32_t>(shared.screen, shared.sgb, shared.screen.colorLut32.get()); }
 
-void blitGameScreen(MachineShared& shared, Machine& m, const void* src) {
+namespace {
+
+// Filters src into the game surface; false when it cannot be locked.
+bool filterIntoSurface(MachineShared& shared, const void* src) {
     ScreenState& s = shared.screen;
-    if (!s.started || !s.gameSurface) return;
     const Display& d = s.display;
     int pitchBytes = 0;
     uint8_t* pixels = d.lock(d.context, s.gameSurface, &pitchBytes);
-    if (!pixels) return;  // no picture this frame
+    if (!pixels) return false;
     s.surfacePitch = pitchBytes / (s.pixelDepth / 8);
     effectiveFilter(s.gameFilterFn, shared.settings.filterUseMmx)(pixels, src, 160, 144,
                                                                s.surfacePitch, s.gameScale);
     d.unlock(d.context, s.gameSurface);
+    return true;
+}
+
+bool messageDue(const ScreenState& s, const Machine& m) {
+    return s.messageFrames > 0 && s.messageMachine == &m;
+}
+
+}  // namespace
+
+void blitGameScreen(MachineShared& shared, Machine& m, const void* src) {
+    ScreenState& s = shared.screen;
+    if (!s.started || !s.gameSurface) return;
+    const Display& d = s.display;
+    // A picture that is only repeated pixels goes to the window in one
+    // stretch when the layer can: the surface the filter would fill is
+    // needed only for the status text drawn into it.
+    const bool direct = d.blitPicture && repeatsPixels(s.gameFilterFn) && !messageDue(s, m);
+    if (!direct && !filterIntoSurface(shared, src)) return;  // no picture this frame
 
     const DisplayRect saved = s.screenRect;
     s.shakeApplied = 0;
@@ -133,14 +153,16 @@ void blitGameScreen(MachineShared& shared, Machine& m, const void* src) {
         s.screenRect.left += w;
         s.screenRect.right += w;
     }
-    if (d.blit(d.context, s.gameSurface, s.screenRect) == BlitResult::SurfaceLost && d.restore)
+    const bool shown = direct && d.blitPicture(d.context, src, 160, 144, s.gameScale, s.screenRect);
+    if (!shown && (!direct || filterIntoSurface(shared, src)) &&
+        d.blit(d.context, s.gameSurface, s.screenRect) == BlitResult::SurfaceLost && d.restore)
         d.restore(d.context, s.gameSurface);
     s.screenRect = saved;
 }
 
 void drawMessage(MachineShared& shared, const Machine& m) {
     ScreenState& s = shared.screen;
-    if (s.messageFrames <= 0 || s.messageMachine != &m) return;
+    if (!messageDue(s, m)) return;
     --s.messageFrames;
     const Display& d = s.display;
     if (!d.drawText) return;

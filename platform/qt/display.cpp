@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cstring>
 
 namespace velnor {
 
@@ -54,19 +55,101 @@ void unlock(void*, DisplaySurface*) {}
 
 void fill(void*, DisplaySurface* s, uint32_t pixel) { imageOf(s).fill(pixel); }
 
+QRect qRect(const DisplayRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+void ensurePicture(DisplayWidget& w) {
+    if (w.picture.size() == w.size()) return;
+    w.picture = QImage(w.size(), QImage::Format_RGB32);
+    w.picture.fill(Qt::black);
+}
+
+void stretch(QImage& target, const QRect& dest, const QImage& source) {
+    QPainter p(&target);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(dest, source);
+}
+
 BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
     DisplayWidget& w = self(c);
     if (w.size().isEmpty()) return BlitResult::Shown;  // nowhere to show it yet
-    if (w.picture.size() != w.size()) {
-        w.picture = QImage(w.size(), QImage::Format_RGB32);
-        w.picture.fill(Qt::black);
-    }
-    QPainter p(&w.picture);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(dest.left, dest.top, dest.width(), dest.height()), imageOf(s));
-    p.end();
-    w.update(QRect(dest.left, dest.top, dest.width(), dest.height()));
+    ensurePicture(w);
+    stretch(w.picture, qRect(dest), imageOf(s));
+    w.update(qRect(dest));
     return BlitResult::Shown;
+}
+
+// Source pixels of 32 bits through a map into the shown part of dest; a
+// row taken from the same source row as the one above is copied from it.
+void drawThroughMap(QImage& target, const StretchMap& map, const uint32_t* src, int srcWidth) {
+    const QRect& r = map.shown;
+    int lastRow = -1;
+    for (int y = 0; y < r.height(); ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(target.scanLine(r.top() + y)) + r.left();
+        const int row = map.rows[y];
+        if (row == lastRow) {
+            std::memcpy(out, target.scanLine(r.top() + y - 1) + r.left() * 4, r.width() * 4);
+            continue;
+        }
+        lastRow = row;
+        const uint32_t* in = src + static_cast<ptrdiff_t>(row) * srcWidth;
+        const int* cols = map.cols.data();
+        for (int x = 0; x < r.width(); ++x) out[x] = in[cols[x]];
+    }
+}
+
+// Every source pixel names its own column and row; Qt stretches that
+// source, and the picture it makes gives the maps, which are kept only
+// when drawing the same source through them makes the same picture. Then
+// they are divided by `scale`: the columns and rows of the picture the
+// source repeats.
+StretchMap learnStretch(QSize picture, QSize source, QRect dest, int scale) {
+    StretchMap map{picture, source, scale, dest, dest & QRect(QPoint(0, 0), picture), {}, {}, false};
+    if (source.width() >= 4096 || source.height() >= 4096 || map.shown.isEmpty()) return map;
+    QImage probe(source, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(probe.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(y) << 12 | x;
+    }
+    // A colour no source pixel has: rows and columns stop below 4095.
+    constexpr uint32_t kUntouched = 0xFFFFFFFFu;
+    QImage byQt(picture, QImage::Format_RGB32);
+    byQt.fill(kUntouched);
+    stretch(byQt, dest, probe);
+    const QRect& r = map.shown;
+    for (int x = 0; x < r.width(); ++x)
+        map.cols.push_back(reinterpret_cast<const uint32_t*>(byQt.scanLine(r.top()))[r.left() + x] & 0xFFF);
+    for (int y = 0; y < r.height(); ++y)
+        map.rows.push_back(reinterpret_cast<const uint32_t*>(byQt.scanLine(r.top() + y))[r.left()] >> 12 & 0xFFF);
+    QImage byMap(picture, QImage::Format_RGB32);
+    byMap.fill(kUntouched);
+    drawThroughMap(byMap, map, reinterpret_cast<const uint32_t*>(probe.constBits()), source.width());
+    map.usable = byMap == byQt;
+    for (int& x : map.cols) x /= scale;
+    for (int& y : map.rows) y /= scale;
+    return map;
+}
+
+constexpr size_t kStretchMapsKept = 4;
+
+const StretchMap& stretchMapFor(DisplayWidget& w, int width, int height, int scale, QRect dest) {
+    const QSize source(width * scale, height * scale);
+    for (const StretchMap& m : w.stretchMaps)
+        if (m.picture == w.picture.size() && m.source == source && m.scale == scale && m.dest == dest) return m;
+    if (w.stretchMaps.size() >= kStretchMapsKept) w.stretchMaps.erase(w.stretchMaps.begin());
+    w.stretchMaps.push_back(learnStretch(w.picture.size(), source, dest, scale));
+    return w.stretchMaps.back();
+}
+
+bool blitPicture(void* c, const void* pixels, int width, int height, int scale, const DisplayRect& dest) {
+    DisplayWidget& w = self(c);
+    if (w.format != QImage::Format_RGB32 || scale < 1) return false;
+    if (w.size().isEmpty()) return true;  // nowhere to show it yet
+    ensurePicture(w);
+    const StretchMap& map = stretchMapFor(w, width, height, scale, qRect(dest));
+    if (!map.usable) return map.shown.isEmpty();  // an empty stretch shows nothing either way
+    drawThroughMap(w.picture, map, static_cast<const uint32_t*>(pixels), width);
+    w.update(qRect(dest));
+    return true;
 }
 
 void restore(void*, DisplaySurface*) {}
@@ -124,6 +207,7 @@ Display DisplayWidget::display() {
     d.fill = fill;
     d.blit = blit;
     d.restore = restore;
+    d.blitPicture = blitPicture;
     d.clientRect = clientRect;
     d.addFontFile = addFontFile;
     d.selectFont = selectFont;

@@ -17,6 +17,20 @@ struct QtSurface {
     QImage image;
 };
 
+// Where Qt's nearest-neighbour stretch of a source of `source` pixels (a
+// picture with every pixel repeated scale x scale times) into `dest` of a
+// `picture`-sized image takes each shown pixel from: column cols[x] and
+// row rows[y] of the picture, for the part of dest inside the image
+// (`shown`). Learnt from Qt itself, so a picture drawn through it is the
+// one Qt would draw.
+struct StretchMap {
+    QSize picture, source;
+    int scale = 1;
+    QRect dest, shown;
+    std::vector<int> cols, rows;
+    bool usable = false;  // Qt's stretch was not one column and one row map
+};
+
 class DisplayWidget : public QWidget {
     Q_OBJECT
 
@@ -29,6 +43,9 @@ public:
     QImage::Format format = QImage::Format_RGB32;
     std::vector<std::unique_ptr<QtSurface>> surfaces;
     QImage picture;  // what the window shows, widget-sized
+    // The last few stretches used (two pictures, each also shaken by the
+    // rumble).
+    std::vector<StretchMap> stretchMaps;
     QString fontFamily;
     int fontHeight = 8;
     // Where the emulated screen (with its border or both machines) goes;

@@ -110,6 +110,27 @@ void wideMatchesPlain() {
     }
 }
 
+// The nearest filter's fixed-scale rows against the plain definition:
+// every pixel a scale x scale block, nothing written past a row; widths
+// that do and do not fill whole vectors.
+template <typename T>
+void nearestMatchesDefinition() {
+    std::mt19937 rng(99);
+    for (int scale : {2, 3, 8}) {
+        for (int w : {1, 3, 9, 17, 160}) {
+            const int h = 5;
+            std::vector<T> src(w * h);
+            for (T& p : src) p = static_cast<T>(rng());
+            auto out = run<T>(pick<T>(kFilters[scale == 8 ? 2 : 1]), scale, src, w, h, 5);
+            for (int y = 0; y < out.height; ++y) {
+                for (int x = 0; x < out.width; ++x)
+                    ASSERT_EQ(out.at(x, y), src[(y / scale) * w + x / scale]) << scale << " " << w;
+                for (int x = out.width; x < out.pitch; ++x) ASSERT_EQ(out.at(x, y), static_cast<T>(kPad));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Filters, UniformPictureAndPitch) {
@@ -125,6 +146,11 @@ TEST(Filters, ScaleShapes) {
 TEST(Filters, WideScale2xMatchesPlain) {
     wideMatchesPlain<uint16_t>();
     wideMatchesPlain<uint32_t>();
+}
+
+TEST(Filters, NearestAtEveryScaleRepeatsEachPixel) {
+    nearestMatchesDefinition<uint16_t>();
+    nearestMatchesDefinition<uint32_t>();
 }
 
 TEST(Filters, NearestRepeatsEachPixel) {

@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "records/io_register.h"
 #include "system/run_frame.h"
+#include "video/filters.h"
 #include "video_fixture.h"
 
 using velnor::testing::VideoRig;
@@ -158,6 +159,70 @@ TEST(FrameOutput, FilterSurfacesAtEightTimes) {
     fillRenderTarget(*rig.m, rig.out(0x03E0));
     presentFrame(rig.app, *rig.m);
     EXPECT_EQ(shownPixel(*rig.display, 1279, 1151), rig.out(0x03E0));
+}
+
+namespace {
+
+// A layer that can show a repeated picture in one step, or refuses to.
+struct DirectCalls {
+    int count = 0, scale = 0;
+    const void* pixels = nullptr;
+    DisplayRect dest;
+    bool accept = true;
+} direct;
+
+bool recordDirect(void*, const void* pixels, int width, int height, int scale, const DisplayRect& dest) {
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 144);
+    direct.count += 1;
+    direct.scale = scale;
+    direct.pixels = pixels;
+    direct.dest = dest;
+    return direct.accept;
+}
+
+}  // namespace
+
+// Copy and nearest pictures go to a layer that can stretch the frame itself
+// without the surface being filled; Scale2x, a frame carrying the status
+// text, or a layer that refuses fill the surface and blit it.
+TEST(FrameOutput, RepeatedPixelsSkipTheSurfaceWhereTheLayerStretchesThemItself) {
+    struct Case {
+        int filter;
+        bool message, accept, direct, blit;
+    };
+    const Case cases[] = {{5, false, true, true, false},  {1, false, true, true, false},
+                          {0, false, true, true, false},  {2, false, true, false, true},
+                          {5, true, true, false, true},   {5, false, false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter * 100 + c.message * 10 + c.accept);
+        VideoRig rig;
+        rig.app.screen.display.blitPicture = recordDirect;
+        direct = DirectCalls{};
+        direct.accept = c.accept;
+        rig.app.settings.videoFilter = c.filter;
+        rig.app.screen.gameScale = filterScale(c.filter);
+        ASSERT_TRUE(recreateSurfaces(rig.app));
+        rig.app.screen.screenRect = {10, 20, 330, 308};
+        rig.m->rumbleFrames = 2;
+        if (c.message) showScreenMessage(rig.app, "BG off", 1, rig.m);
+        fillRenderTarget(*rig.m, rig.out(0x03E0));
+        presentFrame(rig.app, *rig.m);
+        EXPECT_EQ(direct.count, c.direct ? 1 : 0);
+        EXPECT_EQ(rig.display->blitCount, c.blit ? 1 : 0);
+        if (c.direct) {
+            EXPECT_EQ(direct.pixels, rig.m->frameBufferRing[0]);
+            EXPECT_EQ(direct.scale, rig.app.screen.gameScale);
+            EXPECT_EQ(direct.dest.left, 10);  // the second presentation is the shaken one
+        }
+        if (c.blit) {
+            const int last = 160 * rig.app.screen.gameScale - 1;
+            EXPECT_EQ(shownPixel(*rig.display, last, 0), rig.out(0x03E0));
+        }
+        presentFrame(rig.app, *rig.m);  // shaken; the text was there for one frame
+        const bool secondDirect = (c.direct || c.message) && c.accept;
+        EXPECT_EQ((secondDirect ? direct.dest : rig.display->lastDest).left, 5);
+    }
 }
 
 TEST(FrameOutput, BorderThroughColourTable) {
