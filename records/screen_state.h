@@ -58,6 +58,21 @@ struct ScreenState {
     // pixels, which needs SSSE3; not a setting).
     bool plainLines = false;
 
+    // Bumped whenever the colour table is rebuilt: converted pixels kept
+    // from an older table are stale.
+    uint32_t colorLutVersion = 0;
+    // The eight Color background and the eight sprite palettes as output
+    // pixels (four a 16-byte row, 16-bit pixels in its low half), kept from
+    // line to line while the palette words they were made from and the
+    // colour table stay the same.
+    struct ReadyPalettes {
+        alignas(16) uint16_t words[32] = {};
+        uint32_t lutVersion = 0;  // 0: nothing made yet
+        int pixelDepth = 0;
+        alignas(16) uint8_t lanes[8][16] = {};
+    };
+    ReadyPalettes readyBg, readyObj;
+
     // User layer switches: bit 0 background, bit 1 window, bit 2 sprites.
     int layerEnable = 7;
     // What each pixel of the line being drawn shows, for sprite priority:

@@ -54,6 +54,7 @@ void buildColorLut(MachineShared& shared) {
     const Machine* first = shared.firstMachine;
     const bool corrected = first && first->cgbMode && shared.settings.realColors;
     const bool gba = corrected && first->systemKind == SystemGba;
+    if (++s.colorLutVersion == 0) s.colorLutVersion = 1;
     for (uint32_t i = 0; i < 65536; ++i) {
         const int r = i & 31, g = (i >> 5) & 31, b = (i >> 10) & 31;
         Rgb c = !corrected ? Rgb{r, g, b} : gba ? correctGba(r, g, b) : correctColor(r, g, b);

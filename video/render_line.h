@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "records/screen_state.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,7 +13,6 @@
 namespace velnor {
 
 struct Machine;
-struct ScreenState;
 
 // The game itself uses Color features (a Color-mode machine without it runs
 // the game in compatibility mode).
@@ -58,6 +59,15 @@ inline void shadePixels32(__m128i lanes, __m128i shades, __m128i& low, __m128i& 
     low = shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(_mm_unpacklo_epi16(twice, twice), 2), bytes));
     high = shuffleBytes(lanes, _mm_or_si128(_mm_slli_epi16(_mm_unpackhi_epi16(twice, twice), 2), bytes));
 }
+#endif
+
+#if defined(__SSE2__)
+// The eight palettes of `words` (the Color background or sprite palette
+// words) as output pixels, one palette a lane row for the byte shuffle; made
+// again only when the words or the colour table changed since `ready` was
+// last made.
+const __m128i* readyPalettes(const ScreenState& screen, ScreenState::ReadyPalettes& ready,
+                             const uint16_t* words);
 #endif
 
 // Where the pixels of the line being drawn go: colour values into the line

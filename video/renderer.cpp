@@ -121,6 +121,35 @@ struct PlainOut {
 };
 
 #if defined(__SSE2__)
+// The four output pixels of a palette, one a lane (16-bit pixels fill the
+// low half), for the byte shuffle.
+template <class Pixel>
+__m128i paletteLanes(const Pixel* lut, const uint16_t* colours) {
+    alignas(16) Pixel pixels[16 / sizeof(Pixel)] = {};
+    for (int n = 0; n < 4; ++n) pixels[n] = lut[colours[n]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
+// Eight output pixels of a whole tile row from its shade numbers (one a
+// byte), and their owner codes when the line has sprites that ask for them.
+template <class Pixel>
+[[gnu::always_inline]] inline void putWholeTile(uint16_t* owners, Pixel* line, uint64_t shadeBytes,
+                                                __m128i lanes, __m128i ownerBase, bool withOwners) {
+    const __m128i shades = _mm_cvtsi64_si128(static_cast<long long>(shadeBytes));
+    if (withOwners)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners),
+                         _mm_add_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()), ownerBase));
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+    if constexpr (sizeof(Pixel) == 2) {
+        _mm_storeu_si128(out, shadePixels16(lanes, shades));
+    } else {
+        __m128i low, high;
+        shadePixels32(lanes, shades, low, high);
+        _mm_storeu_si128(out, low);
+        _mm_storeu_si128(out + 1, high);
+    }
+}
+
 // The direct target writes output pixels into the frame buffer row: the four
 // colours of the palette in use are converted through the colour table once,
 // when the palette changes, and a byte shuffle picks the pixels of a tile
@@ -129,16 +158,20 @@ template <class Pixel>
 struct DirectOut {
     Pixel* line;
     const Pixel* lut;
+    // The eight Color background palettes already converted (Color games).
+    const __m128i* colorLanes = nullptr;
+    // False when no sprite is on the line: the owner codes would not be read.
+    bool owners = true;
     const uint16_t* colours = nullptr;
-    alignas(16) Pixel pixels[8] = {};
+    alignas(16) Pixel pixels[16 / sizeof(Pixel)] = {};
     __m128i lanes = _mm_setzero_si128();
 
     void begin() { colours = nullptr; }
     void use(const uint16_t* c) {
         if (colours == c) return;
         colours = c;
-        for (int n = 0; n < 4; ++n) pixels[n] = lut[c[n]];
-        lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+        lanes = paletteLanes(lut, c);
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), lanes);
     }
     void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
         if (row.count != 8) {
@@ -149,19 +182,8 @@ struct DirectOut {
             }
             return;
         }
-        const __m128i shades = _mm_cvtsi64_si128(static_cast<long long>(row.shades));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + x),
-                         _mm_add_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()),
-                                       _mm_set1_epi16(static_cast<short>(ownerBase))));
-        __m128i* out = reinterpret_cast<__m128i*>(line + x);
-        if constexpr (sizeof(Pixel) == 2) {
-            _mm_storeu_si128(out, shadePixels16(lanes, shades));
-        } else {
-            __m128i low, high;
-            shadePixels32(lanes, shades, low, high);
-            _mm_storeu_si128(out, low);
-            _mm_storeu_si128(out + 1, high);
-        }
+        putWholeTile(owners + x, line + x, row.shades, lanes,
+                     _mm_set1_epi16(static_cast<short>(ownerBase)), true);
     }
     void put(int x, uint16_t colour) { line[x] = lut[colour]; }
     void fill(uint16_t colour) {
@@ -169,6 +191,11 @@ struct DirectOut {
         for (int x = 0; x < 160; ++x) line[x] = p;
     }
 };
+
+template <class T>
+struct IsDirect : std::false_type {};
+template <class Pixel>
+struct IsDirect<DirectOut<Pixel>> : std::true_type {};
 #endif
 
 struct TileRun {
@@ -180,6 +207,73 @@ struct TileRun {
     int ownerBase;
     int end = 160;  // the column after the last one drawn
 };
+
+#if defined(__SSE2__)
+// Shade numbers of a tile row's planes (see kLowPlane) with the
+// horizontal flip folded in: the low plane, the high plane, then both again
+// for a flipped row.
+inline constexpr std::array<uint64_t, 1024> kPlanes = [] {
+    std::array<uint64_t, 1024> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[b] = kLowPlane[b];
+        t[256 + b] = kHighPlane[b];
+        t[512 + b] = kLowPlane[bitReverse[b]];
+        t[768 + b] = kHighPlane[bitReverse[b]];
+    }
+    return t;
+}();
+
+// Where a run of whole tiles stopped.
+struct TilePos {
+    int x;
+    int column;
+};
+
+// Whole monochrome tiles from `at` while eight columns remain before `end`.
+// Everything the loop reads is in locals, so the vector stores of one tile
+// do not make the next reload it.
+template <bool withOwners, class Pixel>
+TilePos monoWholeTiles(const uint8_t* map, const uint8_t* rows, int flip, TilePos at, int end,
+                       uint16_t* owners, Pixel* line, __m128i lanes, int ownerBase) {
+    const __m128i base = _mm_set1_epi16(static_cast<short>(ownerBase));
+    int x = at.x, column = at.column;
+    for (; x <= end - 8; x += 8) {
+        const uint8_t* row = rows + (map[column] ^ flip) * 16;
+        putWholeTile(owners + x, line + x, kLowPlane[row[0]] | kHighPlane[row[1]], lanes, base,
+                     withOwners);
+        column = (column + 1) & 31;
+    }
+    return {x, column};
+}
+
+// The same for Color-mode tiles: `palettes` holds the eight converted
+// palettes (paletteMask 7) or the one of compatibility mode (mask 0).
+template <bool priorityAllowed, bool withOwners, class Pixel>
+TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* rows, int flip,
+                        TilePos at, int end, uint16_t* owners, Pixel* line,
+                        const __m128i* palettes, int paletteMask, int ownerBase) {
+    const uint8_t* map = vram + rowBase;
+    const uint8_t* attrs = vram + 0x2000 + rowBase;
+    // The row of tile 0 by the attribute's bank (bit 3) and vertical flip
+    // (bit 6), indexed by those two bits shifted down by three.
+    const uint8_t* rowOf[10] = {rows[0], rows[1], nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, rows[2], rows[3]};
+    const __m128i ownerOf[2] = {
+        _mm_set1_epi16(static_cast<short>(ownerBase)),
+        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : ownerBase))};
+    int x = at.x, column = at.column;
+    for (; x <= end - 8; x += 8) {
+        const unsigned attr = attrs[column];
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + (map[column] ^ flip) * 16;
+        // Bit 5 (horizontal flip) picks the reversed half of the plane table.
+        const uint64_t* planes = kPlanes.data() + (attr & 0x20) * 16;
+        putWholeTile(owners + x, line + x, planes[row[0]] | planes[256 + row[1]],
+                     palettes[attr & paletteMask], ownerOf[attr >> 7], withOwners);
+        column = (column + 1) & 31;
+    }
+    return {x, column};
+}
+#endif
 
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
 // flips the top bit. The first window tile takes its mode from LCDC itself.
@@ -222,6 +316,21 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+#if defined(__SSE2__)
+    if constexpr (IsDirect<Out>::value) {
+        if (!sgb) {
+            const TilePos at{x, run.column};
+            const uint8_t* map = vram + run.rowBase;
+            const TilePos next =
+                out.owners ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
+                                                  out.lanes, run.ownerBase)
+                           : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
+                                                   out.lanes, run.ownerBase);
+            x = next.x;
+            run.column = next.column;
+        }
+    }
+#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -266,6 +375,25 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
+#if defined(__SSE2__)
+    if constexpr (IsDirect<Out>::value) {
+        const __m128i compatLanes = paletteLanes(out.lut, compat);
+        const __m128i* palettes = colorGame ? out.colorLanes : &compatLanes;
+        const int mask = colorGame ? 7 : 0;
+        const TilePos at{x, run.column};
+        const TilePos next =
+            out.owners
+                ? colorWholeTiles<priorityAllowed, true>(vram, run.rowBase, rows, flip, at, run.end,
+                                                         owners, out.line, palettes, mask,
+                                                         run.ownerBase)
+                : colorWholeTiles<priorityAllowed, false>(vram, run.rowBase, rows, flip, at,
+                                                          run.end, owners, out.line, palettes,
+                                                          mask, run.ownerBase);
+        x = next.x;
+        run.column = next.column;
+        out.colours = nullptr;  // the last tile converts its own palette
+    }
+#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -379,6 +507,8 @@ void drawLinePlain(Machine& m) {
 template <class Pixel>
 void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target) {
     DirectOut<Pixel> out{row, lut};
+    ScreenState& s = m.shared->screen;
+    if (m.cgbMode && isColorGame(m)) out.colorLanes = readyPalettes(s, s.readyBg, m.bgPaletteRam);
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
     m.lineSpriteCount = 0;
@@ -417,6 +547,28 @@ void drawLine(Machine& m) {
 #endif
     drawLinePlain(m);
 }
+
+#if defined(__SSE2__)
+const __m128i* readyPalettes(const ScreenState& s, ScreenState::ReadyPalettes& ready,
+                             const uint16_t* words) {
+    __m128i same = _mm_set1_epi8(-1);
+    for (int i = 0; i < 4; ++i)
+        same = _mm_and_si128(
+            same, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words) + i),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(ready.words) + i)));
+    auto* lanes = reinterpret_cast<__m128i*>(ready.lanes);
+    if (_mm_movemask_epi8(same) == 0xFFFF && ready.lutVersion == s.colorLutVersion &&
+        ready.pixelDepth == s.pixelDepth)
+        return lanes;
+    std::copy(words, words + 32, ready.words);
+    ready.lutVersion = s.colorLutVersion;
+    ready.pixelDepth = s.pixelDepth;
+    for (int p = 0; p < 8; ++p)
+        lanes[p] = s.pixelDepth == 16 ? paletteLanes(s.colorLut16.get(), words + p * 4)
+                                      : paletteLanes(s.colorLut32.get(), words + p * 4);
+    return lanes;
+}
+#endif
 
 bool hasColorLut(const ScreenState& s) {
     return s.pixelDepth == 16 ? s.colorLut16 != nullptr : s.colorLut32 != nullptr;

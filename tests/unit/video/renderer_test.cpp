@@ -423,3 +423,85 @@ TEST(Renderer, DirectPixelsMatchTheLineBuffer) {
         }
     }
 }
+
+namespace {
+
+// A change made between two lines, to both machines alike: the direct
+// drawing keeps converted palettes and the sprites of each line from one
+// line to the next, and must notice every one of these.
+void changeBetweenLines(VideoRig& r, int kind, std::mt19937& random, int ly) {
+    auto byte = [&] { return static_cast<uint8_t>(random()); };
+    uint8_t* oam = r.m->memory + 0xFE00;
+    switch (kind) {
+    case 0: oam[byte() % 160] = byte(); break;
+    case 1: {
+        // A crowd on the next line: more than ten sprites, some at the
+        // hidden columns 0 and 168 and at the screen's edges.
+        static const int xs[] = {0, 1, 7, 8, 160, 161, 167, 168};
+        const int first = byte() % 28;
+        for (int i = first; i < first + 12; ++i) {
+            oam[i * 4] = static_cast<uint8_t>(ly + 1 + 16 - byte() % 8);
+            oam[i * 4 + 1] = static_cast<uint8_t>(byte() % 2 ? xs[byte() % 8] : byte() % 176);
+        }
+        break;
+    }
+    case 2: r.setLcdc(r.reg(LCDC) ^ 0x04); break;  // 8x8 / 8x16 sprites
+    case 3: r.setLcdc(r.reg(LCDC) ^ (byte() % 2 ? 0x01 : 0x20)); break;
+    case 4: r.m->bgPaletteRam[byte() % 32] = static_cast<uint16_t>(random() & 0x7FFF); break;
+    case 5: r.m->objPaletteRam[byte() % 32] = static_cast<uint16_t>(random() & 0x7FFF); break;
+    case 6:
+        r.app.settings.realColors = !r.app.settings.realColors;
+        buildColorLut(r.app);
+        break;
+    case 7: r.m->obp1Shades[byte() % 4] = byte() & 3; break;
+    case 8: r.app.settings.spriteLimit = !r.app.settings.spriteLimit; break;
+    default:
+        for (int i = 0; i < 160; ++i) oam[i] = byte() % 176;  // an OAM DMA
+        break;
+    }
+}
+
+}  // namespace
+
+TEST(Renderer, DirectPixelsFollowChangesBetweenLines) {
+    const DirectCase cases[] = {
+        {32, SystemGb, false, false, false, true, 0xF3, 7},
+        {16, SystemGb, false, false, false, true, 0xE7, 7},
+        {32, SystemColor, true, false, false, true, 0xF3, 7},
+        {16, SystemColor, true, false, true, false, 0xE7, 7},
+        {32, SystemColor, false, false, false, true, 0xF3, 7},
+    };
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << "-bit kind " << c.kind << " colour game "
+                                          << c.colorGame);
+        VideoRig direct(c.bits, c.kind, c.colorGame), plain(c.bits, c.kind, c.colorGame);
+        plain.app.screen.plainLines = true;
+        randomScreen(direct, c, 5);
+        randomScreen(plain, c, 5);
+        std::mt19937 random(11);
+        for (int frame = 0; frame < 4; ++frame) {
+            for (int y = 0; y < 144; ++y) {
+                // Most lines change nothing, so what is kept gets used.
+                if (random() % 3 == 0) {
+                    const int kind = static_cast<int>(random() % 10);
+                    const unsigned seed = random();
+                    std::mt19937 a(seed), b(seed);
+                    changeBetweenLines(direct, kind, a, y - 1);
+                    changeBetweenLines(plain, kind, b, y - 1);
+                }
+                direct.line(y);
+                plain.line(y);
+                // The owner codes matter only to the sprites of the line.
+                const bool owners = plain.m->lineSpriteCount > 0;
+                int differing = 0;
+                for (int x = 0; x < 160; ++x)
+                    differing += direct.pixel(x, y) != plain.pixel(x, y) ||
+                                 (owners && direct.owner(x) != plain.owner(x));
+                ASSERT_EQ(differing, 0) << "frame " << frame << " line " << y;
+                ASSERT_EQ(direct.m->lineSpriteCount, plain.m->lineSpriteCount)
+                    << "frame " << frame << " line " << y;
+            }
+            direct.m->windowLineMarker = plain.m->windowLineMarker = -1;
+        }
+    }
+}
