@@ -145,6 +145,8 @@ void storeWordDirect(Machine& m, uint16_t address, uint16_t value) {
         syncCounters(m);
         makeDueSamples(m);
     }
+    // IE (0xFFFF) written behind the register's back.
+    if (address >= 0xFFFE) endInstructionRun(m);
     if (m.watchHook) [[unlikely]] {
         m.watchHook(m, address, static_cast<uint8_t>(value), true);
         m.watchHook(m, next, static_cast<uint8_t>(value >> 8), true);
@@ -196,6 +198,7 @@ void requestInterrupt(Machine& m, uint8_t bit) {
         m.lastStatIrqLine = m.memory[LY];
     }
     m.memory[IF] |= bit;
+    endInstructionRun(m);
 }
 
 void hdmaStep(Machine& m) {

@@ -53,27 +53,18 @@ void unknownOpcode(Machine& m, uint8_t opcode) {
     showMessage(shared, text);
     shared.emulationRunning = 0;
     m.frameCounter += 1;  // ends the frame that is running
+    endInstructionRun(m);
 }
 
-void executeCb(Machine& m) {
-    uint8_t code = imm8(m);
-    m.shared->step.currentOpcode = code;
-    m.shared->step.stepClocks = cbOpcodeClocks[code];
-    switch (code) {
-#define VELNOR_CB(n) case n: cbOperation<n>(m); break;
-#define VELNOR_CB4(n) VELNOR_CB(n) VELNOR_CB(n + 1) VELNOR_CB(n + 2) VELNOR_CB(n + 3)
-#define VELNOR_CB16(n) VELNOR_CB4(n) VELNOR_CB4(n + 4) VELNOR_CB4(n + 8) VELNOR_CB4(n + 12)
-#define VELNOR_CB64(n) VELNOR_CB16(n) VELNOR_CB16(n + 16) VELNOR_CB16(n + 32) VELNOR_CB16(n + 48)
-        VELNOR_CB64(0x00) VELNOR_CB64(0x40) VELNOR_CB64(0x80) VELNOR_CB64(0xC0)
-#undef VELNOR_CB64
-#undef VELNOR_CB16
-#undef VELNOR_CB4
-#undef VELNOR_CB
-    }
-}
+int32_t executeCb(Machine& m, uint8_t& opcode) { return decodeCb(m, m, opcode); }
 
 }  // namespace cpu
 
-void executeInstruction(Machine& m) { cpu::decodeInstruction(m); }
+void executeInstruction(Machine& m) {
+    uint8_t opcode;
+    StepValues& step = m.shared->step;
+    step.stepClocks = cpu::decodeInstruction<false>(m, m, opcode);
+    step.currentOpcode = opcode;
+}
 
 }  // namespace velnor

@@ -41,6 +41,15 @@ void catchUpCounters(Machine& machine);
     catchUpLag(machine);
 }
 
+// A run of instructions under the event deadline (core/step.cpp) skips the
+// interrupt test and the checks for a halted or stalled CPU. Whatever can
+// change their outcome (EI, RETI, HALT, an interrupt request, a write to IF
+// or IE, a speed switch) ends the run: the step it happens on is an
+// ordinary one, and the budget is asked again after it.
+[[gnu::always_inline]] inline void endInstructionRun(Machine& machine) {
+    machine.shared->step.eventBudget = 0;
+}
+
 // Samples due: made now, or counted to be made later in one run. Nothing
 // but the sound registers and the mixer sees the generators, so the
 // samples may wait for the next access to them.

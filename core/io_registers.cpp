@@ -266,7 +266,10 @@ bool writeRegister(Machine& m, uint16_t address, uint8_t v) {
         mem[address] = v;
         return true;
     case WY: writeWy(m, v); return true;
-    case IE: mem[IE] = v & 0x1F; return true;
+    case IE:
+        mem[IE] = v & 0x1F;
+        endInstructionRun(m);
+        return true;
     case SB:
     case TIMA:
     case TMA:

@@ -154,8 +154,9 @@ namespace {
             steps += skipHaltedSteps(m, clocks, maxSteps - 1);
         }
     } else {
-        cpu::decodeInstruction(m);
-        unscaled = shared.step.stepClocks;
+        uint8_t opcode;
+        unscaled = cpu::decodeInstruction<false>(m, m, opcode);
+        shared.step.currentOpcode = opcode;
         clocks = unscaled >> m.doubleSpeed;
     }
     shared.step.stepClocksUnscaled = unscaled;
@@ -173,54 +174,128 @@ namespace {
 
 // An instruction fetched from the registers (0xFF00-0xFF7F, the operands
 // included) reads the counters' bytes.
-bool fetchesFromRegisters(const Machine& m) {
-    return static_cast<unsigned>(m.regPC - 0xFEFE) < 0x82u;
+[[gnu::always_inline]] inline bool fetchesFromRegisters(uint16_t pc) {
+    return static_cast<unsigned>(pc - 0xFEFE) < 0x82u;
 }
 
-// A step under the event deadline: an instruction that ends before the
-// nearest event only adds its clocks to the lag. The step on which an
-// event falls, and every step that is not a running instruction, is the
-// ordinary one, with the counters brought up to date first.
+// The budget of the steps to come: 0 (ordinary steps) while the CPU is
+// halted or stalled, a link byte waits, or the end of the next step takes
+// an interrupt or an EI's effect; otherwise the distance to the nearest
+// event.
+int32_t runBudget(const Machine& m) {
+    if (m.haltState != HaltRunning || m.dmaStall != 0 || m.shared->link.linkByteWaiting ||
+        m.imePending != 0)
+        return 0;
+    if (m.ime == 1 && (m.memory[IF] & m.memory[IE] & 0x1F) != 0) return 0;
+    return eventBudget(m);
+}
+
+// The ordinary end of an instruction's step under the event deadline: the
+// counters take the lag and then the step's clocks, the interrupt test, and
+// the budget asked again.
+[[gnu::always_inline]] inline void eventStep(Machine& m, int32_t unscaled) {
+    StepValues& step = m.shared->step;
+    const int32_t clocks = unscaled >> m.doubleSpeed;
+    step.stepClocksUnscaled = unscaled;
+    step.stepClocks = clocks;
+    if (step.lagClocks != 0) catchUpCounters(m);
+    advanceClocks(m, clocks, unscaled);
+    finishStep(m);
+    step.eventBudget = runBudget(m);
+}
+
+// Out of line for the run below, so that its loop stays small.
+[[gnu::noinline]] void runEventStep(Machine& m, int32_t unscaled) { eventStep(m, unscaled); }
+
+// A step under the event deadline outside a run of instructions: the step on
+// which an event falls, and every step that is not a running instruction, is
+// the ordinary one, with the counters brought up to date first.
 [[gnu::always_inline]] inline int deadlineStep(Machine& m) {
     MachineShared& shared = *m.shared;
     StepValues& step = shared.step;
     if (m.haltState != HaltRunning || m.dmaStall != 0 || shared.link.linkByteWaiting ||
-        fetchesFromRegisters(m)) [[unlikely]] {
+        fetchesFromRegisters(m.regPC)) [[unlikely]] {
         syncCounters(m);
-        if (fetchesFromRegisters(m)) makeDueSamples(m);
+        if (fetchesFromRegisters(m.regPC)) makeDueSamples(m);
         return stepOnce(m, kNoStepLimit);
     }
-    cpu::decodeInstruction(m);
-    const int32_t unscaled = step.stepClocks;
+    uint8_t opcode;
+    const int32_t unscaled = cpu::decodeInstruction<false>(m, m, opcode);
+    step.currentOpcode = opcode;
     const int32_t clocks = unscaled >> m.doubleSpeed;
+    if (clocks >= step.eventBudget) {
+        eventStep(m, unscaled);
+        return 1;
+    }
+    // Only with a watch on the machine (which sees the registers in the
+    // machine), between two events.
     step.stepClocksUnscaled = unscaled;
     step.stepClocks = clocks;
-    if (clocks >= step.eventBudget) {
-        if (step.lagClocks != 0) catchUpCounters(m);
-        advanceClocks(m, clocks, unscaled);
-        step.eventBudget = eventBudget(m);
-    } else {
-        step.eventBudget -= clocks;
-        step.lagClocks += clocks;
-    }
+    step.eventBudget -= clocks;
+    step.lagClocks += clocks;
     finishStep(m);
     return 1;
+}
+
+// Instructions between two events, with the CPU registers in locals: an
+// instruction that ends before the nearest event only lowers the budget
+// and adds its clocks to the lag; the interrupt test and the other checks
+// of the step are left out, as nothing that changes them happens without
+// ending the run (endInstructionRun). The run stops, the registers written
+// back, when the frame ends, the budget is gone, or the next instruction
+// would be fetched from the registers. Returns the steps taken.
+// GCC would otherwise pack the copied registers into vector registers and
+// unpack them on every instruction (7% more host instructions on the
+// games).
+[[gnu::optimize("no-tree-slp-vectorize")]] int64_t instructionRun(Machine& m) {
+    StepValues& step = m.shared->step;
+    cpu::CpuRegisters c;
+    cpu::loadRegisters(c, m);
+    int shift = m.doubleSpeed;
+    int64_t steps = 0;
+    while (!fetchesFromRegisters(c.regPC)) {
+        uint8_t opcode;
+        const int32_t unscaled = cpu::decodeInstruction<true>(m, c, opcode);
+        ++steps;
+        // A speed switch ends the run, so the shift holds until then.
+        const int32_t clocks = unscaled >> shift;
+        if (clocks < step.eventBudget) [[likely]] {
+            step.eventBudget -= clocks;
+            step.lagClocks += clocks;
+            continue;
+        }
+        cpu::storeRegisters(m, c);
+        step.currentOpcode = opcode;
+        runEventStep(m, unscaled);
+        if (m.frameCounter > 0 || m.framesReady != 0 || step.eventBudget == 0) return steps;
+        cpu::loadRegisters(c, m);
+        shift = m.doubleSpeed;
+    }
+    cpu::storeRegisters(m, c);
+    return steps;
 }
 
 }  // namespace
 
 int64_t stepMachineUntilFrame(Machine& m) {
     int64_t steps = 0;
-    if (m.shared->step.singleStep) {
+    StepValues& step = m.shared->step;
+    if (step.singleStep) {
         while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
         return steps;
     }
-    m.shared->step.eventBudget = 0;
-    m.shared->step.deferSamples = true;
+    step.eventBudget = 0;
+    step.deferSamples = true;
     findDirectPages(m);
-    while (m.frameCounter <= 0 && m.framesReady == 0) steps += deadlineStep(m);
+    while (m.frameCounter <= 0 && m.framesReady == 0) {
+        // A watch sees the registers in the machine: no run for it.
+        if (step.eventBudget > 0 && m.watchHook == nullptr && !fetchesFromRegisters(m.regPC))
+            steps += instructionRun(m);
+        else
+            steps += deadlineStep(m);
+    }
     syncCounters(m);
-    m.shared->step.deferSamples = false;
+    step.deferSamples = false;
     makeDueSamples(m);
     clearDirectPages(m);
     return steps;

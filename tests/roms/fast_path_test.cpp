@@ -444,6 +444,70 @@ ProgramCase scrambledBankWithCodes() {
     return c;
 }
 
+// A running CPU changing what decides whether an interrupt is taken, from
+// one instruction to the next: requests written to IF with IME on, after
+// DI and EI, IE cleared and set with a request waiting, a STAT request
+// from an LYC write and from a STAT write, HALT with IME off and a request
+// pending (the next byte runs twice), LD (0xFFFE),SP writing IE behind the
+// register's back, and RETI with a request waiting (the vertical-blank
+// handler requests the timer's). Each handler records its tag, DIV and LY
+// in work RAM; a wait of 1-8 loops moves all of it across the timer's
+// increments and wraps and the LCD events.
+std::vector<uint8_t> interruptsChangedWhileRunning(bool speedSwitch) {
+    std::vector<uint8_t> body = {
+        0x04,                          // INC B
+        0x3E, 0x04, 0xE0, 0x0F,        // IF := timer, IME on: taken at the end of the step
+        0xF3,                          // DI
+        0x3E, 0x04, 0xE0, 0x0F,        // IF := timer
+        0xFB, 0x0C,                    // EI; INC C: taken after INC C
+        0xF3,                          // DI
+        0x3E, 0x04, 0xE0, 0x0F,        // IF := timer
+        0xAF, 0xE0, 0xFF,              // IE := 0
+        0xFB, 0x00,                    // EI; NOP: nothing enabled
+        0x3E, 0x0F, 0xE0, 0xFF,        // IE := 0x0F: taken at the end of the write
+        0xF0, 0x44, 0xE0, 0x45,        // LYC := LY: a STAT request
+        0x3E, 0x40, 0xE0, 0x41,        // STAT := 0x40: a request in vertical blank
+        0xF3,                          // DI
+        0x3E, 0x04, 0xE0, 0x0F,        // IF := timer
+        0x76, 0x14,                    // HALT; INC D, run twice
+        0xFB,                          // EI
+        0x3E, 0x01, 0xE0, 0xFF,        // IE := vertical blank
+        0x3E, 0x04, 0xE0, 0x0F,        // IF := timer, not enabled
+        0x08, 0xFE, 0xFF,              // LD (0xFFFE),SP: IE := 0xFF, the timer taken
+        0x3E, 0x0F, 0xE0, 0xFF,        // IE := 0x0F
+        0x78, 0xE6, 0x07, 0x3C, 0x5F,  // E := (B & 7) + 1
+        0x1D, 0x20, 0xFD,              // DEC E; JR NZ: the wait
+    };
+    if (speedSwitch) body.insert(body.end(), {0x3E, 0x01, 0xE0, 0x4D, 0x10, 0x00});  // KEY1 := 1; STOP
+    return loop({{0x31, 0xFE, 0xFF,          // LD SP,0xFFFE
+                  0x21, 0x00, 0xC0,          // LD HL,0xC000
+                  0x3E, 0x0F, 0xE0, 0xFF,    // IE := vblank, STAT, timer, serial
+                  0x3E, 0x06, 0xE0, 0x07,    // TAC := 6 (64 clocks; 16 would leave no deadline)
+                  0x3E, 0x40, 0xE0, 0x41,    // STAT := LYC interrupt
+                  0xFB}},                    // EI
+                {body});
+}
+
+// Each vector: PUSH AF; LD A,tag; on to the shared part at 0x68, which
+// stores the tag, the low byte of the return address (the instruction the
+// interrupt came after), DIV and LY at (HL+) (kept in 0xC000-0xDFFF), then
+// POP AF; RETI. The vertical blank's tag is a timer request written to IF
+// first.
+const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kRecordingHandlers = {
+    {0x40, {0xF5, 0x3E, 0x04, 0xE0, 0x0F, 0x18, 0x21}},
+    {0x48, {0xF5, 0x3E, 0x48, 0x18, 0x1B}},
+    {0x50, {0xF5, 0x3E, 0x50, 0x18, 0x13}},
+    {0x58, {0xF5, 0x3E, 0x58, 0x18, 0x0B}},
+    {0x60, {0xF5, 0x3E, 0x60, 0x18, 0x03}},
+    {0x68, {0x22,                    // LD (HL+),A: the tag
+            0xE5, 0xF8, 0x04, 0x7E,  // PUSH HL; LD HL,SP+4; LD A,(HL)
+            0xE1, 0x22,              // POP HL; LD (HL+),A
+            0xF0, 0x04, 0x22,        // (HL+) := DIV
+            0xF0, 0x44, 0x22,        // (HL+) := LY
+            0xCB, 0xAC,              // RES 5,H
+            0xF1, RETI}},
+};
+
 std::vector<ProgramCase> programCases() {
     return {
         // HALT with TIMA a few increments short of its wrap, at every TAC
@@ -534,6 +598,10 @@ std::vector<ProgramCase> programCases() {
         // register bytes then seen behind the registers' backs: LD (nn),SP
         // over DIV and TIMA and over NR51 and NR52, and an OAM copy from
         // 0xFF00.
+        {"InterruptsChangedWhileRunning", false, interruptsChangedWhileRunning(false),
+         kRecordingHandlers, 240, false, false},
+        {"InterruptsChangedWhileRunningAcrossSpeedSwitches", true,
+         interruptsChangedWhileRunning(true), kRecordingHandlers, 240, false, false},
         {"RegistersOverwrittenWhileSoundRuns", false,
          loop({kSoundOn,
                {0x3E, 0x04, 0xE0, 0x07,   // TAC := 4
@@ -547,6 +615,42 @@ std::vector<ProgramCase> programCases() {
                kTriggerShortTone, kWaitB,
                {0x3E, 0xFF, 0xE0, 0x46,   // DMA := 0xFF: OAM from 0xFF00
                 0xFA, 0x26, 0xFE, 0xEA, 0x00, 0xC0}}),  // (0xC000) := the copy of NR52
+         {}, 240, false, false},
+        // Sound runs cut inside by the generators' own counters: channel 3
+        // runs out of length (about two frames) and channel 1's sweep
+        // overflows and its envelope steps while the CPU waits 256-65280
+        // clocks; the wave RAM is read while channel 3 plays (0xFF) and
+        // after its DAC is switched off, NR52 after each wait, and every
+        // fourth pass the master switch goes off and on.
+        {"SoundCountersEndInsideRuns", false,
+         loop({kSoundOn,
+               {0x0E, 0x30,              // LD C,0x30
+                0x79, 0x07, 0xE2,        // LD A,C; RLCA; LD (C),A: the wave RAM
+                0x0C, 0x79, 0xFE, 0x40,  // INC C; LD A,C; CP 0x40
+                0x20, 0xF7,              // JR NZ (to LD A,C)
+                0x21, 0x00, 0xC0}},      // LD HL,0xC000
+              {{0x04,                    // INC B
+                0x3E, 0x80, 0xE0, 0x1A,  // NR30 := 0x80: DAC on
+                0x3E, 0xF8, 0xE0, 0x1B,  // NR31: 1376 samples of length
+                0x3E, 0x20, 0xE0, 0x1C,  // NR32: full level
+                0x3E, 0x40, 0xE0, 0x1D,  // NR33
+                0x3E, 0xC6, 0xE0, 0x1E,  // NR34: trigger with the length on
+                0x3E, 0x11, 0xE0, 0x10,  // NR10: sweep up, shortest period
+                0x3E, 0xF1, 0xE0, 0x12,  // NR12: envelope down, shortest period
+                0x78, 0xE0, 0x13,        // NR13 := B
+                0x3E, 0x85, 0xE0, 0x14}, // NR14: trigger, x = 0x500 + B
+               kWaitB,
+               {0xF0, 0x30, 0x22,        // (HL+) := wave RAM byte 0
+                0xF0, 0x26, 0x22,        // (HL+) := NR52
+                0x3E, 0x00, 0xE0, 0x1A,  // NR30 := 0: DAC off
+                0xF0, 0x35, 0x22},       // (HL+) := wave RAM byte 5
+               kWaitB,
+               {0xF0, 0x26, 0x22,        // (HL+) := NR52
+                0x78, 0xE6, 0x03,        // LD A,B; AND 3
+                0x20, 0x08,              // JR NZ: past the switch
+                0x3E, 0x00, 0xE0, 0x26,  // NR52 := 0
+                0x3E, 0x80, 0xE0, 0x26,  // NR52 := 0x80
+                0x7C, 0xE6, 0x1F, 0xF6, 0xC0, 0x67}}),  // H := 0xC0 | (H & 0x1F)
          {}, 240, false, false},
     };
 }
