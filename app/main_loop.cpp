@@ -2,13 +2,17 @@
 // for the next frame's deadline, or run one frame.
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
+#include <sys/prctl.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "app/debug/debug_tools.h"
 #include "app/shell.h"
+#include "platform/audio_stream.h"
 #include "platform/sdl/joystick.h"
 #include "records/machine.h"
 #include "system/run_frame.h"
@@ -23,19 +27,46 @@ void sleepMs(int64_t ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// A Linux sleep wakes within a few tens of microseconds, unlike the
-// millisecond timer the one-millisecond spin margin was made for; so the
-// reduced-CPU wait sleeps to this close before the deadline and spins only
-// the rest.
-constexpr int64_t kSpinMarginNs = 300000;
+// The event loop's timers count whole milliseconds, so a wait on them ends
+// up to a millisecond late; the last part before a frame's deadline is one
+// sleep on the clock itself, without the window's events.
+constexpr int64_t kLastPartNs = 2000000;
 
-void sleepNs(int64_t ns) {
-    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+void sleepUntil(int64_t t) {
+    timespec ts{static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
-// The longest sleep between two looks at the window's events while a
-// frame's deadline is still far.
-constexpr int64_t kEventWaitNs = 2000000;
+// Sleeps until the window has an event or `ns` have passed, serving what
+// comes.
+void waitForEvents(Shell& shell, int64_t ns) {
+    if (!shell.wakeTimer) {
+        shell.wakeTimer = std::make_unique<QTimer>();
+        shell.wakeTimer->setSingleShot(true);
+        shell.wakeTimer->setTimerType(Qt::PreciseTimer);
+    }
+    shell.wakeTimer->start(std::chrono::milliseconds(std::max<int64_t>(1, ns / 1000000)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    shell.wakeTimer->stop();
+}
+
+// How long until the sound block the next frame writes can go into the
+// stream: the mixer waits for the play position to leave that block, and
+// that wait is better spent here, where the window's events are served and
+// the loop sleeps in one piece. 0 when it can go now, nothing plays, or
+// the frame writes no block at the normal rate.
+int64_t soundRoomNs(const Shell& shell) {
+    const App& app = shell.app;
+    const AudioStream& stream = app.host.soundStream;
+    if (app.settings.soundOn <= 0 || speedupFactor(app) != 1 || shell.rewinding || !app.firstMachine ||
+        !audioIsPlaying(stream))
+        return 0;
+    const int p = audioPosition(stream);
+    const int start = app.sound.soundWritePos / 4;
+    if (p == 0 || p < start || p > start + kSamplesPerBlock) return 0;
+    return int64_t{start + kSamplesPerBlock + 1 - p} * 1000000000 / kSoundRate;
+}
 
 // A pad plugged in while the program runs is found within half a second.
 constexpr int64_t kJoystickCheckNs = 500000000;
@@ -77,6 +108,9 @@ void startPacing(Shell& shell) {
     shell.counterFrequency = 1000000000;
     shell.framePeriod = static_cast<int32_t>(shell.counterFrequency / kFramesPerSecond);
     shell.nextFrameTime = clockNow();
+    // A sleep ends up to the thread's timer slack late (50 us unless set):
+    // the pacing sleeps want to end on time.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
 }
 
 void serviceBatteries(Shell& shell) {
@@ -118,19 +152,20 @@ void mainLoopPass(Shell& shell) {
     }
     int64_t now = clockNow();
     const bool unpaced = speedupFactor(app) == 0;
-    if (app.settings.reduceCpuUsage && !unpaced && now < shell.nextFrameTime) {
+    // Whether this frame starts from a wait on its own deadline: then the
+    // sleep's own lateness does not move the deadlines after it.
+    bool onSchedule = false;
+    for (int looks = 0; !unpaced && looks < 4; ++looks) {
+        const int64_t sound = soundRoomNs(shell);
+        const int64_t due = std::max(shell.nextFrameTime, now + sound);
+        if (now >= due) break;
+        if (!app.settings.reduceCpuUsage && due - now > kLastPartNs) {
+            waitForEvents(shell, std::min<int64_t>(due - now - kLastPartNs, shell.framePeriod));
+            return;
+        }
+        sleepUntil(due);
+        onSchedule = due == shell.nextFrameTime;
         now = clockNow();
-        const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
-        sleepNs(ns - kSpinMarginNs);
-        do now = clockNow();
-        while (now < shell.nextFrameTime);
-    }
-    if (!unpaced && now < shell.nextFrameTime) {
-        // Waiting for the deadline: short sleeps with the window's events
-        // served between them, and only the last part spent awake.
-        const int64_t ns = (shell.nextFrameTime - now) * 1000000000 / shell.counterFrequency;
-        sleepNs(std::min(ns - kSpinMarginNs, kEventWaitNs));
-        return;
     }
 
     if (netLinkRunning(shell)) {
@@ -145,13 +180,15 @@ void mainLoopPass(Shell& shell) {
         std::fprintf(shell.frameLog, "%lld %lld %d\n", static_cast<long long>(now),
                      static_cast<long long>(clockNow() - now), pressedButtons(app));
     // At the normal speed a late frame moves every later deadline: no
-    // catching up. Fast forward keeps its rate through the short stalls of
-    // a busy host (a paint, a late wake-up), whose cost is a large part of
-    // its short period: its deadlines follow one another, and only a lag of
-    // more than a normal frame is given up.
+    // catching up; a frame that slept to its deadline keeps the schedule.
+    // Fast forward keeps its rate through the short stalls of a busy host
+    // (a paint, a late wake-up), whose cost is a large part of its short
+    // period: its deadlines follow one another, and only a lag of more than
+    // a normal frame is given up.
     const int factor = speedupFactor(app);
     const int64_t period = shell.framePeriod / std::max(1, factor);
-    if (factor > 1 && now - shell.nextFrameTime <= shell.framePeriod) shell.nextFrameTime += period;
+    const bool keep = factor > 1 || onSchedule;
+    if (keep && now - shell.nextFrameTime <= shell.framePeriod) shell.nextFrameTime += period;
     else shell.nextFrameTime = now + period;
     if (app.settings.autoFrameskip) adjustFrameskip(shell);
 }

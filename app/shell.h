@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QPoint>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,7 @@ struct Shell {
     int32_t framePeriod = 0;  // clock ticks per emulated frame
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
+    std::unique_ptr<QTimer> wakeTimer;  // ends the loop's waits on the window's events
 
     RewindRing rewind;       // the first machine's session, a state every few frames
     bool rewinding = false;  // the rewind key is held: frames go backwards

@@ -2,8 +2,9 @@
 # Frame pacing of the desktop program under Xvfb: runs velnor on a ROM (the
 # demo ROM unless --rom says otherwise) for SECONDS (default 20) with
 # VELNOR_FRAME_LOG, then reports the start-up time, the frame rate, the
-# frame-interval percentiles, the time a frame's own work takes and the CPU
-# time used.
+# frame-interval percentiles (of the frames' starts, and of their ends: when
+# each picture goes to the window), the time a frame's own work takes and the
+# CPU time used.
 #   --reduce-cpu     with "Reduce CPU Usage" on
 #   --sound-off      with "Sound On" off (no waiting on the sound device)
 #   --rom FILE       run FILE instead of the demo ROM
@@ -104,15 +105,20 @@ last=$(tail -n1 "$work/steady.log" | cut -d' ' -f1)
 awk 'NR > 1 { printf "%.6f\n", ($1 - prev) / 1e6 } { prev = $1 }' "$work/steady.log" |
   sort -n >"$work/intervals.txt"
 n=$(wc -l <"$work/intervals.txt")
-pick() { sed -n "$(( ($1 * n + 99) / 100 ))p" "$work/intervals.txt"; }
+pick() { sed -n "$(( ($1 * n + 99) / 100 ))p" "${2:-$work/intervals.txt}"; }
+# Frame ends (start + work): when each picture went to the window.
+awk 'NR > 1 { printf "%.6f\n", ($1 + $2 - prev) / 1e6 } { prev = $1 + $2 }' "$work/steady.log" |
+  sort -n >"$work/ends.txt"
 work_ms=$(awk '{ printf "%.6f\n", $2 / 1e6 }' "$work/steady.log" | sort -n |
   sed -n "$(( (frames + 1) / 2 ))p")
 awk -v f="$frames" -v a="$first" -v b="$last" -v med="$(pick 50)" -v p99="$(pick 99)" \
     -v max="$(tail -n1 "$work/intervals.txt")" -v w="$work_ms" -v ticks="$ticks" -v hz="$hz" \
+    -v emed="$(pick 50 "$work/ends.txt")" -v ep99="$(pick 99 "$work/ends.txt")" -v emax="$(tail -n1 "$work/ends.txt")" \
     -v secs="$secs" 'BEGIN {
   fps = (f - 1) / ((b - a) / 1e9)
   printf "frames %d  fps %.4f (%+.3f%% from 59.7275, %.3f times it)\n", f, fps, (fps / 59.7275 - 1) * 100, fps / 59.7275
   printf "interval ms: median %.3f  p99 %.3f  max %.3f\n", med, p99, max
+  printf "frame-end interval ms: median %.3f  p99 %.3f  max %.3f\n", emed, ep99, emax
   printf "frame work ms (emulation, presentation, sound waits): median %.3f\n", w
   printf "cpu %.1f%% of one core\n", ticks / hz / secs * 100
 }'

@@ -16,19 +16,25 @@ int main(int argc, char** argv) {
     app.firstMachine = app.currentMachine = m;
     openHeadlessAudioStream(app.host.soundStream);
     audioPlay(app.host.soundStream);
-    for (int filter : {0, 2}) {
-        app.settings.lowpassFilter = filter;
-        resetSound(*m);
-        bench::startAllChannels(*m);
-        const int frames = static_cast<int>(seconds * 59.7275);
-        auto begin = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f) {
-            if (f % 600 == 0) bench::startAllChannels(*m);  // keep the envelopes up
-            bench::runSoundFrame(*m);
+    // Sample by sample as single steps make them, and in one run a frame
+    // as the frame run makes them.
+    for (bool inRuns : {false, true}) {
+        for (int filter : {0, 2}) {
+            app.settings.lowpassFilter = filter;
+            resetSound(*m);
+            bench::startAllChannels(*m);
+            const int frames = static_cast<int>(seconds * 59.7275);
+            auto begin = std::chrono::steady_clock::now();
+            for (int f = 0; f < frames; ++f) {
+                if (f % 600 == 0) bench::startAllChannels(*m);  // keep the envelopes up
+                if (inRuns) bench::runSoundFrameInRuns(*m);
+                else bench::runSoundFrame(*m);
+            }
+            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            std::printf("%s, lowpass %d: %d emulated s in %.3f s: %.1f us per emulated frame, %.3f%% of real time\n",
+                        inRuns ? "in runs" : "sample by sample", filter, seconds, s, s * 1e6 / frames,
+                        100.0 * s / seconds);
         }
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        std::printf("lowpass %d: %d emulated s in %.3f s: %.1f us per emulated frame, %.3f%% of real time\n",
-                    filter, seconds, s, s * 1e6 / frames, 100.0 * s / seconds);
     }
     closeAudioStream(app.host.soundStream);
     destroyMachine(m);

@@ -33,4 +33,16 @@ inline void runSoundFrame(Machine& m) {
     }
 }
 
+// The same clocks as the frame run makes them: the samples due are counted
+// and made in one run at the frame's end.
+inline void runSoundFrameInRuns(Machine& m) {
+    m.soundClock -= 70224;
+    int32_t due = 0;
+    while (m.soundClock <= 0) {
+        m.soundClock += m.app->sound.cyclesPerSample;
+        due += 1;
+    }
+    soundSampleSteps(m, due);
+}
+
 }  // namespace velnor::bench

@@ -5,13 +5,12 @@
 
 #include "records/io_register.h"
 #include "records/machine.h"
+#include "sound/runs.h"
 #include "sound/sound.h"
 
 namespace velnor {
 
 namespace {
-
-constexpr uint32_t kPhaseMask = 0x1FFFFFFF;
 
 // Length: a disabled length keeps counting into negative values, which
 // still count as time left; it ends the channel only when enabled.
@@ -162,18 +161,198 @@ template <int N, class Channel, class Sample>
 [[gnu::always_inline]] inline void waveStep(Machine& m) { sampleAtPos<2>(m, m.sound.wave, waveSample); }
 [[gnu::always_inline]] inline void noiseStep(Machine& m) { sampleAtPos<3>(m, m.sound.noise, noiseSample); }
 
-// `count` samples of one generator into `out`, sample by sample as above,
-// on a copy of the record (the samples' bytes cannot then alias it). A
-// channel that is off stays as it is and gives `silence` throughout.
-template <class Channel, class Sample>
-[[gnu::always_inline]] inline void channelRun(Machine& m, Channel& record, int8_t* out, int count,
-                                              int silence, Sample sample) {
+// A run of one generator cuts at every sample on which a counter ends
+// (length, envelope, sweep): those, and any channel in a state the quiet
+// stretches do not cover, take the sample-by-sample step above; the
+// stretches between them move only the phase (and the noise's shift
+// register) and count the counters down at once.
+
+// Samples from here on whose counter step ends nothing: a running counter
+// stays at 1 or above. 0 for a counter below 0 (a state only a loaded
+// state can hold): those go sample by sample.
+[[gnu::always_inline]] inline int quietFor(int counter, int limit) {
+    if (counter < 0) return 0;
+    return counter > 0 && counter - 1 < limit ? counter - 1 : limit;
+}
+
+[[gnu::always_inline]] inline int countDown(int counter, int samples) {
+    return counter > 0 ? counter - samples : counter;
+}
+
+// A length of 0 with the length on is silent but still steps the
+// envelope: sample by sample.
+template <class Channel>
+[[gnu::always_inline]] inline int quietLength(const Channel& c, int limit) {
+    if (c.length == 0 && c.lengthEnabled) return 0;
+    return quietFor(c.length, limit);
+}
+
+// The phase from which each duty table gives -1.
+constexpr uint32_t kDutyHigh[4] = {4u << 24, 8u << 24, 16u << 24, 24u << 24};
+
+template <bool Sweep>
+[[gnu::always_inline]] inline int squareQuiet(const SquareChannel& c, int limit) {
+    if (static_cast<unsigned>(c.volume) > 15u || static_cast<unsigned>(c.duty) > 3u) return 0;
+    int q = quietLength(c, limit);
+    q = quietFor(c.envelopeCountdown, q);
+    if (Sweep) q = quietFor(c.sweepCountdown, q);
+    return q;
+}
+
+template <bool Sweep>
+[[gnu::always_inline]] inline void squareQuietRun(SquareChannel& c, int8_t* out, int q) {
+    const uint32_t step = static_cast<uint32_t>(c.step);
+    if (c.volume == 0) {
+        std::memset(out, 0, static_cast<size_t>(q));
+        c.phase = (c.phase + static_cast<uint32_t>(q) * step) & kPhaseMask;
+    } else {
+        c.phase = squareToneVector(out, q, c.phase, step, kDutyHigh[c.duty], c.volume);
+    }
+    c.length = countDown(c.length, q);
+    c.envelopeCountdown = countDown(c.envelopeCountdown, q);
+    if (Sweep) c.sweepCountdown = countDown(c.sweepCountdown, q);
+}
+
+template <bool Sweep, class Sample>
+void squareRun(Machine& m, SquareChannel& record, int8_t* out, int count, Sample sample) {
     if (!record.on) {
-        std::memset(out, silence, static_cast<size_t>(count));
+        std::memset(out, 0, static_cast<size_t>(count));
         return;
     }
-    Channel c = record;
-    for (int i = 0; i < count; ++i) sample(m, c, out[i]);
+    SquareChannel c = record;
+    int i = 0;
+    while (i < count) {
+        if (!c.on) {
+            std::memset(out + i, 0, static_cast<size_t>(count - i));
+            break;
+        }
+        const int q = squareQuiet<Sweep>(c, count - i);
+        if (q > 0) {
+            squareQuietRun<Sweep>(c, out + i, q);
+            i += q;
+            if (i == count) break;
+        }
+        sample(m, c, out[i++]);
+    }
+    record = c;
+}
+
+// The 32 levels the wave RAM gives at the channel's output level, as the
+// sample step works them out.
+void waveLevels(const Machine& m, const WaveChannel& c, int8_t levels[32]) {
+    for (int e = 0; e < 32; ++e) {
+        const uint8_t b = m.memory[WAVE_RAM + (e >> 1)];
+        int s = ((e & 1) ? b & 0xF : b >> 4) - 8;
+        if (c.outputLevel == 0) s = 0;
+        else if (static_cast<unsigned>(c.outputLevel - 1) < 3u) s = (s * 2) >> (c.outputLevel - 1);
+        levels[e] = static_cast<int8_t>(s);
+    }
+}
+
+// The wave RAM cannot change inside a run (its accesses end the run).
+void waveRun(Machine& m, WaveChannel& record, int8_t* out, int count) {
+    if (!record.on) {
+        std::memset(out, record.lastSample, static_cast<size_t>(count));
+        return;
+    }
+    WaveChannel c = record;
+    int8_t levels[32];
+    bool levelsReady = false;
+    int i = 0;
+    while (i < count) {
+        if (!c.on) {
+            std::memset(out + i, c.lastSample, static_cast<size_t>(count - i));
+            break;
+        }
+        const int q = quietLength(c, count - i);
+        if (q > 0) {
+            if (!levelsReady) waveLevels(m, c, levels);
+            levelsReady = true;
+            uint32_t phase = c.phase;
+            const uint32_t step = static_cast<uint32_t>(c.step);
+            for (int k = 0; k < q; ++k) {
+                phase = (phase + step) & kPhaseMask;
+                out[i + k] = levels[phase >> 24];
+            }
+            c.phase = phase;
+            c.lastSample = out[i + q - 1];
+            c.length = countDown(c.length, q);
+            i += q;
+            if (i == count) break;
+        }
+        waveSample(m, c, out[i++]);
+    }
+    record = c;
+}
+
+// `clocks` clocks of a register `width` bits wide, as clockShiftRegister.
+[[gnu::always_inline]] inline int clockWidth(int lfsr, int width, int clocks) {
+    while (clocks > 0) {
+        const int k = clocks < width - 1 ? clocks : width - 1;
+        const int feedback = (lfsr ^ (lfsr >> 1)) & ((1 << k) - 1);
+        lfsr = (lfsr >> k) | (feedback << (width - k));
+        clocks -= k;
+    }
+    return lfsr;
+}
+
+[[gnu::always_inline]] inline int noiseQuiet(const NoiseChannel& c, int limit) {
+    if (static_cast<unsigned>(c.volume) > 15u || static_cast<unsigned>(c.accumulator) > 0x1FFFFFu ||
+        static_cast<unsigned>(c.step) > 0x0FFFFFFFu)
+        return 0;
+    return quietFor(c.envelopeCountdown, quietLength(c, limit));
+}
+
+// Shift clocks 13-15 stand the generator still (silent); at volume 0 only
+// the shift register moves, and all its clocks of the stretch go at once.
+void noiseQuietRun(NoiseChannel& c, int8_t* out, int q) {
+    const int width = c.narrow ? 7 : 15;
+    if (c.shiftClock >= 13) {
+        std::memset(out, 0, static_cast<size_t>(q));
+    } else if (c.volume == 0) {
+        std::memset(out, 0, static_cast<size_t>(q));
+        const int64_t total = c.accumulator + static_cast<int64_t>(q) * c.step;
+        c.lfsr = clockWidth(c.lfsr, width, static_cast<int>(total >> 21));
+        c.accumulator = static_cast<int>(total & 0x1FFFFF);
+    } else {
+        int accumulator = c.accumulator, lfsr = c.lfsr;
+        const int step = c.step;
+        const int8_t levels[2] = {static_cast<int8_t>(-c.volume), static_cast<int8_t>(c.volume)};
+        for (int k = 0; k < q; ++k) {
+            accumulator += step;
+            if (accumulator > 0x1FFFFF) {
+                lfsr = clockWidth(lfsr, width, accumulator >> 21);
+                accumulator &= 0x1FFFFF;
+            }
+            out[k] = levels[lfsr & 1];
+        }
+        c.accumulator = accumulator;
+        c.lfsr = lfsr;
+    }
+    c.length = countDown(c.length, q);
+    c.envelopeCountdown = countDown(c.envelopeCountdown, q);
+}
+
+void noiseRun(Machine& m, NoiseChannel& record, int8_t* out, int count) {
+    if (!record.on) {
+        std::memset(out, 0, static_cast<size_t>(count));
+        return;
+    }
+    NoiseChannel c = record;
+    int i = 0;
+    while (i < count) {
+        if (!c.on) {
+            std::memset(out + i, 0, static_cast<size_t>(count - i));
+            break;
+        }
+        const int q = noiseQuiet(c, count - i);
+        if (q > 0) {
+            noiseQuietRun(c, out + i, q);
+            i += q;
+            if (i == count) break;
+        }
+        noiseSample(m, c, out[i++]);
+    }
     record = c;
 }
 
@@ -185,10 +364,10 @@ template <class Channel, class Sample>
 void stepChannelsRun(Machine& m, int count) {
     SoundState& s = m.sound;
     const int pos = s.channelSamplePos;
-    channelRun(m, s.square1, s.channelSamples[0] + pos, count, 0, square1Sample);
-    channelRun(m, s.square2, s.channelSamples[1] + pos, count, 0, square2Sample);
-    channelRun(m, s.wave, s.channelSamples[2] + pos, count, s.wave.lastSample, waveSample);
-    channelRun(m, s.noise, s.channelSamples[3] + pos, count, 0, noiseSample);
+    squareRun<true>(m, s.square1, s.channelSamples[0] + pos, count, square1Sample);
+    squareRun<false>(m, s.square2, s.channelSamples[1] + pos, count, square2Sample);
+    waveRun(m, s.wave, s.channelSamples[2] + pos, count);
+    noiseRun(m, s.noise, s.channelSamples[3] + pos, count);
 }
 
 // One call for the four: they are inlined here, as this runs for every

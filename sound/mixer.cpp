@@ -8,6 +8,7 @@
 #include "records/shared.h"
 #include "records/machine.h"
 #include "common/messages.h"
+#include "sound/runs.h"
 #include "sound/sound.h"
 
 namespace velnor {
@@ -88,6 +89,42 @@ int lowpass(int16_t h[5], int value, int level) {
     }
 }
 
+// The sides as the vector mixer takes them, when it can: without the
+// lowpass (its history runs sample by sample) and with the volumes in
+// their ranges, so that each factor fits 16 bits.
+bool vectorSides(const Machine& m, MixSide& left, MixSide& right) {
+    const SoundState& s = m.sound;
+    const MachineShared& shared = *m.shared;
+    const Settings& settings = shared.settings;
+    if (settings.lowpassFilter || static_cast<unsigned>(settings.soundVolume) > 4u ||
+        static_cast<unsigned>(s.so1Volume) > 7u || static_cast<unsigned>(s.so2Volume) > 7u)
+        return false;
+    const int heard = s.nr51 & (shared.sound.channelEnableMask * 0x11);
+    left = {heard >> 4, s.so1Volume * 60 * settings.soundVolume};
+    right = {heard & 0xF, s.so2Volume * 60 * settings.soundVolume};
+    if (settings.reverseStereo) std::swap(left, right);
+    return true;
+}
+
+// `count` calls of mixOne, the positions moving.
+void mixRun(Machine& m, int count) {
+    SoundState& s = m.sound;
+    MixSide left, right;
+    if (!vectorSides(m, left, right)) {
+        for (int i = 0; i < count; ++i) {
+            mixOne(m);
+            s.channelSamplePos += 1;
+        }
+        return;
+    }
+    const int pos = s.channelSamplePos;
+    const int8_t* const channels[4] = {s.channelSamples[0] + pos, s.channelSamples[1] + pos,
+                                       s.channelSamples[2] + pos, s.channelSamples[3] + pos};
+    mixRunVector(channels, s.outputBlock + s.outputPos, count, left, right);
+    s.outputPos += 2 * count;
+    s.channelSamplePos += count;
+}
+
 // Samples left before the block is full and goes out (at least one).
 int samplesBeforeFlush(int outputPos) { return (kBlockBytes - 1 - 2 * outputPos) / 4 + 1; }
 
@@ -107,10 +144,7 @@ void makeSamples(Machine& m, int32_t count) {
             s.channelSamplePos += n;
         } else {
             stepChannelsRun(m, n);
-            for (int i = 0; i < n; ++i) {
-                mixOne(m);
-                s.channelSamplePos += 1;
-            }
+            mixRun(m, n);
         }
         count -= n;
         if (s.outputPos * 2 > kBlockBytes - 1) {

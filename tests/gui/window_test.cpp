@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "app/config_file.h"
+#include "platform/audio_stream.h"
+#include "records/sound_state.h"
 #include "records/machine.h"
 #include "system/run_frame.h"
 #include "platform/qt/key_events.h"
@@ -244,6 +246,55 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
     deadline = s.shell.nextFrameTime;
     mainLoopPass(s.shell);
     EXPECT_EQ(s.shell.nextFrameTime, deadline);
+}
+
+// A frame that slept to its deadline keeps the schedule: the next deadline
+// is one period after this one, not after the wake-up.
+TEST(Loop, AFrameThatSleptToItsDeadlineKeepsTheSchedule) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "a.gb"));
+    for (const bool reduce : {true, false}) {
+        s.app().settings.reduceCpuUsage = reduce;
+        const int frames = s.first().totalFrames;
+        const int64_t deadline = clockNow() + 3000000;
+        s.shell.nextFrameTime = deadline;
+        while (s.first().totalFrames == frames) mainLoopPass(s.shell);
+        // A wake-up more than a period late (a very busy host) moves it.
+        if (clockNow() - deadline < s.shell.framePeriod) {
+            EXPECT_EQ(s.shell.nextFrameTime, deadline + s.shell.framePeriod) << reduce;
+        }
+    }
+}
+
+// The sound device paces the game when it plays slower than the frames
+// come: the loop waits, with the window's events served, until the block
+// the next frame writes is out of the play position's way, instead of the
+// mixer waiting inside the frame.
+namespace fakesound {
+int position = 0;
+bool playing(void*) { return true; }
+int at(void*) { return position; }
+}  // namespace fakesound
+
+TEST(Loop, AFrameWaitsForRoomInTheSoundStreamBeforeItRuns) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "a.gb"));
+    s.app().settings.reduceCpuUsage = false;
+    const AudioStream real = s.app().host.soundStream;
+    AudioStream fake;
+    fake.isPlaying = fakesound::playing;
+    fake.position = fakesound::at;
+    s.app().host.soundStream = fake;
+    const int block = s.app().sound.soundWritePos / 4;
+    fakesound::position = block + 100;  // 635 frames (14 ms) before the block is free
+    const int frames = s.first().totalFrames;
+    s.shell.nextFrameTime = clockNow() - 1;
+    mainLoopPass(s.shell);
+    EXPECT_EQ(s.first().totalFrames, frames);
+    fakesound::position = block + kSamplesPerBlock + 1;  // played past it
+    mainLoopPass(s.shell);
+    EXPECT_EQ(s.first().totalFrames, frames + 1);
+    s.app().host.soundStream = real;
 }
 
 std::string demoRom() {

@@ -630,6 +630,42 @@ std::vector<ProgramCase> programCases() {
                {0x3E, 0xFF, 0xE0, 0x46,   // DMA := 0xFF: OAM from 0xFF00
                 0xFA, 0x26, 0xFE, 0xEA, 0x00, 0xC0}}),  // (0xC000) := the copy of NR52
          {}, 240, false, false},
+        // Sound runs cut inside by the generators' own counters: channel 3
+        // runs out of length (about two frames) and channel 1's sweep
+        // overflows and its envelope steps while the CPU waits 256-65280
+        // clocks; the wave RAM is read while channel 3 plays (0xFF) and
+        // after its DAC is switched off, NR52 after each wait, and every
+        // fourth pass the master switch goes off and on.
+        {"SoundCountersEndInsideRuns", false,
+         loop({kSoundOn,
+               {0x0E, 0x30,              // LD C,0x30
+                0x79, 0x07, 0xE2,        // LD A,C; RLCA; LD (C),A: the wave RAM
+                0x0C, 0x79, 0xFE, 0x40,  // INC C; LD A,C; CP 0x40
+                0x20, 0xF7,              // JR NZ (to LD A,C)
+                0x21, 0x00, 0xC0}},      // LD HL,0xC000
+              {{0x04,                    // INC B
+                0x3E, 0x80, 0xE0, 0x1A,  // NR30 := 0x80: DAC on
+                0x3E, 0xF8, 0xE0, 0x1B,  // NR31: 1376 samples of length
+                0x3E, 0x20, 0xE0, 0x1C,  // NR32: full level
+                0x3E, 0x40, 0xE0, 0x1D,  // NR33
+                0x3E, 0xC6, 0xE0, 0x1E,  // NR34: trigger with the length on
+                0x3E, 0x11, 0xE0, 0x10,  // NR10: sweep up, shortest period
+                0x3E, 0xF1, 0xE0, 0x12,  // NR12: envelope down, shortest period
+                0x78, 0xE0, 0x13,        // NR13 := B
+                0x3E, 0x85, 0xE0, 0x14}, // NR14: trigger, x = 0x500 + B
+               kWaitB,
+               {0xF0, 0x30, 0x22,        // (HL+) := wave RAM byte 0
+                0xF0, 0x26, 0x22,        // (HL+) := NR52
+                0x3E, 0x00, 0xE0, 0x1A,  // NR30 := 0: DAC off
+                0xF0, 0x35, 0x22},       // (HL+) := wave RAM byte 5
+               kWaitB,
+               {0xF0, 0x26, 0x22,        // (HL+) := NR52
+                0x78, 0xE6, 0x03,        // LD A,B; AND 3
+                0x20, 0x08,              // JR NZ: past the switch
+                0x3E, 0x00, 0xE0, 0x26,  // NR52 := 0
+                0x3E, 0x80, 0xE0, 0x26,  // NR52 := 0x80
+                0x7C, 0xE6, 0x1F, 0xF6, 0xC0, 0x67}}),  // H := 0xC0 | (H & 0x1F)
+         {}, 240, false, false},
     };
 }
 

@@ -1,0 +1,151 @@
+// The sample runs' inner loops, plain and in SSE2.
+#include "sound/runs.h"
+
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace velnor {
+
+uint32_t squareTonePlain(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
+                         int volume) {
+    for (int i = 0; i < count; ++i) {
+        phase = (phase + step) & kPhaseMask;
+        out[i] = static_cast<int8_t>(phase < high ? volume : -volume);
+    }
+    return phase;
+}
+
+void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right) {
+    for (int i = 0; i < count; ++i) {
+        int sumLeft = 0, sumRight = 0;
+        for (int n = 0; n < 4; ++n) {
+            sumLeft += channels[n][i] * (left.routing >> n & 1);
+            sumRight += channels[n][i] * (right.routing >> n & 1);
+        }
+        out[2 * i] = static_cast<int16_t>(std::clamp(sumLeft * left.factor, -32768, 32767));
+        out[2 * i + 1] = static_cast<int16_t>(std::clamp(sumRight * right.factor, -32768, 32767));
+    }
+}
+
+#ifdef __SSE2__
+
+// Sixteen samples a turn: four lanes of phases, each lane `step` x 4 ahead
+// of the last turn's. The phases stay below 2^29, so the signed compare
+// orders them as the plain loop does.
+uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
+                          int volume) {
+    const int whole = count & ~15;
+    if (whole > 0) {
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(kPhaseMask));
+        const __m128i highs = _mm_set1_epi32(static_cast<int>(high));
+        const __m128i twice = _mm_set1_epi32(2 * volume);
+        const __m128i low = _mm_set1_epi32(volume);
+        const __m128i ahead = _mm_set1_epi32(static_cast<int>(4 * step));
+        __m128i p = _mm_setr_epi32(static_cast<int>(phase + step), static_cast<int>(phase + 2 * step),
+                                   static_cast<int>(phase + 3 * step), static_cast<int>(phase + 4 * step));
+        auto four = [&]() {
+            const __m128i below = _mm_cmpgt_epi32(highs, _mm_and_si128(p, mask));
+            p = _mm_add_epi32(p, ahead);
+            return _mm_sub_epi32(_mm_and_si128(below, twice), low);  // +volume or -volume
+        };
+        for (int i = 0; i < whole; i += 16) {
+            const __m128i a = four(), b = four(), c = four(), d = four();
+            const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        }
+        phase = (phase + static_cast<uint32_t>(whole) * step) & kPhaseMask;
+    }
+    return squareTonePlain(out + whole, count - whole, phase, step, high, volume);
+}
+
+namespace {
+
+// Sixteen bytes of one channel as two vectors of eight 16-bit values.
+inline void widen(const int8_t* p, __m128i& low, __m128i& high) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    low = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    high = _mm_srai_epi16(_mm_unpackhi_epi8(bytes, bytes), 8);
+}
+
+// All ones in each 16-bit lane when channel n is heard.
+inline __m128i heard(int routing, int n) { return _mm_set1_epi16(static_cast<short>(-(routing >> n & 1))); }
+
+// Eight sums times the factor, saturated: the products are built in 32
+// bits from their low and high halves, and the pack saturates as the clamp.
+inline __m128i scaled(__m128i sum, __m128i factor) {
+    const __m128i lo = _mm_mullo_epi16(sum, factor), hi = _mm_mulhi_epi16(sum, factor);
+    return _mm_packs_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+}
+
+// Adds channel n's sixteen samples to the sums of the sides that hear it.
+struct SideSums {
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    void add(__m128i low16, __m128i high16, __m128i heard) {
+        low = _mm_add_epi16(low, _mm_and_si128(low16, heard));
+        high = _mm_add_epi16(high, _mm_and_si128(high16, heard));
+    }
+};
+
+inline void storeSides(int16_t* out, __m128i left, __m128i right) {
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, _mm_unpacklo_epi16(left, right));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(left, right));
+}
+
+// Sixteen samples a turn. With both sides hearing the same channels (most
+// games route every channel to both) one sum serves both.
+template <bool SameRouting>
+void mixWhole(const int8_t* const channels[4], int16_t* out, int whole, MixSide left, MixSide right) {
+    const __m128i leftFactor = _mm_set1_epi16(static_cast<short>(left.factor));
+    const __m128i rightFactor = _mm_set1_epi16(static_cast<short>(right.factor));
+    const __m128i l0 = heard(left.routing, 0), l1 = heard(left.routing, 1), l2 = heard(left.routing, 2),
+                  l3 = heard(left.routing, 3);
+    const __m128i r0 = heard(right.routing, 0), r1 = heard(right.routing, 1),
+                  r2 = heard(right.routing, 2), r3 = heard(right.routing, 3);
+    for (int i = 0; i < whole; i += 16) {
+        SideSums sumLeft, sumRight;
+        auto add = [&](const int8_t* p, __m128i heardLeft, __m128i heardRight) {
+            __m128i low, high;
+            widen(p + i, low, high);
+            sumLeft.add(low, high, heardLeft);
+            if (!SameRouting) sumRight.add(low, high, heardRight);
+        };
+        add(channels[0], l0, r0);
+        add(channels[1], l1, r1);
+        add(channels[2], l2, r2);
+        add(channels[3], l3, r3);
+        if (SameRouting) sumRight = sumLeft;
+        storeSides(out + 2 * i, scaled(sumLeft.low, leftFactor), scaled(sumRight.low, rightFactor));
+        storeSides(out + 2 * i + 16, scaled(sumLeft.high, leftFactor), scaled(sumRight.high, rightFactor));
+    }
+}
+
+}  // namespace
+
+// The sums are 16 bits wide: four samples of -128..127 never overflow.
+void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right) {
+    const int whole = count & ~15;
+    if (left.routing == right.routing) mixWhole<true>(channels, out, whole, left, right);
+    else mixWhole<false>(channels, out, whole, left, right);
+    const int8_t* const rest[4] = {channels[0] + whole, channels[1] + whole, channels[2] + whole,
+                                   channels[3] + whole};
+    mixRunPlain(rest, out + 2 * whole, count - whole, left, right);
+}
+
+#else
+
+uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
+                          int volume) {
+    return squareTonePlain(out, count, phase, step, high, volume);
+}
+
+void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right) {
+    mixRunPlain(channels, out, count, left, right);
+}
+
+#endif
+
+}  // namespace velnor

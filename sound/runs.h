@@ -1,0 +1,32 @@
+// The inner loops of the sample runs: a square tone and the mixer over a
+// stretch in which nothing but the phase moves. Each comes twice, as SSE2
+// (the baseline of x86-64) and as a plain loop; both give the same bytes,
+// and the plain one is what a build without SSE2 uses.
+#pragma once
+
+#include <cstdint>
+
+namespace velnor {
+
+constexpr uint32_t kPhaseMask = 0x1FFFFFFF;
+
+// `count` samples of a square: the phase moves by `step` before each one
+// (wrapping at 2^29); a phase below `high` gives +volume, the rest
+// -volume. Returns the phase after the last sample. `volume` is 0..15.
+uint32_t squareTonePlain(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
+                         int volume);
+uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
+                          int volume);
+
+// One side of the mixer: which channels it hears (channel 1 in bit 0) and
+// what their sum is multiplied by (the side's volume x 60 x the sound
+// volume, at most 32767). The sides go out left, right, left, ...,
+// each saturated to 16 bits.
+struct MixSide {
+    int routing;
+    int factor;
+};
+void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
+void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
+
+}  // namespace velnor
