@@ -59,19 +59,26 @@ std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vect
     out.reserve(state.size() / 8);
     const size_t n = state.size();
     size_t i = 0;
+    size_t found = firstDifference(state, base, 0);  // the first difference from i on
     while (i < n) {
-        const size_t same = firstDifference(state, base, i);
+        const size_t same = found;
+        // A difference run ends at four equal bytes in a row: after its
+        // last differing byte, the next one is five or more bytes on.
         size_t differ = same;
-        // A difference run ends at four equal bytes in a row.
-        while (differ < n) {
-            size_t k = differ;
-            while (k < n && k < differ + 4 && state[k] == baseByte(base, k)) ++k;
-            if (k == differ + 4 || k == n) break;
-            differ = k + 1;
+        if (same < n) {
+            size_t last = same;
+            for (;;) {
+                found = firstDifference(state, base, last + 1);
+                if (found == n || found - last >= 5) break;
+                last = found;
+            }
+            differ = last + 1;
         }
         putCount(out, same - i);
         putCount(out, differ - same);
-        for (size_t k = same; k < differ; ++k) out.push_back(state[k] ^ baseByte(base, k));
+        const size_t at = out.size();
+        out.resize(at + (differ - same));
+        for (size_t k = same; k < differ; ++k) out[at + k - same] = state[k] ^ baseByte(base, k);
         i = differ;
     }
     return out;
