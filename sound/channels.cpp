@@ -1,6 +1,7 @@
 // The four generators, one output sample per call. A square or wave period
 // is 2^29 phase units; the top five phase bits pick the duty entry or the
 // wave nibble.
+#include <algorithm>
 #include <cstring>
 
 #include "records/io_register.h"
@@ -237,16 +238,29 @@ void squareRun(Machine& m, SquareChannel& record, int8_t* out, int count, Sample
     record = c;
 }
 
-// The 32 levels the wave RAM gives at the channel's output level, as the
-// sample step works them out.
-void waveLevels(const Machine& m, const WaveChannel& c, int8_t levels[32]) {
-    for (int e = 0; e < 32; ++e) {
-        const uint8_t b = m.memory[WAVE_RAM + (e >> 1)];
-        int s = ((e & 1) ? b & 0xF : b >> 4) - 8;
-        if (c.outputLevel == 0) s = 0;
-        else if (static_cast<unsigned>(c.outputLevel - 1) < 3u) s = (s * 2) >> (c.outputLevel - 1);
-        levels[e] = static_cast<int8_t>(s);
+// `q` samples of phase + table. A slow wave, 8 samples or more on each of
+// its 32 levels, fills the samples of each level at once: within one level
+// the phase cannot wrap, so it moves by the step taken below 2^29.
+uint32_t waveStretch(int8_t* out, int q, uint32_t phase, uint32_t step, const int8_t levels[32]) {
+    const uint32_t advance = step & kPhaseMask;
+    if (advance >= (1u << 21)) {
+        for (int k = 0; k < q; ++k) {
+            phase = (phase + step) & kPhaseMask;
+            out[k] = levels[phase >> 24];
+        }
+        return phase;
     }
+    int k = 0;
+    while (k < q) {
+        const uint32_t next = (phase + step) & kPhaseMask;
+        const uint32_t entry = next >> 24;
+        uint32_t n = static_cast<uint32_t>(q - k);
+        if (advance != 0) n = std::min(n, (((entry + 1) << 24) - 1 - next) / advance + 1);
+        std::memset(out + k, levels[entry], n);
+        phase = next + (n - 1) * advance;
+        k += static_cast<int>(n);
+    }
+    return phase;
 }
 
 // The wave RAM cannot change inside a run (its accesses end the run).
@@ -266,15 +280,9 @@ void waveRun(Machine& m, WaveChannel& record, int8_t* out, int count) {
         }
         const int q = quietLength(c, count - i);
         if (q > 0) {
-            if (!levelsReady) waveLevels(m, c, levels);
+            if (!levelsReady) waveLevelsVector(m.memory + WAVE_RAM, c.outputLevel, levels);
             levelsReady = true;
-            uint32_t phase = c.phase;
-            const uint32_t step = static_cast<uint32_t>(c.step);
-            for (int k = 0; k < q; ++k) {
-                phase = (phase + step) & kPhaseMask;
-                out[i + k] = levels[phase >> 24];
-            }
-            c.phase = phase;
+            c.phase = waveStretch(out + i, q, c.phase, static_cast<uint32_t>(c.step), levels);
             c.lastSample = out[i + q - 1];
             c.length = countDown(c.length, q);
             i += q;
@@ -286,7 +294,7 @@ void waveRun(Machine& m, WaveChannel& record, int8_t* out, int count) {
 }
 
 // `clocks` clocks of a register `width` bits wide, as clockShiftRegister.
-[[gnu::always_inline]] inline int clockWidth(int lfsr, int width, int clocks) {
+[[gnu::always_inline]] constexpr int clockWidth(int lfsr, int width, int clocks) {
     while (clocks > 0) {
         const int k = clocks < width - 1 ? clocks : width - 1;
         const int feedback = (lfsr ^ (lfsr >> 1)) & ((1 << k) - 1);
@@ -294,6 +302,54 @@ void waveRun(Machine& m, WaveChannel& record, int8_t* out, int count) {
         clocks -= k;
     }
     return lfsr;
+}
+
+// A register with no bit above its width shifts linearly (over GF(2)):
+// the state after n clocks is the xor of what each set bit becomes. The
+// table holds, for every power of two 2^j, what each single bit becomes
+// after 2^j clocks, so n clocks take one row per bit set in n.
+template <int Width>
+struct ShiftJumps {
+    int after[31][Width];
+};
+
+template <int Width>
+constexpr int jumpRow(const int (&row)[Width], int lfsr) {
+    int out = 0;
+    for (int i = 0; i < Width; ++i) out ^= row[i] & -((lfsr >> i) & 1);
+    return out;
+}
+
+template <int Width>
+constexpr ShiftJumps<Width> makeShiftJumps() {
+    ShiftJumps<Width> t{};
+    for (int i = 0; i < Width; ++i) t.after[0][i] = clockWidth(1 << i, Width, 1);
+    for (int j = 1; j < 31; ++j)
+        for (int i = 0; i < Width; ++i) t.after[j][i] = jumpRow(t.after[j - 1], t.after[j - 1][i]);
+    return t;
+}
+
+constexpr ShiftJumps<7> kNarrowJumps = makeShiftJumps<7>();
+constexpr ShiftJumps<15> kWideJumps = makeShiftJumps<15>();
+
+template <int Width>
+int jumpClocks(const ShiftJumps<Width>& t, int lfsr, int clocks) {
+    for (int j = 0; clocks > 0; ++j, clocks >>= 1)
+        if (clocks & 1) lfsr = jumpRow(t.after[j], lfsr);
+    return lfsr;
+}
+
+// Many clocks at once, as clockWidth. A narrow register just loaded with
+// bits above its top has them gone after 8 clocks (each clock moves them
+// down one place); a state from elsewhere with such bits clocks one by one.
+int clockMany(int lfsr, int width, int clocks) {
+    if (width == 7 && lfsr >> 7) {
+        const int first = clocks < 8 ? clocks : 8;
+        lfsr = clockWidth(lfsr, 7, first);
+        clocks -= first;
+    }
+    if (lfsr >> width) return clockWidth(lfsr, width, clocks);
+    return width == 7 ? jumpClocks(kNarrowJumps, lfsr, clocks) : jumpClocks(kWideJumps, lfsr, clocks);
 }
 
 [[gnu::always_inline]] inline int noiseQuiet(const NoiseChannel& c, int limit) {
@@ -312,7 +368,7 @@ void noiseQuietRun(NoiseChannel& c, int8_t* out, int q) {
     } else if (c.volume == 0) {
         std::memset(out, 0, static_cast<size_t>(q));
         const int64_t total = c.accumulator + static_cast<int64_t>(q) * c.step;
-        c.lfsr = clockWidth(c.lfsr, width, static_cast<int>(total >> 21));
+        c.lfsr = clockMany(c.lfsr, width, static_cast<int>(total >> 21));
         c.accumulator = static_cast<int>(total & 0x1FFFFF);
     } else {
         int accumulator = c.accumulator, lfsr = c.lfsr;

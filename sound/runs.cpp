@@ -2,6 +2,7 @@
 #include "sound/runs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,6 +17,15 @@ uint32_t squareTonePlain(int8_t* out, int count, uint32_t phase, uint32_t step, 
         out[i] = static_cast<int8_t>(phase < high ? volume : -volume);
     }
     return phase;
+}
+
+void waveLevelsPlain(const uint8_t ram[16], int outputLevel, int8_t levels[32]) {
+    for (int e = 0; e < 32; ++e) {
+        int s = ((e & 1) ? ram[e >> 1] & 0xF : ram[e >> 1] >> 4) - 8;
+        if (outputLevel == 0) s = 0;
+        else if (static_cast<unsigned>(outputLevel - 1) < 3u) s = (s * 2) >> (outputLevel - 1);
+        levels[e] = static_cast<int8_t>(s);
+    }
 }
 
 void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right) {
@@ -61,6 +71,25 @@ uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step,
     return squareTonePlain(out + whole, count - whole, phase, step, high, volume);
 }
 
+// The nibbles in order as bytes, then each level in closed form: 2n - 16,
+// n - 8, and (n - 8) / 2 rounded down = (n >> 1) - 4 (n is 0..15).
+void waveLevelsVector(const uint8_t ram[16], int outputLevel, int8_t levels[32]) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ram));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4), low = _mm_and_si128(bytes, low4);
+    __m128i n[2] = {_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low)};
+    for (__m128i& v : n) {
+        switch (outputLevel) {
+        case 0: v = _mm_setzero_si128(); break;
+        case 1: v = _mm_sub_epi8(_mm_add_epi8(v, v), _mm_set1_epi8(16)); break;
+        case 3: v = _mm_sub_epi8(_mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x7F)), _mm_set1_epi8(4)); break;
+        default: v = _mm_sub_epi8(v, _mm_set1_epi8(8)); break;
+        }
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels), n[0]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(levels + 16), n[1]);
+}
+
 namespace {
 
 // Sixteen bytes of one channel as two vectors of eight 16-bit values.
@@ -81,11 +110,18 @@ inline __m128i scaled(__m128i sum, __m128i factor) {
 }
 
 // Adds channel n's sixteen samples to the sums of the sides that hear it.
+// How the sides hear the channels: each its own, both the same ones, or
+// both all four (as most games leave NR51).
+enum class Routing { PerSide, Same, All };
+
 struct SideSums {
     __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    void add(__m128i low16, __m128i high16) {
+        low = _mm_add_epi16(low, low16);
+        high = _mm_add_epi16(high, high16);
+    }
     void add(__m128i low16, __m128i high16, __m128i heard) {
-        low = _mm_add_epi16(low, _mm_and_si128(low16, heard));
-        high = _mm_add_epi16(high, _mm_and_si128(high16, heard));
+        add(_mm_and_si128(low16, heard), _mm_and_si128(high16, heard));
     }
 };
 
@@ -95,9 +131,9 @@ inline void storeSides(int16_t* out, __m128i left, __m128i right) {
     _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(left, right));
 }
 
-// Sixteen samples a turn. With both sides hearing the same channels (most
-// games route every channel to both) one sum serves both.
-template <bool SameRouting>
+// Sixteen samples a turn; one sum serves both sides when they hear the
+// same channels, one product when their factors are the same too.
+template <Routing R, bool SameFactor>
 void mixWhole(const int8_t* const channels[4], int16_t* out, int whole, MixSide left, MixSide right) {
     const __m128i leftFactor = _mm_set1_epi16(static_cast<short>(left.factor));
     const __m128i rightFactor = _mm_set1_epi16(static_cast<short>(right.factor));
@@ -110,17 +146,30 @@ void mixWhole(const int8_t* const channels[4], int16_t* out, int whole, MixSide 
         auto add = [&](const int8_t* p, __m128i heardLeft, __m128i heardRight) {
             __m128i low, high;
             widen(p + i, low, high);
+            if (R == Routing::All) {
+                sumLeft.add(low, high);
+                return;
+            }
             sumLeft.add(low, high, heardLeft);
-            if (!SameRouting) sumRight.add(low, high, heardRight);
+            if (R == Routing::PerSide) sumRight.add(low, high, heardRight);
         };
         add(channels[0], l0, r0);
         add(channels[1], l1, r1);
         add(channels[2], l2, r2);
         add(channels[3], l3, r3);
-        if (SameRouting) sumRight = sumLeft;
-        storeSides(out + 2 * i, scaled(sumLeft.low, leftFactor), scaled(sumRight.low, rightFactor));
-        storeSides(out + 2 * i + 16, scaled(sumLeft.high, leftFactor), scaled(sumRight.high, rightFactor));
+        if (R != Routing::PerSide) sumRight = sumLeft;
+        for (int h = 0; h < 2; ++h) {
+            const __m128i l = scaled(h ? sumLeft.high : sumLeft.low, leftFactor);
+            const __m128i r = SameFactor ? l : scaled(h ? sumRight.high : sumRight.low, rightFactor);
+            storeSides(out + 2 * i + 16 * h, l, r);
+        }
     }
+}
+
+template <Routing R>
+void mixWholeWith(const int8_t* const channels[4], int16_t* out, int whole, MixSide left, MixSide right) {
+    if (left.factor == right.factor) mixWhole<R, true>(channels, out, whole, left, right);
+    else mixWhole<R, false>(channels, out, whole, left, right);
 }
 
 }  // namespace
@@ -128,14 +177,26 @@ void mixWhole(const int8_t* const channels[4], int16_t* out, int whole, MixSide 
 // The sums are 16 bits wide: four samples of -128..127 never overflow.
 void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right) {
     const int whole = count & ~15;
-    if (left.routing == right.routing) mixWhole<true>(channels, out, whole, left, right);
-    else mixWhole<false>(channels, out, whole, left, right);
-    const int8_t* const rest[4] = {channels[0] + whole, channels[1] + whole, channels[2] + whole,
-                                   channels[3] + whole};
-    mixRunPlain(rest, out + 2 * whole, count - whole, left, right);
+    const int l = left.routing & 0xF, r = right.routing & 0xF;
+    if (l == 0xF && r == 0xF) mixWholeWith<Routing::All>(channels, out, whole, left, right);
+    else if (l == r) mixWholeWith<Routing::Same>(channels, out, whole, left, right);
+    else mixWhole<Routing::PerSide, false>(channels, out, whole, left, right);
+    const int rest = count - whole;
+    if (rest == 0) return;
+    // The last few samples through one more turn on copies.
+    int8_t copies[4][16] = {};
+    for (int n = 0; n < 4; ++n) std::memcpy(copies[n], channels[n] + whole, static_cast<size_t>(rest));
+    const int8_t* const last[4] = {copies[0], copies[1], copies[2], copies[3]};
+    int16_t mixed[32];
+    mixRunVector(last, mixed, 16, left, right);
+    std::memcpy(out + 2 * whole, mixed, sizeof(int16_t) * 2 * static_cast<size_t>(rest));
 }
 
 #else
+
+void waveLevelsVector(const uint8_t ram[16], int outputLevel, int8_t levels[32]) {
+    waveLevelsPlain(ram, outputLevel, levels);
+}
 
 uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
                           int volume) {

@@ -18,6 +18,12 @@ uint32_t squareTonePlain(int8_t* out, int count, uint32_t phase, uint32_t step, 
 uint32_t squareToneVector(int8_t* out, int count, uint32_t phase, uint32_t step, uint32_t high,
                           int volume);
 
+// The 32 levels of the wave RAM's 16 bytes (high nibble first) at an
+// output level: 0 silent, 1-3 twice the nibble - 8 shifted right by
+// level - 1 (rounded down); any other level gives the nibble - 8.
+void waveLevelsPlain(const uint8_t ram[16], int outputLevel, int8_t levels[32]);
+void waveLevelsVector(const uint8_t ram[16], int outputLevel, int8_t levels[32]);
+
 // One side of the mixer: which channels it hears (channel 1 in bit 0) and
 // what their sum is multiplied by (the side's volume x 60 x the sound
 // volume, at most 32767). The sides go out left, right, left, ...,

@@ -339,6 +339,16 @@ TEST(SoundRunKernels, VectorLoopsGiveThePlainLoopsBytes) {
         ASSERT_EQ(p, v) << round;
         ASSERT_EQ(std::memcmp(plain, vector, static_cast<size_t>(count)), 0) << round;
     }
+    for (int round = 0; round < 200; ++round) {
+        uint8_t ram[16];
+        for (uint8_t& b : ram) b = static_cast<uint8_t>(rng());
+        for (int level = -1; level <= 5; ++level) {
+            int8_t plain[32], vector[32];
+            waveLevelsPlain(ram, level, plain);
+            waveLevelsVector(ram, level, vector);
+            ASSERT_EQ(std::memcmp(plain, vector, sizeof plain), 0) << round << " at level " << level;
+        }
+    }
     for (int round = 0; round < 2000; ++round) {
         const int count = static_cast<int>(rng() % 80);
         int8_t samples[4][80];
