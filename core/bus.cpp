@@ -100,7 +100,10 @@ void findDirectPages(Machine& m) {
     const uint16_t patched =
         cheatPages(table.cheats, table.cheatCount) | cheatPages(table.listed.data(), table.listedCount);
     // Instruction bytes: the XOR covers the switchable bank, 0x4000-0x7FFF.
-    uint16_t fetch = static_cast<uint16_t>(0xFFFF & ~patched);
+    // Page 15 (OAM, the registers, high RAM) is checked: a run of
+    // instructions (core/step.cpp) leaves before one fetched from the
+    // registers.
+    uint16_t fetch = static_cast<uint16_t>(0x7FFF & ~patched);
     if (m.sintax.romXor != 0) fetch &= 0xFF0F;
     // Data reads: the registers (page 15 holds 0xFF00-0xFFFF) and the
     // controller's windows with a hook are asked; a watch sees every read.

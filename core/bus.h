@@ -65,14 +65,17 @@ void findDirectPages(Machine& machine);
         if (machine.fetchDirectPages != 0) findDirectPages(machine);
         return;
     }
-    if (a - 0xC000 < 0x1E00u) {
-        // Work RAM below its echo's end: the echo (0xE000-0xFDFF) holds the
-        // same byte, so that reads there need no special case.
-        machine.memory[a + 0x2000] = value;
+    if (a - 0xC000 < 0x2000u) {
+        // Work RAM (games keep their stacks at its top). Below 0xDE00 the
+        // echo (0xE000-0xFDFF) holds the same byte, so that reads there
+        // need no special case.
+        if (a < 0xDE00) machine.memory[a + 0x2000] = value;
         machine.readPage[a >> 12][a & 0xFFF] = value;
         return;
     }
-    if (a < 0xA000 || !ioWrite(machine, address, value)) machine.readPage[a >> 12][a & 0xFFF] = value;
+    // Video RAM and high RAM are plain bytes.
+    if (a < 0xA000 || a - 0xFF80 < 0x7Fu || !ioWrite(machine, address, value))
+        machine.readPage[a >> 12][a & 0xFFF] = value;
 }
 
 inline uint8_t plainRead(Machine& machine, uint16_t address) {

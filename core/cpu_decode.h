@@ -167,10 +167,24 @@ template <class Regs>
 // One instruction from PC; returns its clocks (before the speed shift) and
 // leaves in `opcode` the byte the step records (the second one of a CB
 // instruction). `InRun`: a run of instructions under the event deadline,
-// where the CPU is known not to be just past a HALT.
+// where the CPU is known not to be just past a HALT, and an instruction
+// fetched from the registers is left for the ordinary step: nothing is
+// done and kLeaveRun returned.
+constexpr int32_t kLeaveRun = -1;
 template <bool InRun, class Regs>
 [[gnu::always_inline]] inline int32_t decodeInstruction(Machine& m, Regs& c, uint8_t& opcode) {
-    opcode = fetchByte(m, c.regPC);
+    if constexpr (InRun) {
+        // Page 15 is never direct for fetches in a run (findDirectPages),
+        // so the test costs nothing on the common path.
+        if (!directPage(m.fetchDirectPages, c.regPC)) [[unlikely]] {
+            if (static_cast<unsigned>(c.regPC - 0xFEFE) < 0x82u) return kLeaveRun;
+            opcode = checkedFetch(m, c.regPC);
+        } else {
+            opcode = pageByte(m, c.regPC);
+        }
+    } else {
+        opcode = fetchByte(m, c.regPC);
+    }
     c.regPC = static_cast<uint16_t>(c.regPC + 1);
     int32_t clocks = opcodeClocks[opcode];
     if (!InRun && m.haltState == HaltRepeatNext) [[unlikely]] {

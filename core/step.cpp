@@ -242,34 +242,39 @@ int32_t runBudget(const Machine& m) {
 // and adds its clocks to the lag; the interrupt test and the other checks
 // of the step are left out, as nothing that changes them happens without
 // ending the run (endInstructionRun). The run stops, the registers written
-// back, when the frame ends, the budget is gone, or the next instruction
-// would be fetched from the registers. Returns the steps taken.
+// back, when the frame ends, the budget is gone, the speed changes, or the
+// next instruction would be fetched from the registers. Returns the steps
+// taken. One copy per speed (Shift: doubleSpeed).
 // GCC would otherwise pack the copied registers into vector registers and
 // unpack them on every instruction (7% more host instructions on the
 // games).
+template <int Shift>
 [[gnu::optimize("no-tree-slp-vectorize")]] int64_t instructionRun(Machine& m) {
     StepValues& step = m.shared->step;
     cpu::CpuRegisters c;
     cpu::loadRegisters(c, m);
-    int shift = m.doubleSpeed;
     int64_t steps = 0;
-    while (!fetchesFromRegisters(c.regPC)) {
+    for (;;) {
         uint8_t opcode;
         const int32_t unscaled = cpu::decodeInstruction<true>(m, c, opcode);
-        ++steps;
-        // A speed switch ends the run, so the shift holds until then.
-        const int32_t clocks = unscaled >> shift;
-        if (clocks < step.eventBudget) [[likely]] {
+        const int32_t clocks = unscaled >> Shift;
+        // Unsigned: a budget taken away (0) and an instruction left to the
+        // ordinary step (kLeaveRun) both fail the test.
+        if (static_cast<uint32_t>(clocks) < static_cast<uint32_t>(step.eventBudget)) [[likely]] {
+            ++steps;
             step.eventBudget -= clocks;
             step.lagClocks += clocks;
             continue;
         }
+        if (unscaled == cpu::kLeaveRun) break;
+        ++steps;
         cpu::storeRegisters(m, c);
         step.currentOpcode = opcode;
         runEventStep(m, unscaled);
-        if (m.frameCounter > 0 || m.framesReady != 0 || step.eventBudget == 0) return steps;
+        if (m.frameCounter > 0 || m.framesReady != 0 || step.eventBudget == 0 ||
+            m.doubleSpeed != Shift)
+            return steps;
         cpu::loadRegisters(c, m);
-        shift = m.doubleSpeed;
     }
     cpu::storeRegisters(m, c);
     return steps;
@@ -290,7 +295,7 @@ int64_t stepMachineUntilFrame(Machine& m) {
     while (m.frameCounter <= 0 && m.framesReady == 0) {
         // A watch sees the registers in the machine: no run for it.
         if (step.eventBudget > 0 && m.watchHook == nullptr && !fetchesFromRegisters(m.regPC))
-            steps += instructionRun(m);
+            steps += m.doubleSpeed ? instructionRun<1>(m) : instructionRun<0>(m);
         else
             steps += deadlineStep(m);
     }

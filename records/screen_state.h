@@ -72,6 +72,17 @@ struct ScreenState {
         alignas(16) uint8_t lanes[8][16] = {};
     };
     ReadyPalettes readyBg, readyObj;
+    // The sprites of every line (OAM indexes of the entries that draw there,
+    // in OAM order), found from OAM's Y and X bytes and the sprite height
+    // and kept while those stay the same.
+    struct LineSprites {
+        alignas(16) uint8_t oam[160] = {};  // OAM as last seen (Y and X bytes count)
+        bool tall = false;
+        bool built = false;  // false: OAM changed on the last line seen; no lists yet
+        uint8_t count[144] = {};
+        uint8_t index[144][40] = {};
+    };
+    LineSprites lineSprites;
 
     // User layer switches: bit 0 background, bit 1 window, bit 2 sprites.
     int layerEnable = 7;

@@ -62,6 +62,15 @@ inline void shadePixels32(__m128i lanes, __m128i shades, __m128i& low, __m128i& 
 #endif
 
 #if defined(__SSE2__)
+// The four output pixels of a palette, one a lane (16-bit pixels fill the
+// low half), for the byte shuffle.
+template <class Pixel>
+__m128i paletteLanes(const Pixel* lut, const uint16_t* colours) {
+    alignas(16) Pixel pixels[16 / sizeof(Pixel)] = {};
+    for (int n = 0; n < 4; ++n) pixels[n] = lut[colours[n]];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
 // The eight palettes of `words` (the Color background or sprite palette
 // words) as output pixels, one palette a lane row for the byte shuffle; made
 // again only when the words or the colour table changed since `ready` was
@@ -100,5 +109,18 @@ struct LineTarget {
 // `fast` finds the sprites on the line sixteen OAM bytes at a time and
 // visits only the opaque pixels of a row.
 void drawSprites(Machine& machine, const LineTarget& target, bool fast);
+
+// The sprites that line LY draws, in OAM order (before the limit of ten),
+// from the lists kept in ScreenState::lineSprites; `known` false when OAM's
+// positions changed since the previous line (the line then scans OAM).
+struct LineSpriteList {
+    const uint8_t* index;
+    int count;
+    bool known;
+};
+LineSpriteList findLineSprites(Machine& machine);
+
+// drawSprites(fast) for the direct target with the line's list.
+void drawSpritesDirect(Machine& machine, const LineTarget& target, LineSpriteList list);
 
 }  // namespace velnor

@@ -121,15 +121,6 @@ struct PlainOut {
 };
 
 #if defined(__SSE2__)
-// The four output pixels of a palette, one a lane (16-bit pixels fill the
-// low half), for the byte shuffle.
-template <class Pixel>
-__m128i paletteLanes(const Pixel* lut, const uint16_t* colours) {
-    alignas(16) Pixel pixels[16 / sizeof(Pixel)] = {};
-    for (int n = 0; n < 4; ++n) pixels[n] = lut[colours[n]];
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
-}
-
 // Eight output pixels of a whole tile row from its shade numbers (one a
 // byte), and their owner codes when the line has sprites that ask for them.
 template <class Pixel>
@@ -509,10 +500,14 @@ void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target)
     DirectOut<Pixel> out{row, lut};
     ScreenState& s = m.shared->screen;
     if (m.cgbMode && isColorGame(m)) out.colorLanes = readyPalettes(s, s.readyBg, m.bgPaletteRam);
+    // The sprites are found first: a line without any needs no owner codes.
+    const bool sprites = spritesShown(m);
+    const LineSpriteList list = sprites ? findLineSprites(m) : LineSpriteList{nullptr, 0, true};
+    out.owners = !list.known || list.count > 0;
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
     m.lineSpriteCount = 0;
-    if (spritesShown(m)) drawSprites(m, target, true);
+    if (sprites) drawSpritesDirect(m, target, list);
 }
 
 // The direct target needs the byte shuffle of SSSE3.

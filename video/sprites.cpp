@@ -4,6 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
+#include <cstring>
+
 #include "records/shared.h"
 #include "records/io_register.h"
 #include "records/machine.h"
@@ -75,8 +78,7 @@ void drawSpriteRow(Machine& m, const LineTarget& target, int sprite, int row);
 // nothing drawn, when a monochrome sprite meets another sprite's pixel: the
 // X positions decide there, pixel by pixel.
 bool drawWholeRow(uint16_t* owners, const LineTarget& target, int left, int sprite,
-                  unsigned visible, uint64_t shades, const uint32_t pixels[4],
-                  const SpritePriority& rule) {
+                  unsigned visible, uint64_t shades, __m128i lanes, const SpritePriority& rule) {
     const __m128i owner = _mm_loadu_si128(reinterpret_cast<const __m128i*>(owners));
     const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
     const __m128i opaque =
@@ -93,8 +95,6 @@ bool drawWholeRow(uint16_t* owners, const LineTarget& target, int left, int spri
         return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old));
     };
     if (target.out32) {
-        const __m128i lanes = _mm_setr_epi32(static_cast<int>(pixels[0]), static_cast<int>(pixels[1]),
-                                             static_cast<int>(pixels[2]), static_cast<int>(pixels[3]));
         __m128i low, high;
         shadePixels32(lanes, shadeBytes, low, high);
         __m128i* out = reinterpret_cast<__m128i*>(target.out32 + left);
@@ -102,9 +102,6 @@ bool drawWholeRow(uint16_t* owners, const LineTarget& target, int left, int spri
         _mm_storeu_si128(out + 1,
                          blend(_mm_unpackhi_epi16(draw, draw), high, _mm_loadu_si128(out + 1)));
     } else {
-        const __m128i lanes = _mm_setr_epi16(
-            static_cast<short>(pixels[0]), static_cast<short>(pixels[1]),
-            static_cast<short>(pixels[2]), static_cast<short>(pixels[3]), 0, 0, 0, 0);
         __m128i* out = reinterpret_cast<__m128i*>(target.out16 + left);
         _mm_storeu_si128(out, blend(draw, shadePixels16(lanes, shadeBytes), _mm_loadu_si128(out)));
     }
@@ -264,8 +261,15 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
 #if defined(__SSE2__)
     if (!sgb && !target.colours && left >= 0 && left <= 152) {
         // The shade tables put bit 7 first.
+        const __m128i lanes =
+            target.out32
+                ? _mm_setr_epi32(static_cast<int>(pixels[0]), static_cast<int>(pixels[1]),
+                                 static_cast<int>(pixels[2]), static_cast<int>(pixels[3]))
+                : _mm_setr_epi16(static_cast<short>(pixels[0]), static_cast<short>(pixels[1]),
+                                 static_cast<short>(pixels[2]), static_cast<short>(pixels[3]), 0,
+                                 0, 0, 0);
         if (drawWholeRow(s.lineOwner + left, target, left, sprite, visible,
-                         kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]], pixels, rule))
+                         kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]], lanes, rule))
             return;
     }
 #endif
@@ -287,5 +291,149 @@ void drawSpriteRowFast(Machine& m, const LineTarget& target, int sprite, int row
 }
 
 }  // namespace
+
+LineSpriteList findLineSprites(Machine& m) {
+    ScreenState::LineSprites& kept = m.shared->screen.lineSprites;
+    const uint8_t* oam = m.memory + 0xFE00;
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
+    const int ly = m.memory[LY];
+#if defined(__SSE2__)
+    // Only the Y and X bytes of the entries decide which sprites a line has.
+    const __m128i positions = _mm_set1_epi32(0x0000FFFF);
+    __m128i moved = _mm_setzero_si128();
+#pragma GCC unroll 10
+    for (int c = 0; c < 10; ++c)
+        moved = _mm_or_si128(
+            moved, _mm_and_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam) + c),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kept.oam) + c)),
+                                 positions));
+    const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) == 0xFFFF;
+#else
+    bool same = true;
+    for (int i = 0; i < 160; i += 4) same = same && oam[i] == kept.oam[i] && oam[i + 1] == kept.oam[i + 1];
+#endif
+    if (!same || tall != kept.tall) {
+        // Lists made now might serve this line only: they wait until OAM
+        // holds still for a line.
+        std::memcpy(kept.oam, oam, 160);
+        kept.tall = tall;
+        kept.built = false;
+        return {nullptr, 0, false};
+    }
+    if (!kept.built) {
+        // Each drawable entry into the lists of the lines it covers; entries
+        // at X 0 or above 167, or Y 0 or above 159, never draw nor count
+        // towards the limit.
+        std::memset(kept.count, 0, sizeof kept.count);
+        const int height = tall ? 16 : 8;
+        for (int i = 0; i < 40; ++i) {
+            const int y = oam[i * 4], x = oam[i * 4 + 1];
+            if (x < 1 || x > 167 || y < 1 || y > 159) continue;
+            const int top = y - 16;
+            for (int line = std::max(top, 0); line < std::min(top + height, 144); ++line)
+                kept.index[line][kept.count[line]++] = static_cast<uint8_t>(i);
+        }
+        kept.built = true;
+    }
+    return {kept.index[ly], kept.count[ly], true};
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// What every sprite row of a line shares, looked up once for the line.
+struct SpriteLine {
+    const uint8_t* oam;
+    const uint8_t* tiles[2];  // tile data for attribute bit 3 clear and set
+    int tileMask;             // 8x16 sprites ignore bit 0 of the tile number
+    int lastRow;              // 7 or 15: the vertical flip
+    bool cgb;
+    bool priorities;          // see SpritePriority
+    bool colorGame;           // Color palettes by attribute bits 0-2, else by bit 4
+    const __m128i* palettes;
+};
+
+// One sprite row: whole on the screen, eight pixels at once; otherwise (the
+// screen's edges, a monochrome sprite meeting another) pixel by pixel.
+void drawRowDirect(Machine& m, const LineTarget& target, const SpriteLine& line, int sprite,
+                   int row) {
+    const uint8_t* entry = line.oam + sprite * 4;
+    const int spriteX = entry[1];
+    const int left = spriteX - 8;
+    if (left < 0 || left > 152) {
+        drawSpriteRowFast(m, target, sprite, row);
+        return;
+    }
+    const int attr = entry[3];
+    const int dataRow = (attr & 0x40) ? line.lastRow - row : row;
+    const uint8_t* data =
+        line.tiles[(attr >> 3) & 1] + (entry[2] & line.tileMask) * 16 + dataRow * 2;
+    const int lo = data[0], hi = data[1];
+    if ((lo | hi) == 0) return;
+    // Bit i of `visible` is the pixel at left + i.
+    const unsigned visible = (attr & 0x20) ? static_cast<unsigned>(lo | hi)
+                                           : bitReverse[lo | hi];
+    const uint64_t shades = (attr & 0x20) ? kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]]
+                                          : kLowPlane[lo] | kHighPlane[hi];
+    const SpritePriority rule{line.priorities, (attr & 0x80) != 0, line.cgb, spriteX};
+    const __m128i lanes = line.palettes[line.colorGame ? attr & 7 : (attr >> 4) & 1];
+    if (!drawWholeRow(m.shared->screen.lineOwner + left, target, left, sprite, visible, shades,
+                      lanes, rule))
+        drawSpriteRowFast(m, target, sprite, row);
+}
+
+}  // namespace
+#endif
+
+void drawSpritesDirect(Machine& m, const LineTarget& target, LineSpriteList list) {
+    const MachineShared& shared = *m.shared;
+#if defined(__SSE2__)
+    if (list.known && list.count == 0) return;
+    const bool cgb = m.cgbMode != 0;
+    if (!list.known || (!cgb && shared.sgb.superGbActive)) {
+        // The Super GB colours follow the cell under each pixel.
+        drawSprites(m, target, true);
+        return;
+    }
+    const bool colorGame = isColorGame(m);
+    const bool tall = (m.memory[LCDC] & 0x04) != 0;
+    ScreenState& s = m.shared->screen;
+    __m128i two[2];
+    const __m128i* palettes = two;
+    if (cgb && colorGame) {
+        palettes = readyPalettes(s, s.readyObj, m.objPaletteRam);
+    } else {
+        // OBP0 and OBP1: their shades pick from the first four sprite
+        // colours, or in compatibility mode from four each.
+        uint16_t colours[2][4];
+        for (int n = 0; n < 4; ++n) {
+            colours[0][n] = m.objPaletteRam[m.obp0Shades[n]];
+            colours[1][n] = m.objPaletteRam[m.obp1Shades[n] + (cgb ? 4 : 0)];
+        }
+        for (int p = 0; p < 2; ++p)
+            two[p] = target.out32 ? paletteLanes(target.lut32, colours[p])
+                                  : paletteLanes(target.lut16, colours[p]);
+    }
+    const uint8_t* bank0 = cgb ? m.vram : m.memory + 0x8000;
+    const SpriteLine line{m.memory + 0xFE00,
+                          {bank0, (cgb && colorGame) ? m.vram + 0x2000 : bank0},
+                          tall ? 0xFE : 0xFF,
+                          tall ? 15 : 7,
+                          cgb,
+                          !(cgb && colorGame && !(m.memory[LCDC] & 1)),
+                          cgb && colorGame,
+                          palettes};
+    const int ly = m.memory[LY];
+    const int count = shared.settings.spriteLimit ? std::min(list.count, 10) : list.count;
+    for (int k = 0; k < count; ++k) {
+        const int i = list.index[k];
+        drawRowDirect(m, target, line, i, ly - line.oam[i * 4] + 16);
+    }
+    m.lineSpriteCount = count;
+#else
+    (void)list;
+    drawSprites(m, target, true);
+#endif
+}
 
 }  // namespace velnor

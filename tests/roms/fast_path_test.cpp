@@ -602,6 +602,20 @@ std::vector<ProgramCase> programCases() {
          kRecordingHandlers, 240, false, false},
         {"InterruptsChangedWhileRunningAcrossSpeedSwitches", true,
          interruptsChangedWhileRunning(true), kRecordingHandlers, 240, false, false},
+        // Code fetched from the registers: LD A,n at 0xFF03 takes DIV as
+        // its operand and TIMA (the timer stopped) holds a RET, after a
+        // wait of 1-16 loops; the fetched DIV values go to work RAM.
+        {"CodeFetchedFromTheRegisters", false,
+         loop({{0xAF, 0xE0, 0x07,          // TAC := 0
+                0x3E, 0xC9, 0xE0, 0x05,    // TIMA := RET
+                0x3E, 0x3E, 0xE0, 0x03,    // (0xFF03) := LD A,n
+                0x21, 0x00, 0xC0}},        // LD HL,0xC000
+              {{0x04,                      // INC B
+                0xCD, 0x03, 0xFF,          // CALL 0xFF03
+                0x22, 0xCB, 0xAC,          // LD (HL+),A; RES 5,H
+                0x78, 0xE6, 0x0F, 0x3C, 0x5F,  // E := (B & 15) + 1
+                0x1D, 0x20, 0xFD}}),       // DEC E; JR NZ: the wait
+         {}, 60, false, false},
         {"RegistersOverwrittenWhileSoundRuns", false,
          loop({kSoundOn,
                {0x3E, 0x04, 0xE0, 0x07,   // TAC := 4

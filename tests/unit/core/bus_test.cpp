@@ -117,7 +117,8 @@ TEST(Bus, FetchAppliesCheatsThenRomXor) {
 
 // The pages a running frame reads straight from the page table leave out
 // every page where a code, the XOR, a controller hook or a watch must
-// answer, and every direct read gives what the checked read gives.
+// answer (and page 15 for fetches, which a run of instructions checks for
+// the registers), and every direct read gives what the checked read gives.
 TEST(Bus, DirectPagesReadAsTheCheckedPathDoes) {
     struct Case {
         const char* name;
@@ -128,13 +129,13 @@ TEST(Bus, DirectPagesReadAsTheCheckedPathDoes) {
         uint16_t fetch, read;
     };
     const Case cases[] = {
-        {"nothing to check", 0, 0, 0, MapperKind::None, false, 0xFFFF, 0x7FFF},
-        {"code in the switchable bank", 0x4123, 0, 0, MapperKind::None, false, 0xFFEF, 0x7FEF},
-        {"listed code in work RAM", 0, 0xC000, 0, MapperKind::None, false, 0xEFFF, 0x6FFF},
-        {"ROM XOR", 0, 0, 0x0F, MapperKind::None, false, 0xFF0F, 0x7FFF},
-        {"ROM window hook", 0, 0, 0, MapperKind::Sintax, false, 0xFFFF, 0x7F00},
-        {"RAM window hook", 0, 0, 0, MapperKind::Mbc3, false, 0xFFFF, 0x73FF},
-        {"watch", 0x4123, 0, 0x0F, MapperKind::None, true, 0xFF0F, 0x0000},
+        {"nothing to check", 0, 0, 0, MapperKind::None, false, 0x7FFF, 0x7FFF},
+        {"code in the switchable bank", 0x4123, 0, 0, MapperKind::None, false, 0x7FEF, 0x7FEF},
+        {"listed code in work RAM", 0, 0xC000, 0, MapperKind::None, false, 0x6FFF, 0x6FFF},
+        {"ROM XOR", 0, 0, 0x0F, MapperKind::None, false, 0x7F0F, 0x7FFF},
+        {"ROM window hook", 0, 0, 0, MapperKind::Sintax, false, 0x7FFF, 0x7F00},
+        {"RAM window hook", 0, 0, 0, MapperKind::Mbc3, false, 0x7FFF, 0x73FF},
+        {"watch", 0x4123, 0, 0x0F, MapperKind::None, true, 0x7F0F, 0x0000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,6 +36,7 @@ TEST(Renderer, FineScrollAndMapWrap) {
     map[0] = 2;
     map[1] = 3;
     r.reg(SCX) = 31 * 8 + 5;  // SCX: column 31, fine scroll 5
+    r.emptySpriteOn(0);
     r.line(0);
     // Column 31 gives 3 pixels, then the map wraps to column 0.
     EXPECT_EQ(shades(r, 0, 0, 12), (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3}));
@@ -71,6 +72,7 @@ TEST(Renderer, WindowStartColumn) {
         r.vram()[0x1C01] = 2;
         r.reg(WY) = 0;
         r.reg(WX) = static_cast<uint8_t>(c.wx);
+        r.emptySpriteOn(0);
         r.line(0);
         SCOPED_TRACE(c.wx);
         if (c.firstWindowX < 0) {
@@ -411,10 +413,12 @@ TEST(Renderer, DirectPixelsMatchTheLineBuffer) {
             for (int y = 0; y < 144; ++y) {
                 direct.line(y);
                 plain.line(y);
+                // The owner codes matter only to the sprites of the line.
+                const bool owners = plain.m->lineSpriteCount > 0;
                 int differing = 0;
                 for (int x = 0; x < 160; ++x)
                     differing += direct.pixel(x, y) != plain.pixel(x, y) ||
-                                 direct.owner(x) != plain.owner(x);
+                                 (owners && direct.owner(x) != plain.owner(x));
                 ASSERT_EQ(differing, 0) << "line " << y;
                 ASSERT_EQ(direct.m->lineSpriteCount, plain.m->lineSpriteCount) << "line " << y;
                 ASSERT_EQ(direct.m->windowLineMarker, plain.m->windowLineMarker) << "line " << y;

@@ -72,6 +72,9 @@ struct VideoRig {
         o[2] = static_cast<uint8_t>(tile);
         o[3] = static_cast<uint8_t>(attr);
     }
+    // A sprite on line ly whose tile (0, left empty) shows nothing: the
+    // direct drawing makes the owner codes only for lines with sprites.
+    void emptySpriteOn(int ly) { sprite(39, ly + 16, 100, 0); }
     void line(int ly) {
         reg(LY) = static_cast<uint8_t>(ly);
         drawLine(*m);
