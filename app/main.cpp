@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
     // Before anything else: a signal from here on closes the program the
     // way its window does.
     velnor::installStopSignals();
+    // The rewind ring takes a state of most of a megabyte a few times a
+    // second; glibc would hand such blocks back to the kernel when freed
+    // and take every page again, faulting, for the next. Kept in the heap
+    // they cost nothing to take again.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setDesktopFileName(QStringLiteral("velnor"));

@@ -7,6 +7,7 @@
 # CPU time used.
 #   --reduce-cpu     with "Reduce CPU Usage" on
 #   --sound-off      with "Sound On" off (no waiting on the sound device)
+#   --rewind-off     with Options > Rewind off (no states kept)
 #   --rom FILE       run FILE instead of the demo ROM
 #   --press-b SECS   press B every SECS seconds (the demo then adds one to
 #                    its battery RAM counter: the game saves repeatedly)
@@ -17,12 +18,13 @@
 set -euo pipefail
 build=${1:-build} seconds=${2:-20}
 shift 2 || true
-rom=$build/demo/demo.gb press=0 config=() fast=
+rom=$build/demo/demo.gb press=0 config=() fast= options=()
 while [ $# -gt 0 ]; do
   case $1 in
     --rom) rom=$2; shift 2 ;;
     --press-b) press=$2; shift 2 ;;
     --fast-forward) fast=$2; shift 2 ;;
+    --rewind-off) options+=("rewind=0"); shift ;;
     --reduce-cpu|--sound-off) config+=("$1"); shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -76,8 +78,12 @@ if [ ${#config[@]} -gt 0 ]; then
 fi
 if [ "$press" != 0 ]; then echo "B pressed every $press s"; fi
 skip=1000000000
+if [ -n "$fast" ]; then options+=("fast-forward-speed=$fast"); fi
+if [ ${#options[@]} -gt 0 ]; then
+  printf '%s\n' "${options[@]}" >"$work/velnor-options.cfg"
+  echo "options file: ${options[*]}"
+fi
 if [ -n "$fast" ]; then
-  printf 'fast-forward-speed=%s\n' "$fast" >"$work/velnor-options.cfg"
   echo "fast forward ${fast}x (Tab)"
   skip=2000000000
 fi

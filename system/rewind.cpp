@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "system/snapshot.h"
@@ -31,6 +33,25 @@ bool getCount(const std::vector<uint8_t>& in, size_t& at, size_t& n) {
 
 uint8_t baseByte(const std::vector<uint8_t>& base, size_t i) { return base.empty() ? 0 : base[i]; }
 
+// The first index from i on where the state and the base (zeros when there
+// is none) differ, or n. Eight bytes at a time: a state is mostly equal to
+// its key, and a byte loop over it was most of a state's packing time.
+size_t firstDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base, size_t i) {
+    const size_t n = state.size();
+    const uint8_t* a = state.data();
+    const uint8_t* b = base.empty() ? nullptr : base.data();
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y = 0;
+            std::memcpy(&x, a + i, 8);
+            if (b) std::memcpy(&y, b + i, 8);
+            if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < n && a[i] == (b ? b[i] : 0)) ++i;
+    return i;
+}
+
 // Pairs of (bytes equal to the base, bytes that differ followed by their
 // XOR): a state a few frames on from its key is mostly the first kind.
 std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
@@ -38,23 +59,26 @@ std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vect
     out.reserve(state.size() / 8);
     const size_t n = state.size();
     size_t i = 0;
+    size_t found = firstDifference(state, base, 0);  // the first difference from i on
     while (i < n) {
-        size_t same = i;
-        if (base.empty())
-            while (same < n && state[same] == 0) ++same;
-        else
-            while (same < n && state[same] == base[same]) ++same;
+        const size_t same = found;
+        // A difference run ends at four equal bytes in a row: after its
+        // last differing byte, the next one is five or more bytes on.
         size_t differ = same;
-        // A difference run ends at four equal bytes in a row.
-        while (differ < n) {
-            size_t k = differ;
-            while (k < n && k < differ + 4 && state[k] == baseByte(base, k)) ++k;
-            if (k == differ + 4 || k == n) break;
-            differ = k + 1;
+        if (same < n) {
+            size_t last = same;
+            for (;;) {
+                found = firstDifference(state, base, last + 1);
+                if (found == n || found - last >= 5) break;
+                last = found;
+            }
+            differ = last + 1;
         }
         putCount(out, same - i);
         putCount(out, differ - same);
-        for (size_t k = same; k < differ; ++k) out.push_back(state[k] ^ baseByte(base, k));
+        const size_t at = out.size();
+        out.resize(at + (differ - same));
+        for (size_t k = same; k < differ; ++k) out[at + k - same] = state[k] ^ baseByte(base, k);
         i = differ;
     }
     return out;

@@ -152,9 +152,8 @@ struct DirectOut {
     // The eight Color background palettes already converted (Color games).
     const __m128i* colorLanes = nullptr;
     // False when no sprite is on the line: the owner codes would not be read.
-    bool owners = true;
+    bool withOwners = true;
     const uint16_t* colours = nullptr;
-    alignas(16) Pixel pixels[16 / sizeof(Pixel)] = {};
     __m128i lanes = _mm_setzero_si128();
 
     void begin() { colours = nullptr; }
@@ -162,10 +161,20 @@ struct DirectOut {
         if (colours == c) return;
         colours = c;
         lanes = paletteLanes(lut, c);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pixels), lanes);
+    }
+    // Color games: palette p of the eight kept converted.
+    void useColor(int p) {
+        colours = nullptr;
+        lanes = colorLanes[p];
     }
     void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
-        if (row.count != 8) {
+        // A cut tile still writes all eight pixels when they fit in the
+        // line: the ones past its count are drawn over by the next tile of
+        // the run, or by the window, which covers every column from the
+        // background's end to the end of the line.
+        if (row.count != 8 && x > 152) {
+            alignas(16) Pixel pixels[16 / sizeof(Pixel)];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pixels), lanes);
             for (int i = 0; i < row.count; ++i, row.shades >>= 8) {
                 const int n = static_cast<int>(row.shades & 3);
                 owners[x + i] = static_cast<uint16_t>(ownerBase + n);
@@ -174,7 +183,7 @@ struct DirectOut {
             return;
         }
         putWholeTile(owners + x, line + x, row.shades, lanes,
-                     _mm_set1_epi16(static_cast<short>(ownerBase)), true);
+                     _mm_set1_epi16(static_cast<short>(ownerBase)), withOwners);
     }
     void put(int x, uint16_t colour) { line[x] = lut[colour]; }
     void fill(uint16_t colour) {
@@ -227,14 +236,17 @@ template <bool withOwners, class Pixel>
 TilePos monoWholeTiles(const uint8_t* map, const uint8_t* rows, int flip, TilePos at, int end,
                        uint16_t* owners, Pixel* line, __m128i lanes, int ownerBase) {
     const __m128i base = _mm_set1_epi16(static_cast<short>(ownerBase));
-    int x = at.x, column = at.column;
+    // Unsigned indexes: no sign extension per tile.
+    size_t column = static_cast<size_t>(at.column);
+    const size_t tileFlip = static_cast<size_t>(flip);
+    int x = at.x;
     for (; x <= end - 8; x += 8) {
-        const uint8_t* row = rows + (map[column] ^ flip) * 16;
+        const uint8_t* row = rows + ((map[column] ^ tileFlip) << 4);
         putWholeTile(owners + x, line + x, kLowPlane[row[0]] | kHighPlane[row[1]], lanes, base,
                      withOwners);
         column = (column + 1) & 31;
     }
-    return {x, column};
+    return {x, static_cast<int>(column)};
 }
 
 // The same for Color-mode tiles: `palettes` holds the eight converted
@@ -252,17 +264,19 @@ TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* 
     const __m128i ownerOf[2] = {
         _mm_set1_epi16(static_cast<short>(ownerBase)),
         _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : ownerBase))};
-    int x = at.x, column = at.column;
+    size_t column = static_cast<size_t>(at.column);
+    const size_t tileFlip = static_cast<size_t>(flip), mask = static_cast<size_t>(paletteMask);
+    int x = at.x;
     for (; x <= end - 8; x += 8) {
-        const unsigned attr = attrs[column];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + (map[column] ^ flip) * 16;
+        const size_t attr = attrs[column];
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[column] ^ tileFlip) << 4);
         // Bit 5 (horizontal flip) picks the reversed half of the plane table.
         const uint64_t* planes = kPlanes.data() + (attr & 0x20) * 16;
         putWholeTile(owners + x, line + x, planes[row[0]] | planes[256 + row[1]],
-                     palettes[attr & paletteMask], ownerOf[attr >> 7], withOwners);
+                     palettes[attr & mask], ownerOf[attr >> 7], withOwners);
         column = (column + 1) & 31;
     }
-    return {x, column};
+    return {x, static_cast<int>(column)};
 }
 #endif
 
@@ -313,7 +327,7 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             const TilePos at{x, run.column};
             const uint8_t* map = vram + run.rowBase;
             const TilePos next =
-                out.owners ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
+                out.withOwners ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
                                                   out.lanes, run.ownerBase)
                            : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
                                                    out.lanes, run.ownerBase);
@@ -359,6 +373,12 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            if (colorGame) out.useColor(attr & 7);
+            else out.use(compat);
+        } else
+#endif
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = tilePixels(lo, hi, mask, x, run.end, whole);
         out.emit(owners, x, pixels, ownerBase);
@@ -373,7 +393,7 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         const int mask = colorGame ? 7 : 0;
         const TilePos at{x, run.column};
         const TilePos next =
-            out.owners
+            out.withOwners
                 ? colorWholeTiles<priorityAllowed, true>(vram, run.rowBase, rows, flip, at, run.end,
                                                          owners, out.line, palettes, mask,
                                                          run.ownerBase)
@@ -382,7 +402,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
                                                           mask, run.ownerBase);
         x = next.x;
         run.column = next.column;
-        out.colours = nullptr;  // the last tile converts its own palette
     }
 #endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
@@ -503,7 +522,7 @@ void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target)
     // The sprites are found first: a line without any needs no owner codes.
     const bool sprites = spritesShown(m);
     const LineSpriteList list = sprites ? findLineSprites(m) : LineSpriteList{nullptr, 0, true};
-    out.owners = !list.known || list.count > 0;
+    out.withOwners = !list.known || list.count > 0;
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
     m.lineSpriteCount = 0;

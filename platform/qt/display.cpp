@@ -103,7 +103,12 @@ void drawThroughMap(QImage& target, const StretchMap& map, const uint32_t* src, 
 // they are divided by `scale`: the columns and rows of the picture the
 // source repeats.
 StretchMap learnStretch(QSize picture, QSize source, QRect dest, int scale) {
-    StretchMap map{picture, source, scale, dest, dest & QRect(QPoint(0, 0), picture), {}, {}, false};
+    StretchMap map;
+    map.picture = picture;
+    map.source = source;
+    map.scale = scale;
+    map.dest = dest;
+    map.shown = dest & QRect(QPoint(0, 0), picture);
     if (source.width() >= 4096 || source.height() >= 4096 || map.shown.isEmpty()) return map;
     QImage probe(source, QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
@@ -131,9 +136,9 @@ StretchMap learnStretch(QSize picture, QSize source, QRect dest, int scale) {
 
 constexpr size_t kStretchMapsKept = 4;
 
-const StretchMap& stretchMapFor(DisplayWidget& w, int width, int height, int scale, QRect dest) {
+StretchMap& stretchMapFor(DisplayWidget& w, int width, int height, int scale, QRect dest) {
     const QSize source(width * scale, height * scale);
-    for (const StretchMap& m : w.stretchMaps)
+    for (StretchMap& m : w.stretchMaps)
         if (m.picture == w.picture.size() && m.source == source && m.scale == scale && m.dest == dest) return m;
     if (w.stretchMaps.size() >= kStretchMapsKept) w.stretchMaps.erase(w.stretchMaps.begin());
     w.stretchMaps.push_back(learnStretch(w.picture.size(), source, dest, scale));
@@ -145,9 +150,16 @@ bool blitPicture(void* c, const void* pixels, int width, int height, int scale, 
     if (w.format != QImage::Format_RGB32 || scale < 1) return false;
     if (w.size().isEmpty()) return true;  // nowhere to show it yet
     ensurePicture(w);
-    const StretchMap& map = stretchMapFor(w, width, height, scale, qRect(dest));
+    StretchMap& map = stretchMapFor(w, width, height, scale, qRect(dest));
     if (!map.usable) return map.shown.isEmpty();  // an empty stretch shows nothing either way
-    drawThroughMap(w.picture, map, static_cast<const uint32_t*>(pixels), width);
+    const auto* src = static_cast<const uint32_t*>(pixels);
+    const size_t count = static_cast<size_t>(width) * height;
+    if (map.drawnInto == w.picture.cacheKey() && map.drawn.size() == count &&
+        std::equal(src, src + count, map.drawn.begin()))
+        return true;  // on screen already
+    drawThroughMap(w.picture, map, src, width);
+    map.drawn.assign(src, src + count);
+    map.drawnInto = w.picture.cacheKey();
     w.update(qRect(dest));
     return true;
 }

@@ -29,6 +29,11 @@ struct StretchMap {
     QRect dest, shown;
     std::vector<int> cols, rows;
     bool usable = false;  // Qt's stretch was not one column and one row map
+    // The picture last drawn through the map, and the window picture's
+    // QImage::cacheKey right after: the same picture again onto an image
+    // nobody has touched since need not be drawn or shown again.
+    std::vector<uint32_t> drawn;
+    qint64 drawnInto = 0;
 };
 
 class DisplayWidget : public QWidget {

@@ -59,10 +59,13 @@ TEST(DisplayStretch, PictureDrawnFromTheFrameIsTheFilteredSurfaceStretched) {
             ASSERT_EQ(d.blit(d.context, surface, g.dest), BlitResult::Shown);
             const QImage byQt = widget.picture.copy();
             widget.picture.fill(Qt::black);
-            // Twice: the second draw goes through the map kept from the first.
-            for (int i = 0; i < 2; ++i) {
+            // Again through the map kept from the first time, onto a picture
+            // drawn over since (the same frame is not skipped then), and the
+            // same frame once more (on screen already).
+            for (int i = 0; i < 3; ++i) {
+                if (i == 1) widget.picture.fill(Qt::black);
                 ASSERT_TRUE(d.blitPicture(d.context, frame.data(), 160, 144, scale, g.dest));
-                EXPECT_TRUE(samePixels(widget.picture, byQt));
+                EXPECT_TRUE(samePixels(widget.picture, byQt)) << i;
             }
         }
     }

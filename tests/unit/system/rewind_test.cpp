@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <utility>
+
+#include <zlib.h>
 
 #include "system/rewind.h"
 #include "system/run_frame.h"
@@ -40,6 +43,59 @@ TEST(RewindPacking, RoundTripsAgainstAKeyOrZerosAndRefusesDamage) {
         EXPECT_FALSE(unpackDifference(cut, static_cast<uint32_t>(state.size()), b, back));
         if (!againstKey) {
             EXPECT_FALSE(unpackDifference(packed, static_cast<uint32_t>(state.size() - 1), b, back));
+        }
+    }
+}
+
+// The runs as a byte-by-byte scan makes them, compressed as the ring does:
+// the word-at-a-time scan must give these very bytes.
+std::vector<uint8_t> packedByBytes(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
+    auto at = [&](size_t k) -> uint8_t { return base.empty() ? 0 : base[k]; };
+    auto count = [](std::vector<uint8_t>& out, size_t v) {
+        for (; v >= 0x80; v >>= 7) out.push_back(static_cast<uint8_t>(v | 0x80));
+        out.push_back(static_cast<uint8_t>(v));
+    };
+    std::vector<uint8_t> runs;
+    const size_t n = state.size();
+    for (size_t i = 0; i < n;) {
+        size_t same = i;
+        while (same < n && state[same] == at(same)) ++same;
+        size_t differ = same;
+        while (differ < n) {
+            size_t k = differ;
+            while (k < n && k < differ + 4 && state[k] == at(k)) ++k;
+            if (k == differ + 4 || k == n) break;
+            differ = k + 1;
+        }
+        count(runs, same - i);
+        count(runs, differ - same);
+        for (size_t k = same; k < differ; ++k) runs.push_back(state[k] ^ at(k));
+        i = differ;
+    }
+    uLongf size = compressBound(static_cast<uLong>(runs.size()));
+    std::vector<uint8_t> out(size);
+    compress2(out.data(), &size, runs.data(), static_cast<uLong>(runs.size()), 1);
+    out.resize(size);
+    return out;
+}
+
+// Differences at every offset within a word, at both ends, one byte long
+// and longer; sizes that do and do not end on a whole word.
+TEST(RewindPacking, WordScanPacksTheBytesAByteScanPacks) {
+    std::mt19937 random(11);
+    const std::vector<uint8_t> zeros;
+    for (size_t size : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{4099}, size_t{65536}}) {
+        std::vector<uint8_t> key(size);
+        for (auto& b : key) b = static_cast<uint8_t>(random() % 3 == 0 ? random() : 0);
+        for (int changes : {0, 1, 5, 200}) {
+            std::vector<uint8_t> state = key;
+            for (int c = 0; c < changes; ++c) {
+                const size_t at = random() % size;
+                for (size_t k = at; k < std::min(size, at + 1 + random() % 6); ++k) state[k] ^= 0x81;
+            }
+            if (changes == 5) state[0] ^= 1, state.back() ^= 2;
+            for (const std::vector<uint8_t>* base : {&std::as_const(key), &zeros})
+                ASSERT_EQ(packDifference(state, *base), packedByBytes(state, *base)) << size << " " << changes;
         }
     }
 }
