@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/halted_steps.h"
+#include "core/lcd_modes.h"
 #include "records/io_register.h"
 #include "sound/sound.h"
 
@@ -33,10 +34,20 @@ bool serialCounting(const Machine& m) {
 
 int32_t eventBudget(const Machine& m) {
     const MachineShared& shared = *m.shared;
-    if (!m.lcdEnabled || shared.secondMachineActive || serialCounting(m)) return 0;
+    if (shared.secondMachineActive || serialCounting(m)) return 0;
     if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) return 0;
     if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < kLongestStep) return 0;
-    int64_t budget = std::min<int64_t>(m.lcdClock, kMaxBudget);
+    int64_t budget;
+    if (m.lcdEnabled) {
+        budget = std::min<int64_t>(m.lcdClock, kMaxBudget);
+    } else {
+        // With the LCD off the frame's end is the event; the line clock
+        // and the STAT mode bits follow in closed form. The step that
+        // switches it off (an LCDC write, an ordinary step) shows the
+        // frame.
+        if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
+        budget = std::min<int64_t>(m.shared->step.frameClock, kMaxBudget);
+    }
     if (m.timerEnabled) {
         if (m.timerClock <= 0 || m.timerPeriod < kLongestStep) return 0;
         // Increments short of the wrap change only TIMA; the wrap requests
@@ -62,7 +73,8 @@ void catchUpCounters(Machine& m) {
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
     shared.step.frameClock -= lag;
-    m.lcdClock -= lag;
+    if (m.lcdEnabled) m.lcdClock -= lag;
+    else advanceLcdOff(m, lag);
     if (lineDrawingCounting(m)) m.lineRenderDelay -= lag;
     if (m.statIrqDelay != 0) m.statIrqDelay -= lag;
     const int32_t samples = advancePeriodic(m.soundClock, lag, shared.sound.cyclesPerSample);

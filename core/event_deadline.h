@@ -18,9 +18,10 @@
 namespace velnor {
 
 // Clocks (after the speed shift) before the first step on which any
-// counter runs out; 0 when the next step must be an ordinary one (the LCD
-// off, a serial transfer or the Super GB timer running, a counter out of
-// its usual range).
+// counter runs out (with the LCD off: the frame's end); 0 when the next
+// step must be an ordinary one (the first step after the LCD's switch-off,
+// a serial transfer or the Super GB timer running, a counter out of its
+// usual range).
 int32_t eventBudget(const Machine& machine);
 
 // The lag taken by the counters, as that many clocks of ordinary steps.

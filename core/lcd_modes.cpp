@@ -6,6 +6,7 @@
 
 #include "cart/cartridge_info.h"
 #include "core/bus.h"
+#include "core/halted_steps.h"
 #include "core/step.h"
 #include "input/joypad.h"
 #include "records/io_register.h"
@@ -176,6 +177,13 @@ void showLcdOffFrame(Machine& m) {
 }
 
 }  // namespace
+
+void advanceLcdOff(Machine& m, int32_t clocks) {
+    advancePeriodic(m.lcdOffLineClock, clocks, kLineClocks);
+    uint8_t& stat = m.memory[STAT];
+    stat &= 0xFC;
+    if (m.lcdOffLineClock > kLcdOffMode2Until) stat |= 2;
+}
 
 // With the LCD off only frames and the mode-2 part of STAT keep time.
 [[gnu::noinline]] void lcdOffStep(Machine& m) {

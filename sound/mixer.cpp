@@ -106,9 +106,31 @@ bool vectorSides(const Machine& m, MixSide& left, MixSide& right) {
     return true;
 }
 
+// `count` calls of mixOne with the lowpass on; each side's history goes
+// with it when reverse stereo swaps where the sides go out.
+void mixRunLowpass(Machine& m, int count) {
+    SoundState& s = m.sound;
+    const MachineShared& shared = *m.shared;
+    const int heard = s.nr51 & (shared.sound.channelEnableMask * 0x11);
+    LowpassSide left{heard >> 4, s.so1Volume * 60, s.lowpassHistoryLeft};
+    LowpassSide right{heard & 0xF, s.so2Volume * 60, s.lowpassHistoryRight};
+    if (shared.settings.reverseStereo) std::swap(left, right);
+    const int pos = s.channelSamplePos;
+    const int8_t* const channels[4] = {s.channelSamples[0] + pos, s.channelSamples[1] + pos,
+                                       s.channelSamples[2] + pos, s.channelSamples[3] + pos};
+    mixRunLowpassVector(channels, s.outputBlock + s.outputPos, count, left, right,
+                        shared.settings.lowpassFilter, shared.settings.soundVolume);
+    s.outputPos += 2 * count;
+    s.channelSamplePos += count;
+}
+
 // `count` calls of mixOne, the positions moving.
 void mixRun(Machine& m, int count) {
     SoundState& s = m.sound;
+    const Settings& settings = m.shared->settings;
+    const bool inRange = static_cast<unsigned>(settings.soundVolume) <= 4u &&
+                         static_cast<unsigned>(s.so1Volume) <= 7u && static_cast<unsigned>(s.so2Volume) <= 7u;
+    if (inRange && (settings.lowpassFilter == 1 || settings.lowpassFilter == 2)) return mixRunLowpass(m, count);
     MixSide left, right;
     if (!vectorSides(m, left, right)) {
         for (int i = 0; i < count; ++i) {

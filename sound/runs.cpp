@@ -40,6 +40,36 @@ void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSi
     }
 }
 
+namespace {
+
+int filtered(int16_t h[5], int value, int level) {
+    h[4] = h[3];
+    h[3] = h[2];
+    h[2] = h[1];
+    h[1] = h[0];
+    h[0] = static_cast<int16_t>(value);
+    if (level == 2) return (h[4] + h[3] + 2 * h[2] + h[1] + h[0]) / 6;
+    return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
+}
+
+int heardSum(const int8_t* const channels[4], int i, int routing) {
+    int sum = 0;
+    for (int n = 0; n < 4; ++n) sum += channels[n][i] * (routing >> n & 1);
+    return sum;
+}
+
+}  // namespace
+
+void mixRunLowpassPlain(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                        LowpassSide right, int level, int volume) {
+    for (int i = 0; i < count; ++i) {
+        const int l = filtered(left.history, heardSum(channels, i, left.routing) * left.factor, level);
+        const int r = filtered(right.history, heardSum(channels, i, right.routing) * right.factor, level);
+        out[2 * i] = static_cast<int16_t>(std::clamp(l * volume, -32768, 32767));
+        out[2 * i + 1] = static_cast<int16_t>(std::clamp(r * volume, -32768, 32767));
+    }
+}
+
 #ifdef __SSE2__
 
 // Sixteen samples a turn: four lanes of phases, each lane `step` x 4 ahead
@@ -192,7 +222,113 @@ void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixS
     std::memcpy(out + 2 * whole, mixed, sizeof(int16_t) * 2 * static_cast<size_t>(rest));
 }
 
+namespace {
+
+// Up to this many samples of a run go through the lowpass at once.
+constexpr int kLowpassChunk = 256;
+
+// A side's values before the filter, as the history keeps them (the low
+// 16 bits of sum x factor), into x[0..count).
+void sideValues(const int8_t* const channels[4], int count, int routing, int factor, int16_t* x) {
+    const __m128i f = _mm_set1_epi16(static_cast<short>(factor));
+    const __m128i h0 = heard(routing, 0), h1 = heard(routing, 1), h2 = heard(routing, 2), h3 = heard(routing, 3);
+    const int whole = count & ~15;
+    for (int i = 0; i < whole; i += 16) {
+        SideSums sum;
+        auto add = [&](const int8_t* p, __m128i heardHere) {
+            __m128i low, high;
+            widen(p + i, low, high);
+            sum.add(low, high, heardHere);
+        };
+        add(channels[0], h0);
+        add(channels[1], h1);
+        add(channels[2], h2);
+        add(channels[3], h3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), _mm_mullo_epi16(sum.low, f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i + 8), _mm_mullo_epi16(sum.high, f));
+    }
+    for (int i = whole; i < count; ++i) x[i] = static_cast<int16_t>(heardSum(channels, i, routing) * factor);
+}
+
+inline __m128i widenLow(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i widenHigh(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+
+// Four weighted sums divided by 6 or 14, rounded toward zero. The sums
+// stay below 2^19, so a float holds them exactly, and a quotient is never
+// nearer than 1/14 to an integer it is not, far beyond a float's error:
+// the truncated float quotient is the integer one.
+inline __m128i divided(__m128i sum, __m128 divisor) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sum), divisor));
+}
+
+template <int Level>
+inline __m128i weighted(__m128i v0, __m128i v1, __m128i v2, __m128i v3, __m128i v4) {
+    if (Level == 2) return _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(v0, v1), _mm_slli_epi32(v2, 1)), _mm_add_epi32(v3, v4));
+    return _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(v0, _mm_slli_epi32(v1, 1)), _mm_slli_epi32(v2, 3)),
+                         _mm_add_epi32(_mm_slli_epi32(v3, 1), v4));
+}
+
+// One side over up to kLowpassChunk samples: its values after the four of
+// the history (oldest first), the filter over each window of five, the
+// history taken from the last five.
+template <int Level>
+void lowpassSide(const int8_t* const channels[4], int count, LowpassSide side, int volume, int16_t* y) {
+    alignas(16) int16_t b[4 + kLowpassChunk + 8] = {};
+    b[0] = side.history[3];
+    b[1] = side.history[2];
+    b[2] = side.history[1];
+    b[3] = side.history[0];
+    sideValues(channels, count, side.routing, side.factor, b + 4);
+    const __m128 divisor = _mm_set1_ps(Level == 2 ? 6.0f : 14.0f);
+    const __m128i v = _mm_set1_epi16(static_cast<short>(volume));
+    for (int i = 0; i < count; i += 8) {
+        __m128i w[5];
+        for (int k = 0; k < 5; ++k) w[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k));
+        const __m128i low = divided(weighted<Level>(widenLow(w[0]), widenLow(w[1]), widenLow(w[2]), widenLow(w[3]), widenLow(w[4])), divisor);
+        const __m128i high = divided(weighted<Level>(widenHigh(w[0]), widenHigh(w[1]), widenHigh(w[2]), widenHigh(w[3]), widenHigh(w[4])), divisor);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), scaled(_mm_packs_epi32(low, high), v));
+    }
+    for (int k = 0; k < 5; ++k) side.history[k] = b[count + 3 - k];
+}
+
+template <int Level>
+void mixRunLowpassLevel(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                        LowpassSide right, int volume) {
+    for (int start = 0; start < count; start += kLowpassChunk) {
+        const int n = std::min(count - start, kLowpassChunk);
+        const int8_t* const chunk[4] = {channels[0] + start, channels[1] + start, channels[2] + start,
+                                       channels[3] + start};
+        alignas(16) int16_t l[kLowpassChunk + 8], r[kLowpassChunk + 8];
+        lowpassSide<Level>(chunk, n, left, volume, l);
+        lowpassSide<Level>(chunk, n, right, volume, r);
+        int16_t* o = out + 2 * start;
+        const int whole = n & ~7;
+        for (int i = 0; i < whole; i += 8) {
+            const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(l + i));
+            const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(r + i));
+            storeSides(o + 2 * i, a, c);
+        }
+        for (int i = whole; i < n; ++i) {
+            o[2 * i] = l[i];
+            o[2 * i + 1] = r[i];
+        }
+    }
+}
+
+}  // namespace
+
+void mixRunLowpassVector(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                         LowpassSide right, int level, int volume) {
+    if (level == 2) mixRunLowpassLevel<2>(channels, out, count, left, right, volume);
+    else mixRunLowpassLevel<1>(channels, out, count, left, right, volume);
+}
+
 #else
+
+void mixRunLowpassVector(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                         LowpassSide right, int level, int volume) {
+    mixRunLowpassPlain(channels, out, count, left, right, level, volume);
+}
 
 void waveLevelsVector(const uint8_t ram[16], int outputLevel, int8_t levels[32]) {
     waveLevelsPlain(ram, outputLevel, levels);

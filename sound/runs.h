@@ -35,4 +35,18 @@ struct MixSide {
 void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
 void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
 
+// The mixer with the lowpass on (level 1 or 2): each side's value (its sum
+// times `factor`, the side's volume x 60) goes into its history, newest
+// first, as the 16-bit value it keeps; the filtered value, times `volume`
+// (0..4), goes out saturated. The histories move on over the run.
+struct LowpassSide {
+    int routing;
+    int factor;  // 0..420
+    int16_t* history;
+};
+void mixRunLowpassPlain(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                        LowpassSide right, int level, int volume);
+void mixRunLowpassVector(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
+                         LowpassSide right, int level, int volume);
+
 }  // namespace velnor

@@ -367,7 +367,7 @@ std::vector<uint8_t> loop(std::initializer_list<std::vector<uint8_t>> setup,
 const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kTimerAndVblank = {
     {0x40, {RETI}}, {0x50, {RETI}}};
 
-std::vector<uint8_t> countersReadWhileRunning(bool speedSwitch) {
+std::vector<uint8_t> countersReadWhileRunning(bool speedSwitch, bool lcdSwitched = false) {
     std::vector<uint8_t> body = {
         0x04,                                      // INC B
         0x78, 0xE6, 0x03, 0xF6, 0x04, 0xE0, 0x07,  // TAC := 4 | (B & 3)
@@ -381,6 +381,9 @@ std::vector<uint8_t> countersReadWhileRunning(bool speedSwitch) {
         0x7C, 0xE6, 0x1F, 0xF6, 0xC0, 0x67,        // H := 0xC0 | (H & 0x1F)
     };
     if (speedSwitch) body.insert(body.end(), {0x3E, 0x01, 0xE0, 0x4D, 0x10, 0x00});  // KEY1 := 1; STOP
+    if (lcdSwitched)
+        body.insert(body.end(), {0x78, 0xE6, 0x80, 0xF6, 0x11, 0xE0, 0x40,  // LCDC := 0x11 | (B & 0x80)
+                                 0xF0, 0x41, 0xE0, 0x41});  // STAT := STAT: its mode bits kept
     return loop({kSoundOn,
                  {0x21, 0x00, 0xC0,   // LD HL,0xC000
                   0x3E, 0x05, 0xE0, 0xFF,   // IE := vblank + timer
@@ -592,6 +595,11 @@ std::vector<ProgramCase> programCases() {
         // The same in Color mode with a speed switch on every pass.
         {"CountersReadWhileRunningAcrossSpeedSwitches", true, countersReadWhileRunning(true),
          kTimerAndVblank, 240, false, false},
+        // The same with the LCD switched off for 128 passes and on for 128,
+        // the off time's STAT mode bits (from the line clock) read and
+        // written back.
+        {"CountersReadWhileRunningWithTheLcdSwitchedOff", false,
+         countersReadWhileRunning(false, true), kTimerAndVblank, 300, false, false},
         scrambledBankWithCodes(),
         // Sound made in runs while channel 2 keeps running out of length
         // (its NR52 bit falling after a wait of 256-65280 clocks), with the

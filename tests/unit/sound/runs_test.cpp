@@ -365,6 +365,41 @@ TEST(SoundRunKernels, VectorLoopsGiveThePlainLoopsBytes) {
         mixRunVector(channels, vector, count, left, right);
         ASSERT_EQ(std::memcmp(plain, vector, sizeof(int16_t) * 2 * static_cast<size_t>(count)), 0) << round;
     }
+    // The vector lowpass divides in floats: over every sum its weights can
+    // make of 16-bit values, the truncated quotient is the integer one.
+    for (int sum = -14 * 32768; sum <= 14 * 32767; ++sum) {
+        ASSERT_EQ(static_cast<int>(static_cast<float>(sum) / 14.0f), sum / 14) << sum;
+        ASSERT_EQ(static_cast<int>(static_cast<float>(sum) / 6.0f), sum / 6) << sum;
+    }
+    // The lowpass over runs longer than its chunk too, with histories of
+    // any 16-bit values and sums whose products wrap in 16 bits.
+    for (int round = 0; round < 600; ++round) {
+        const int count = static_cast<int>(rng() % (round % 4 == 0 ? 700 : 40));
+        std::vector<int8_t> samples[4];
+        for (auto& channel : samples) {
+            channel.resize(static_cast<size_t>(count) + 1);
+            for (int8_t& s : channel) s = static_cast<int8_t>(rng() % 4 == 0 ? rng() : rng() % 31 - 15);
+        }
+        const int8_t* const channels[4] = {samples[0].data(), samples[1].data(), samples[2].data(),
+                                           samples[3].data()};
+        int16_t history[2][2][5];
+        for (auto& h : history[0])
+            for (int16_t& v : h) v = static_cast<int16_t>(rng());
+        std::memcpy(history[1], history[0], sizeof history[0]);
+        const int level = 1 + static_cast<int>(rng() % 2), volume = static_cast<int>(rng() % 5);
+        const int leftRouting = static_cast<int>(rng() % 16), rightRouting = static_cast<int>(rng() % 16);
+        const int leftFactor = static_cast<int>(rng() % 8) * 60, rightFactor = static_cast<int>(rng() % 8) * 60;
+        std::vector<int16_t> out[2];
+        for (int way = 0; way < 2; ++way) {
+            out[way].assign(2 * static_cast<size_t>(count), 0);
+            const LowpassSide left{leftRouting, leftFactor, history[way][0]};
+            const LowpassSide right{rightRouting, rightFactor, history[way][1]};
+            if (way == 0) mixRunLowpassPlain(channels, out[way].data(), count, left, right, level, volume);
+            else mixRunLowpassVector(channels, out[way].data(), count, left, right, level, volume);
+        }
+        ASSERT_EQ(out[0], out[1]) << round;
+        ASSERT_EQ(std::memcmp(history[0], history[1], sizeof history[0]), 0) << round;
+    }
 }
 
 }  // namespace
