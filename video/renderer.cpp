@@ -349,8 +349,9 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
     // Compatibility mode: BGP shades into the first four palette words.
-    uint16_t compat[4];
-    for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
+    uint16_t compat[4] = {};
+    if (!colorGame)
+        for (int n = 0; n < 4; ++n) compat[n] = m.bgPaletteRam[m.bgpShades[n]];
     out.begin();
     uint16_t* owners = s.lineOwner;
     // The row of tile 0 for each combination of the attribute's bank (bit 3)
@@ -388,7 +389,7 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
 #if defined(__SSE2__)
     if constexpr (IsDirect<Out>::value) {
-        const __m128i compatLanes = paletteLanes(out.lut, compat);
+        const __m128i compatLanes = colorGame ? _mm_setzero_si128() : paletteLanes(out.lut, compat);
         const __m128i* palettes = colorGame ? out.colorLanes : &compatLanes;
         const int mask = colorGame ? 7 : 0;
         const TilePos at{x, run.column};
@@ -468,8 +469,10 @@ void drawBackgroundMono(Machine& m, Out& out) {
     drawWindow(m, out, false);
 }
 
+// Out of line: inlined, its registers and spills would cost the monochrome
+// lines too.
 template <class Out>
-void drawBackgroundColor(Machine& m, Out& out) {
+[[gnu::noinline]] void drawBackgroundColor(Machine& m, Out& out) {
     ScreenState& s = m.shared->screen;
     const bool colorGame = isColorGame(m);
     // A Color game's LCDC bit 0 is the sprite master priority, not a
