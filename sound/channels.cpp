@@ -214,8 +214,9 @@ template <bool Sweep>
     if (Sweep) c.sweepCountdown = countDown(c.sweepCountdown, q);
 }
 
-template <bool Sweep, class Sample>
-void squareRun(Machine& m, SquareChannel& record, int8_t* out, int count, Sample sample) {
+// Channel 1 (with its sweep) or channel 2.
+template <bool Sweep>
+void squareRun(Machine& m, SquareChannel& record, int8_t* out, int count) {
     if (!record.on) {
         std::memset(out, 0, static_cast<size_t>(count));
         return;
@@ -233,7 +234,8 @@ void squareRun(Machine& m, SquareChannel& record, int8_t* out, int count, Sample
             i += q;
             if (i == count) break;
         }
-        sample(m, c, out[i++]);
+        if constexpr (Sweep) square1Sample(m, c, out[i++]);
+        else square2Sample(m, c, out[i++]);
     }
     record = c;
 }
@@ -420,8 +422,8 @@ void noiseRun(Machine& m, NoiseChannel& record, int8_t* out, int count) {
 void stepChannelsRun(Machine& m, int count) {
     SoundState& s = m.sound;
     const int pos = s.channelSamplePos;
-    squareRun<true>(m, s.square1, s.channelSamples[0] + pos, count, square1Sample);
-    squareRun<false>(m, s.square2, s.channelSamples[1] + pos, count, square2Sample);
+    squareRun<true>(m, s.square1, s.channelSamples[0] + pos, count);
+    squareRun<false>(m, s.square2, s.channelSamples[1] + pos, count);
     waveRun(m, s.wave, s.channelSamples[2] + pos, count);
     noiseRun(m, s.noise, s.channelSamples[3] + pos, count);
 }

@@ -296,11 +296,11 @@ void mixRunLowpassLevel(const int8_t* const channels[4], int16_t* out, int count
                         LowpassSide right, int volume) {
     for (int start = 0; start < count; start += kLowpassChunk) {
         const int n = std::min(count - start, kLowpassChunk);
-        const int8_t* const part[4] = {channels[0] + start, channels[1] + start, channels[2] + start,
+        const int8_t* const chunk[4] = {channels[0] + start, channels[1] + start, channels[2] + start,
                                        channels[3] + start};
         alignas(16) int16_t l[kLowpassChunk + 8], r[kLowpassChunk + 8];
-        lowpassSide<Level>(part, n, left, volume, l);
-        lowpassSide<Level>(part, n, right, volume, r);
+        lowpassSide<Level>(chunk, n, left, volume, l);
+        lowpassSide<Level>(chunk, n, right, volume, r);
         int16_t* o = out + 2 * start;
         const int whole = n & ~7;
         for (int i = 0; i < whole; i += 8) {
