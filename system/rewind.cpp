@@ -66,13 +66,13 @@ std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vect
         // last differing byte, the next one is five or more bytes on.
         size_t differ = same;
         if (same < n) {
+            // The four bytes after the last differing one, one at a time:
+            // inside a run they are few.
             size_t last = same;
-            for (;;) {
-                found = firstDifference(state, base, last + 1);
-                if (found == n || found - last >= 5) break;
-                last = found;
-            }
+            for (size_t k = last + 1; k < n && k <= last + 4; ++k)
+                if (state[k] != baseByte(base, k)) last = k;
             differ = last + 1;
+            found = firstDifference(state, base, differ);
         }
         putCount(out, same - i);
         putCount(out, differ - same);
