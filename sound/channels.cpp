@@ -200,12 +200,32 @@ template <bool Sweep>
     return q;
 }
 
+// A slow square (64 samples or more a period, so 8 or more on its shortest
+// half): each half's samples filled at once, counted by one division as
+// the phase cannot wrap inside a half.
+uint32_t squareFill(int8_t* out, int q, uint32_t phase, uint32_t step, uint32_t high, int volume) {
+    const uint32_t advance = step & kPhaseMask;
+    int k = 0;
+    while (k < q) {
+        const uint32_t next = (phase + step) & kPhaseMask;
+        const bool up = next < high;
+        uint32_t n = static_cast<uint32_t>(q - k);
+        if (advance != 0) n = std::min(n, ((up ? high : kPhaseMask + 1) - 1 - next) / advance + 1);
+        std::memset(out + k, static_cast<int8_t>(up ? volume : -volume), n);
+        phase = next + (n - 1) * advance;
+        k += static_cast<int>(n);
+    }
+    return phase;
+}
+
 template <bool Sweep>
 [[gnu::always_inline]] inline void squareQuietRun(SquareChannel& c, int8_t* out, int q) {
     const uint32_t step = static_cast<uint32_t>(c.step);
     if (c.volume == 0) {
         std::memset(out, 0, static_cast<size_t>(q));
         c.phase = (c.phase + static_cast<uint32_t>(q) * step) & kPhaseMask;
+    } else if ((step & kPhaseMask) < (1u << 23)) {
+        c.phase = squareFill(out, q, c.phase, step, kDutyHigh[c.duty], c.volume);
     } else {
         c.phase = squareToneVector(out, q, c.phase, step, kDutyHigh[c.duty], c.volume);
     }
