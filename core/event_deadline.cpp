@@ -65,9 +65,9 @@ int32_t eventBudget(const Machine& m) {
 void catchUpCounters(Machine& m) {
     MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
-    const int32_t lag = shared.step.lagClocks;
+    const int32_t lag = lagClocks(shared.step);
     const int32_t unscaled = lag << m.doubleSpeed;
-    shared.step.lagClocks = 0;
+    shared.step.budgetAtCatchUp = shared.step.eventBudget;
     mem[DIV] = static_cast<uint8_t>(mem[DIV] + advancePeriodic(m.divClock, unscaled, kDivPeriod));
     if (m.timerEnabled)
         mem[TIMA] = static_cast<uint8_t>(

@@ -24,13 +24,25 @@ namespace velnor {
 // usual range).
 int32_t eventBudget(const Machine& machine);
 
+// The clocks of the steps taken since the counters were last brought up to
+// date: the budget spent since then.
+[[gnu::always_inline]] inline int32_t lagClocks(const StepValues& step) {
+    return step.budgetAtCatchUp - step.eventBudget;
+}
+
 // The lag taken by the counters, as that many clocks of ordinary steps.
 void catchUpCounters(Machine& machine);
 
 // Before an access that sees the counters: they are brought up to date.
 // The budget still holds (the lag only moved into the counters).
 [[gnu::always_inline]] inline void catchUpLag(Machine& machine) {
-    if (machine.shared->step.lagClocks != 0) catchUpCounters(machine);
+    if (lagClocks(machine.shared->step) != 0) catchUpCounters(machine);
+}
+
+// The budget set anew (0: ordinary steps), the lag kept as it stands.
+[[gnu::always_inline]] inline void setEventBudget(StepValues& step, int32_t budget) {
+    step.budgetAtCatchUp += budget - step.eventBudget;
+    step.eventBudget = budget;
 }
 
 // Before an access that can change what the budget was taken from (the
@@ -38,7 +50,7 @@ void catchUpCounters(Machine& machine);
 // speed): the counters are brought up to date and the budget is asked
 // again after the step.
 [[gnu::always_inline]] inline void syncCounters(Machine& machine) {
-    machine.shared->step.eventBudget = 0;
+    setEventBudget(machine.shared->step, 0);
     catchUpLag(machine);
 }
 
@@ -48,7 +60,7 @@ void catchUpCounters(Machine& machine);
 // or IE, a speed switch) ends the run: the step it happens on is an
 // ordinary one, and the budget is asked again after it.
 [[gnu::always_inline]] inline void endInstructionRun(Machine& machine) {
-    machine.shared->step.eventBudget = 0;
+    setEventBudget(machine.shared->step, 0);
 }
 
 // Samples due: made now, or counted to be made later in one run. Nothing

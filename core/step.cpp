@@ -198,10 +198,10 @@ int32_t runBudget(const Machine& m) {
     const int32_t clocks = unscaled >> m.doubleSpeed;
     step.stepClocksUnscaled = unscaled;
     step.stepClocks = clocks;
-    if (step.lagClocks != 0) catchUpCounters(m);
+    catchUpLag(m);
     advanceClocks(m, clocks, unscaled);
     finishStep(m);
-    step.eventBudget = runBudget(m);
+    setEventBudget(step, runBudget(m));
 }
 
 // Out of line for the run below, so that its loop stays small.
@@ -232,14 +232,13 @@ int32_t runBudget(const Machine& m) {
     step.stepClocksUnscaled = unscaled;
     step.stepClocks = clocks;
     step.eventBudget -= clocks;
-    step.lagClocks += clocks;
     finishStep(m);
     return 1;
 }
 
 // Instructions between two events, with the CPU registers in locals: an
 // instruction that ends before the nearest event only lowers the budget
-// and adds its clocks to the lag; the interrupt test and the other checks
+// (the lag grows with it); the interrupt test and the other checks
 // of the step are left out, as nothing that changes them happens without
 // ending the run (endInstructionRun). The run stops, the registers written
 // back, when the frame ends, the budget is gone, the speed changes, or the
@@ -263,7 +262,6 @@ template <int Shift>
         if (static_cast<uint32_t>(clocks) < static_cast<uint32_t>(step.eventBudget)) [[likely]] {
             ++steps;
             step.eventBudget -= clocks;
-            step.lagClocks += clocks;
             continue;
         }
         if (unscaled == cpu::kLeaveRun) break;
@@ -289,7 +287,7 @@ int64_t stepMachineUntilFrame(Machine& m) {
         while (m.frameCounter <= 0 && m.framesReady == 0) steps += stepOnce(m, kNoStepLimit);
         return steps;
     }
-    step.eventBudget = 0;
+    setEventBudget(step, 0);
     step.deferSamples = true;
     findDirectPages(m);
     while (m.frameCounter <= 0 && m.framesReady == 0) {

@@ -43,10 +43,11 @@ struct StepValues {
     bool singleStep = false;
     // The event deadline of a running CPU (core/event_deadline.h): clocks
     // (after the speed shift) before the first step on which a counter
-    // runs out, and the clocks of the steps taken since the counters were
-    // last brought up to date.
+    // runs out, and the budget the counters were last brought up to date
+    // at: the lag (the clocks of the steps taken since) is their
+    // difference, so a step between two events writes only the budget.
     int32_t eventBudget = 0;
-    int32_t lagClocks = 0;
+    int32_t budgetAtCatchUp = 0;
     // Inside a frame run without single steps the sound samples due wait
     // (core/event_deadline.h) until the sound registers are read or
     // written or the run ends, and are then made in one run.
