@@ -50,7 +50,7 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 
 // The pages a frame may read directly, from the codes, the XOR, the
 // controller's hooks and the watch (the masks of the machine); asked again
-// after every controller write, which may change the XOR.
+// after a controller write that changes the XOR or the controller's kind.
 void findDirectPages(Machine& machine);
 
 // A CPU write. The cartridge sees what reaches it on the hardware: the ROM
@@ -61,8 +61,14 @@ void findDirectPages(Machine& machine);
         machine.watchHook(machine, address, value, true);
     const unsigned a = address;
     if (a < 0x8000 || a - 0xA000 < 0x2000) {
+        // Of what the direct pages are found from, a controller write can
+        // change only the XOR and the controller's kind.
+        const uint8_t romXor = machine.sintax.romXor;
+        const MapperKind kind = machine.mapperReadKind;
         mapperWrite(machine, address, value);
-        if (machine.fetchDirectPages != 0) findDirectPages(machine);
+        if (machine.fetchDirectPages != 0 &&
+            (machine.sintax.romXor != romXor || machine.mapperReadKind != kind))
+            findDirectPages(machine);
         return;
     }
     if (a - 0xC000 < 0x2000u) {
@@ -128,7 +134,7 @@ uint8_t checkedRead(Machine& machine, uint16_t address);
 [[gnu::always_inline]] inline uint16_t fetchWord(Machine& machine, uint16_t address) {
     uint8_t low = pageByte(machine, address);
     uint8_t high = pageByte(machine, static_cast<uint16_t>(address + 1));
-    if (!directPage(machine.fetchDirectPages, address) && romXorApplies(machine, address)) {
+    if (romXorApplies(machine, address)) {
         low ^= machine.sintax.romXor;
         high ^= machine.sintax.romXor;
     }

@@ -327,10 +327,11 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
             const TilePos at{x, run.column};
             const uint8_t* map = vram + run.rowBase;
             const TilePos next =
-                out.withOwners ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
-                                                  out.lanes, run.ownerBase)
-                           : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
-                                                   out.lanes, run.ownerBase);
+                out.withOwners
+                    ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
+                                           out.lanes, run.ownerBase)
+                    : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
+                                            out.lanes, run.ownerBase);
             x = next.x;
             run.column = next.column;
         }
@@ -568,11 +569,11 @@ void drawLine(Machine& m) {
 #if defined(__SSE2__)
 const __m128i* readyPalettes(const ScreenState& s, ScreenState::ReadyPalettes& ready,
                              const uint16_t* words) {
+    const auto* now = reinterpret_cast<const __m128i*>(words);
+    const auto* made = reinterpret_cast<const __m128i*>(ready.words);
     __m128i same = _mm_set1_epi8(-1);
     for (int i = 0; i < 4; ++i)
-        same = _mm_and_si128(
-            same, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words) + i),
-                                  _mm_load_si128(reinterpret_cast<const __m128i*>(ready.words) + i)));
+        same = _mm_and_si128(same, _mm_cmpeq_epi16(_mm_loadu_si128(now + i), _mm_load_si128(made + i)));
     auto* lanes = reinterpret_cast<__m128i*>(ready.lanes);
     if (_mm_movemask_epi8(same) == 0xFFFF && ready.lutVersion == s.colorLutVersion &&
         ready.pixelDepth == s.pixelDepth)

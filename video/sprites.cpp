@@ -300,17 +300,19 @@ LineSpriteList findLineSprites(Machine& m) {
 #if defined(__SSE2__)
     // Only the Y and X bytes of the entries decide which sprites a line has.
     const __m128i positions = _mm_set1_epi32(0x0000FFFF);
+    const auto* now = reinterpret_cast<const __m128i*>(oam);
+    const auto* seen = reinterpret_cast<const __m128i*>(kept.oam);
     __m128i moved = _mm_setzero_si128();
 #pragma GCC unroll 10
-    for (int c = 0; c < 10; ++c)
-        moved = _mm_or_si128(
-            moved, _mm_and_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oam) + c),
-                                               _mm_load_si128(reinterpret_cast<const __m128i*>(kept.oam) + c)),
-                                 positions));
+    for (int c = 0; c < 10; ++c) {
+        const __m128i changed = _mm_xor_si128(_mm_loadu_si128(now + c), _mm_load_si128(seen + c));
+        moved = _mm_or_si128(moved, _mm_and_si128(changed, positions));
+    }
     const bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(moved, _mm_setzero_si128())) == 0xFFFF;
 #else
     bool same = true;
-    for (int i = 0; i < 160; i += 4) same = same && oam[i] == kept.oam[i] && oam[i + 1] == kept.oam[i + 1];
+    for (int i = 0; i < 160; i += 4)
+        same = same && oam[i] == kept.oam[i] && oam[i + 1] == kept.oam[i + 1];
 #endif
     if (!same || tall != kept.tall) {
         // Lists made now might serve this line only: they wait until OAM
