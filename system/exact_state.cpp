@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -30,6 +31,13 @@ constexpr size_t kHeaderBytes = 8 + 5 * 4;
 constexpr size_t kFooterBytes = 8;
 constexpr int kFramePixels = 160 * 144;
 
+// Whole arrays of integers whose bytes, on this host, are already the
+// little-endian bytes written element by element.
+template <class T>
+constexpr bool kPlainBytes = std::is_integral_v<std::remove_all_extents_t<T>> &&
+                             !std::is_same_v<std::remove_all_extents_t<T>, bool> &&
+                             std::endian::native == std::endian::little;
+
 // Writes every value little-endian, whatever its type; arrays element by
 // element. Reading and writing go through the same lists of fields below.
 struct Out {
@@ -37,7 +45,9 @@ struct Out {
 
     template <class T>
     void operator()(T& v) {
-        if constexpr (std::is_array_v<T>) {
+        if constexpr (std::is_array_v<T> && kPlainBytes<T>) {
+            raw(reinterpret_cast<const uint8_t*>(&v), sizeof v);
+        } else if constexpr (std::is_array_v<T>) {
             for (auto& e : v) (*this)(e);
         } else if constexpr (std::is_enum_v<T>) {
             auto u = static_cast<std::underlying_type_t<T>>(v);
@@ -55,6 +65,17 @@ struct Out {
     }
 };
 
+// The bytes Out would write, so the section's room is taken once.
+struct Count {
+    size_t bytes = 0;
+
+    template <class T>
+    void operator()(T&) {
+        bytes += sizeof(T);  // every element's bytes, no padding: integers and enums only
+    }
+    void raw(const uint8_t*, size_t n) { bytes += n; }
+};
+
 // Reads never pass the end; a short section leaves `ok` false.
 struct In {
     const uint8_t* bytes;
@@ -69,7 +90,9 @@ struct In {
     }
     template <class T>
     void operator()(T& v) {
-        if constexpr (std::is_array_v<T>) {
+        if constexpr (std::is_array_v<T> && kPlainBytes<T>) {
+            raw(reinterpret_cast<uint8_t*>(&v), sizeof v);
+        } else if constexpr (std::is_array_v<T>) {
             for (auto& e : v) (*this)(e);
         } else if constexpr (std::is_enum_v<T>) {
             std::underlying_type_t<T> u{};
@@ -218,7 +241,8 @@ SessionValues sessionOf(const App& app) {
     return v;
 }
 
-void putString(Out& out, const std::string& s) {
+template <class O>
+void putString(O& out, const std::string& s) {
     uint32_t n = static_cast<uint32_t>(s.size());
     out(n);
     out.raw(reinterpret_cast<const uint8_t*>(s.data()), n);
@@ -302,7 +326,8 @@ uint32_t crcOf(const uint8_t* p, size_t n) {
     return static_cast<uint32_t>(crc);
 }
 
-void putMachine(Out& out, Machine& m) {
+template <class O>
+void putMachine(O& out, Machine& m) {
     uint32_t identity = romIdentity(m);
     out(identity);
     machineValues(out, m);
@@ -499,14 +524,10 @@ bool isFirstMachine(const Machine& m) {
     return app->firstMachine == nullptr || app->firstMachine == &m;
 }
 
-void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state, size_t stateSize,
-                   uint32_t flags) {
+// Everything of a section up to the second machine's part.
+template <class O>
+void writeFirstPart(O& out, Machine& m, uint32_t length, uint32_t crc, uint32_t flags) {
     App& app = *m.app;
-    const size_t start = bytes.size();
-    // Taken first: `state` may lie in `bytes`, which the writes below grow.
-    uint32_t length = static_cast<uint32_t>(stateSize);
-    uint32_t crc = crcOf(state, stateSize);
-    Out out{bytes};
     out.raw(reinterpret_cast<const uint8_t*>(kMagic), sizeof kMagic);
     uint32_t version = kExactStateVersion;
     out(version), out(flags), out(length), out(crc);
@@ -517,6 +538,22 @@ void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state
         sessionValues(out, v);
         putString(out, v.random);
     }
+}
+
+void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state, size_t stateSize,
+                   uint32_t flags) {
+    App& app = *m.app;
+    const size_t start = bytes.size();
+    // Taken first: `state` may lie in `bytes`, which the writes below grow.
+    const uint32_t length = static_cast<uint32_t>(stateSize);
+    const uint32_t crc = crcOf(state, stateSize);
+    // Most of a section is its buffers: grown value by value, the vector
+    // would be copied again at every doubling.
+    Count count;
+    writeFirstPart(count, m, length, crc, flags);
+    bytes.reserve(start + count.bytes + kFooterBytes);
+    Out out{bytes};
+    writeFirstPart(out, m, length, crc, flags);
     if (flags & kWithSecondMachine) {
         Machine& second = *app.secondMachine;
         const std::vector<uint8_t> secondState = encodeState(second);

@@ -40,6 +40,12 @@ size_t firstDifference(const std::vector<uint8_t>& state, const std::vector<uint
     const size_t n = state.size();
     const uint8_t* a = state.data();
     const uint8_t* b = base.empty() ? nullptr : base.data();
+    // Equal blocks first, through the library's compare (vectors); the
+    // word loop then finds the byte inside the block that differs.
+    constexpr size_t kBlock = 256;
+    static const uint8_t kZeros[kBlock] = {};
+    for (; i + kBlock <= n; i += kBlock)
+        if (std::memcmp(a + i, b ? b + i : kZeros, kBlock) != 0) break;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= n; i += 8) {
             uint64_t x, y = 0;
