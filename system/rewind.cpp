@@ -31,8 +31,6 @@ bool getCount(const std::vector<uint8_t>& in, size_t& at, size_t& n) {
     return false;
 }
 
-uint8_t baseByte(const std::vector<uint8_t>& base, size_t i) { return base.empty() ? 0 : base[i]; }
-
 // The first index from i on where the state and the base (zeros when there
 // is none) differ, or n. Eight bytes at a time: a state is mostly equal to
 // its key, and a byte loop over it was most of a state's packing time.
@@ -58,33 +56,59 @@ size_t firstDifference(const std::vector<uint8_t>& state, const std::vector<uint
     return i;
 }
 
+// The end of the difference run that starts at `same` (a differing byte):
+// the first index after it where four bytes in a row (or all that are
+// left) equal the base. A frame buffer changes in long stretches, so the
+// words are read eight bytes at a time: a zero byte of (state XOR base) is
+// an equal byte, and four of them in a row show up in the AND of the
+// zero-byte marks shifted by one, two and three bytes.
+size_t differenceEnd(const uint8_t* a, const uint8_t* b, size_t n, size_t same) {
+    size_t z = same + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        for (; z + 8 <= n; z += 5) {
+            uint64_t x, y = 0;
+            std::memcpy(&x, a + z, 8);
+            if (b) std::memcpy(&y, b + z, 8);
+            x ^= y;
+            const uint64_t zeroBytes = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each zero byte
+            const uint64_t four = zeroBytes & (zeroBytes >> 8) & (zeroBytes >> 16) & (zeroBytes >> 24);
+            if (four) return z + static_cast<size_t>(std::countr_zero(four) / 8);
+        }
+    }
+    for (;; ++z) {
+        bool equal = true;
+        for (size_t k = z; k < n && k < z + 4; ++k) equal = equal && a[k] == (b ? b[k] : 0);
+        if (equal) return z;
+    }
+}
+
 // Pairs of (bytes equal to the base, bytes that differ followed by their
 // XOR): a state a few frames on from its key is mostly the first kind.
 std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
     std::vector<uint8_t> out;
     out.reserve(state.size() / 8);
     const size_t n = state.size();
+    const uint8_t* a = state.data();
+    const uint8_t* b = base.empty() ? nullptr : base.data();
     size_t i = 0;
     size_t found = firstDifference(state, base, 0);  // the first difference from i on
     while (i < n) {
         const size_t same = found;
-        // A difference run ends at four equal bytes in a row: after its
-        // last differing byte, the next one is five or more bytes on.
         size_t differ = same;
         if (same < n) {
-            // The four bytes after the last differing one, one at a time:
-            // inside a run they are few.
-            size_t last = same;
-            for (size_t k = last + 1; k < n && k <= last + 4; ++k)
-                if (state[k] != baseByte(base, k)) last = k;
-            differ = last + 1;
+            differ = differenceEnd(a, b, n, same);
             found = firstDifference(state, base, differ);
         }
         putCount(out, same - i);
         putCount(out, differ - same);
         const size_t at = out.size();
         out.resize(at + (differ - same));
-        for (size_t k = same; k < differ; ++k) out[at + k - same] = state[k] ^ baseByte(base, k);
+        uint8_t* o = out.data() + at;
+        if (b)
+            for (size_t k = same; k < differ; ++k) o[k - same] = a[k] ^ b[k];
+        else
+            std::memcpy(o, a + same, differ - same);
         i = differ;
     }
     return out;

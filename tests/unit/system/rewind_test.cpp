@@ -94,6 +94,10 @@ TEST(RewindPacking, WordScanPacksTheBytesAByteScanPacks) {
                 for (size_t k = at; k < std::min(size, at + 1 + random() % 6); ++k) state[k] ^= 0x81;
             }
             if (changes == 5) state[0] ^= 1, state.back() ^= 2;
+            // A picture's stretch: long differences broken by 1-6 equal bytes.
+            if (changes == 200)
+                for (size_t k = size / 3; k < size; k += 1 + random() % 13)
+                    for (size_t g = 0; g < random() % 7 && k < size; ++g, ++k) state[k] = ~key[k];
             for (const std::vector<uint8_t>* base : {&std::as_const(key), &zeros})
                 ASSERT_EQ(packDifference(state, *base), packedByBytes(state, *base)) << size << " " << changes;
         }
