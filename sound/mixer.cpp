@@ -15,16 +15,8 @@ namespace velnor {
 
 namespace {
 
-// History newest first (h[0]); it keeps the unfiltered values.
 int lowpass(int16_t h[5], int value, int level) {
-    if (level != 1 && level != 2) return value;
-    h[4] = h[3];
-    h[3] = h[2];
-    h[2] = h[1];
-    h[1] = h[0];
-    h[0] = static_cast<int16_t>(value);
-    if (level == 2) return (h[4] + h[3] + 2 * h[2] + h[1] + h[0]) / 6;
-    return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
+    return level == 1 || level == 2 ? lowpassFiltered(h, value, level) : value;
 }
 
 // One side's output value from the sum of the channels it hears. Inline,

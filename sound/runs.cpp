@@ -40,9 +40,7 @@ void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSi
     }
 }
 
-namespace {
-
-int filtered(int16_t h[5], int value, int level) {
+int lowpassFiltered(int16_t h[5], int value, int level) {
     h[4] = h[3];
     h[3] = h[2];
     h[2] = h[1];
@@ -51,6 +49,8 @@ int filtered(int16_t h[5], int value, int level) {
     if (level == 2) return (h[4] + h[3] + 2 * h[2] + h[1] + h[0]) / 6;
     return (h[4] + 2 * h[3] + 8 * h[2] + 2 * h[1] + h[0]) / 14;
 }
+
+namespace {
 
 int heardSum(const int8_t* const channels[4], int i, int routing) {
     int sum = 0;
@@ -63,8 +63,8 @@ int heardSum(const int8_t* const channels[4], int i, int routing) {
 void mixRunLowpassPlain(const int8_t* const channels[4], int16_t* out, int count, LowpassSide left,
                         LowpassSide right, int level, int volume) {
     for (int i = 0; i < count; ++i) {
-        const int l = filtered(left.history, heardSum(channels, i, left.routing) * left.factor, level);
-        const int r = filtered(right.history, heardSum(channels, i, right.routing) * right.factor, level);
+        const int l = lowpassFiltered(left.history, heardSum(channels, i, left.routing) * left.factor, level);
+        const int r = lowpassFiltered(right.history, heardSum(channels, i, right.routing) * right.factor, level);
         out[2 * i] = static_cast<int16_t>(std::clamp(l * volume, -32768, 32767));
         out[2 * i + 1] = static_cast<int16_t>(std::clamp(r * volume, -32768, 32767));
     }

@@ -35,6 +35,10 @@ struct MixSide {
 void mixRunPlain(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
 void mixRunVector(const int8_t* const channels[4], int16_t* out, int count, MixSide left, MixSide right);
 
+// One step of the lowpass (level 1 or 2) over a side's five last values,
+// newest first (h[0]); the history keeps the unfiltered values.
+int lowpassFiltered(int16_t h[5], int value, int level);
+
 // The mixer with the lowpass on (level 1 or 2): each side's value (its sum
 // times `factor`, the side's volume x 60) goes into its history, newest
 // first, as the 16-bit value it keeps; the filtered value, times `volume`
