@@ -249,20 +249,29 @@ TEST(Loop, PacingRunsOneFrameWhenDueAndMovesTheDeadline) {
 }
 
 // A frame that slept to its deadline keeps the schedule: the next deadline
-// is one period after this one, not after the wake-up.
+// is one period after this one, not after the wake-up. On a busy host the
+// pass that runs the frame may come after its deadline (it then found the
+// deadline past, and rightly moves the schedule), so the frame is tried
+// until one pass did sleep to it; a loop that always moves the schedule
+// never gets there.
 TEST(Loop, AFrameThatSleptToItsDeadlineKeepsTheSchedule) {
     testing::TempDir roms;
     StartedShell s(writeTestRom(roms, "a.gb"));
     for (const bool reduce : {true, false}) {
         s.app().settings.reduceCpuUsage = reduce;
-        const int frames = s.first().totalFrames;
-        const int64_t deadline = clockNow() + 3000000;
-        s.shell.nextFrameTime = deadline;
-        while (s.first().totalFrames == frames) mainLoopPass(s.shell);
-        // A wake-up more than a period late (a very busy host) moves it.
-        if (clockNow() - deadline < s.shell.framePeriod) {
-            EXPECT_EQ(s.shell.nextFrameTime, deadline + s.shell.framePeriod) << reduce;
+        bool kept = false;
+        for (int attempt = 0; attempt < 50 && !kept; ++attempt) {
+            const int frames = s.first().totalFrames;
+            const int64_t deadline = clockNow() + 3000000;
+            s.shell.nextFrameTime = deadline;
+            while (s.first().totalFrames == frames) mainLoopPass(s.shell);
+            kept = s.shell.nextFrameTime == deadline + s.shell.framePeriod;
+            // Moved, it is one period after a frame that started past the deadline.
+            if (!kept) {
+                EXPECT_GT(s.shell.nextFrameTime, deadline + s.shell.framePeriod) << reduce;
+            }
         }
+        EXPECT_TRUE(kept) << reduce;
     }
 }
 
