@@ -39,7 +39,7 @@ int32_t eventBudget(const Machine& m) {
     if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < kLongestStep) return 0;
     int64_t budget;
     if (m.lcdEnabled) {
-        budget = std::min<int64_t>(m.lcdClock, kMaxBudget);
+        budget = std::min<int64_t>(clocksToNeededModeEvent(m, kMaxBudget), kMaxBudget);
     } else {
         // With the LCD off the frame's end is the event; the line clock
         // and the STAT mode bits follow in closed form. The step that
@@ -73,8 +73,12 @@ void catchUpCounters(Machine& m) {
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
     shared.step.frameClock -= lag;
-    if (m.lcdEnabled) m.lcdClock -= lag;
-    else advanceLcdOff(m, lag);
+    if (m.lcdEnabled) {
+        m.lcdClock -= lag;
+        if (m.lcdClock <= 0) takeQuietModeEvents(m);
+    } else {
+        advanceLcdOff(m, lag);
+    }
     if (lineDrawingCounting(m)) m.lineRenderDelay -= lag;
     if (m.statIrqDelay != 0) m.statIrqDelay -= lag;
     const int32_t samples = advancePeriodic(m.soundClock, lag, shared.sound.cyclesPerSample);

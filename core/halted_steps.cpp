@@ -6,6 +6,7 @@
 #include "records/io_register.h"
 #include "records/machine.h"
 #include "core/event_deadline.h"
+#include "core/lcd_modes.h"
 #include "sound/sound.h"
 
 namespace velnor {
@@ -82,7 +83,7 @@ int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
         bound(untilWrap, kHaltedStepShift);
     }
     if (m.lcdEnabled) {
-        bound(m.lcdClock, shift);
+        bound(clocksToNeededModeEvent(m, kMaxSkip << shift), shift);
     } else {
         if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
         bound(shared.step.frameClock, shift);
@@ -107,8 +108,12 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     shared.step.frameClock -= total;
     // With the LCD off the STAT mode bits follow the line clock; the
     // ordinary step after the skip sets them from where it stands.
-    if (m.lcdEnabled) m.lcdClock -= total;
-    else advancePeriodic(m.lcdOffLineClock, total, kLcdOffLineClocks);
+    if (m.lcdEnabled) {
+        m.lcdClock -= total;
+        if (m.lcdClock <= 0) takeQuietModeEvents(m);
+    } else {
+        advancePeriodic(m.lcdOffLineClock, total, kLcdOffLineClocks);
+    }
     if (serialCounting(m)) m.serialClock -= unscaled;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;

@@ -306,9 +306,12 @@ bool ioWrite(Machine& m, uint16_t address, uint8_t value) {
     }
     if (address < IO_PAGE) return false;
     if (address < HRAM) {
-        // P1 (the Super GB receiver), serial, the timer, LCDC and the DMA
-        // that stalls the CPU change the deadline.
-        if (address < NR10 || address == LCDC || address == HDMA5) syncCounters(m);
+        // P1 (the Super GB receiver), serial, the timer, LCDC, the DMA that
+        // stalls the CPU, and what decides which LCD mode events may be
+        // taken late (the STAT sources, LYC, an HDMA) change the deadline.
+        if (address < NR10 || address == LCDC || address == STAT || address == LYC ||
+            address == HDMA5)
+            syncCounters(m);
         else catchUpLag(m);
         if (soundRegister(address)) makeDueSamples(m);
     }

@@ -169,6 +169,74 @@ void endTransfer(Machine& m) {
 
 namespace {
 
+// A longer walk gains nothing: a frame's vertical blank is ten lines.
+constexpr int kMostQuietEvents = 16;
+// The longest step, in clocks after the speed shift. A quiet event starts
+// a mode at least this long, so no step ends two of them.
+constexpr int32_t kLongestStepClocks = 24;
+
+// The line whose LY=LYC source asks for the STAT interrupt.
+bool lycAsks(uint8_t stat, const uint8_t* mem, int line) {
+    return (stat & 0x40) && line == mem[LYC];
+}
+
+}  // namespace
+
+// Walks the mode events ahead from the current mode as the sequencer would
+// take them, while each is quiet: it requests no interrupt and starts no
+// HDMA block, no STAT interrupt delay, no line drawing and no frame. What
+// makes one quiet (the STAT sources, LYC, an HDMA) changes only on register
+// writes, which bring the counters up to date and ask for a new deadline.
+int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit) {
+    const uint8_t* mem = m.memory;
+    const uint8_t stat = mem[STAT];
+    int mode = stat & 3;
+    int line = mem[LY];
+    int64_t clocks = m.lcdClock;
+    for (int n = 0; n < kMostQuietEvents && clocks > 0 && clocks < limit; ++n) {
+        int32_t next;
+        switch (mode) {
+        case 3:
+            if ((stat & 0x08) || m.hdmaActive) return clocks;
+            next = kMode3And0Clocks - m.mode3Length;
+            mode = 0;
+            break;
+        case 0:
+            if (line >= 143 || (stat & 0x20) || lycAsks(stat, mem, line + 1)) return clocks;
+            next = kMode2Clocks;
+            line += 1;
+            mode = 2;
+            break;
+        case 1:
+            if (m.vblankPending) return clocks;
+            if (line == 0) {
+                next = kMode2Clocks;
+                mode = 2;
+                break;
+            }
+            line = line <= 152 ? line + 1 : 0;
+            if (lycAsks(stat, mem, line)) return clocks;
+            // Line 153 of a Color machine: the mode 0 source asks late.
+            if (m.cgbMode && line == 153 && (stat & 0x08)) return clocks;
+            next = line == 153 ? kLine153Clocks : line == 0 ? kLine0VblankClocks : kLineClocks;
+            break;
+        default:
+            // The end of the OAM scan starts the line's drawing countdown
+            // from the step it falls on.
+            return clocks;
+        }
+        if (next < kLongestStepClocks) return clocks;
+        clocks += next;
+    }
+    return clocks;
+}
+
+void takeQuietModeEvents(Machine& m) {
+    for (int n = 0; n <= kMostQuietEvents && m.lcdClock <= 0; ++n) lcdModeEvent(m);
+}
+
+namespace {
+
 void showLcdOffFrame(Machine& m) {
     MachineShared& shared = *m.shared;
     if (shared.sgb.sgbMaskMode != SgbMaskOff) return;

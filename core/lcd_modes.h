@@ -10,6 +10,14 @@ struct Machine;
 
 // The LCD counter ran out: end the current mode and start the next.
 void lcdModeEvent(Machine& machine);
+// Clocks (after the speed shift) to the first mode event that must fall on
+// its own step; the quiet ones before it (no interrupt, no HDMA block, no
+// line drawing, no frame end) may be taken late, all at once, as they only
+// move the mode, LY and the LY=LYC flag, and their lengths add up. From
+// `limit` on, the walk stops.
+int64_t clocksToNeededModeEvent(const Machine& machine, int64_t limit);
+// The quiet mode events the LCD counter has run past, taken in order.
+void takeQuietModeEvents(Machine& machine);
 // One step with the LCD off, by the step's clocks.
 void lcdOffStep(Machine& machine);
 // With the LCD off, `clocks` clocks of steps that end no frame (and not the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -278,6 +279,89 @@ TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* 
     }
     return {x, static_cast<int>(column)};
 }
+
+// The shade numbers (one a byte) of a line's background and window, with
+// eight bytes of room on both sides: every tile is stored whole, cut ones
+// too, at the column of its first pixel even when that lies left of the
+// screen; what falls beyond the screen lands in the room, and the pixels a
+// tile stores past its run are stored over by the next tile or the window.
+struct ShadeLine {
+    alignas(16) uint8_t bytes[8 + 160 + 8];
+    uint8_t* at(int x) { return bytes + 8 + x; }
+};
+
+// Shade numbers times four (see kLowPlane): the byte shuffle's index of a
+// 32-bit pixel's first byte, and twice that of a 16-bit one.
+inline constexpr std::array<uint64_t, 256> kLowPlane4 = spreadPlane(4);
+inline constexpr std::array<uint64_t, 256> kHighPlane4 = spreadPlane(8);
+
+// Tiles of a map row from column `x` (first pixel, -7 to 159) while x is
+// before `end`, into `shades` as kLowPlane4 numbers; in stretches that end
+// where the map row wraps, so that the tile loop does not wrap its column.
+inline void monoShadeTiles(ShadeLine& shades, const uint8_t* map, const uint8_t* rows,
+                           size_t tileFlip, size_t column, int x, int end) {
+    while (x < end) {
+        const int stop = std::min(end, x + static_cast<int>(32 - column) * 8);
+        const uint8_t* tile = map + column;
+        for (; x < stop; x += 8) {
+            const uint8_t* row = rows + ((*tile++ ^ tileFlip) << 4);
+            const uint64_t bytes = kLowPlane4[row[0]] | kHighPlane4[row[1]];
+            std::memcpy(shades.at(x), &bytes, 8);
+        }
+        column = 0;
+    }
+}
+
+// Output pixels of the whole line from its shade numbers (kLowPlane4)
+// through one palette, and the owner codes (background n, window 0x100 + n
+// from column `windowFrom` on) when the line has sprites that read them.
+template <class Pixel>
+void monoShadesOut(ShadeLine& shades, Pixel* line, __m128i lanes, uint16_t* owners,
+                   int windowFrom, bool withOwners) {
+    if (withOwners) {
+        const __m128i from = _mm_set1_epi16(static_cast<short>(windowFrom));
+        __m128i xs = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int x = 0; x < 160; x += 8) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shades.at(x)));
+            const __m128i window = _mm_andnot_si128(_mm_cmplt_epi16(xs, from), _mm_set1_epi16(0x100));
+            const __m128i n = _mm_srli_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + x), _mm_add_epi16(n, window));
+            xs = _mm_add_epi16(xs, _mm_set1_epi16(8));
+        }
+    }
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+#pragma GCC unroll 4
+    for (int x = 0; x < 160; x += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shades.at(x)));
+        const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+        if constexpr (sizeof(Pixel) == 2) {
+            // 4n in both bytes of a lane: 2n and 2n + 1.
+            const __m128i index = _mm_or_si128(_mm_srli_epi16(twice, 1), _mm_set1_epi16(0x0100));
+            _mm_storeu_si128(out++, shuffleBytes(lanes, index));
+        } else {
+            const __m128i bytes4 = _mm_set1_epi32(0x03020100);
+            _mm_storeu_si128(out++, shuffleBytes(lanes, _mm_or_si128(_mm_unpacklo_epi16(twice, twice), bytes4)));
+            _mm_storeu_si128(out++, shuffleBytes(lanes, _mm_or_si128(_mm_unpackhi_epi16(twice, twice), bytes4)));
+        }
+    }
+}
+
+// The four output pixels of the monochrome palette `colours`, kept from
+// line to line while the colours and the colour table stay the same.
+template <class Pixel>
+__m128i monoPaletteLanes(ScreenState& s, const Pixel* lut, const uint16_t* colours) {
+    ScreenState::ReadyMonoPalette& ready = s.readyMono;
+    uint64_t words;
+    std::memcpy(&words, colours, 8);
+    if (words != ready.words || ready.lutVersion != s.colorLutVersion ||
+        ready.pixelDepth != s.pixelDepth) {
+        ready.words = words;
+        ready.lutVersion = s.colorLutVersion;
+        ready.pixelDepth = s.pixelDepth;
+        _mm_store_si128(reinterpret_cast<__m128i*>(ready.lanes), paletteLanes(lut, colours));
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(ready.lanes));
+}
 #endif
 
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
@@ -454,11 +538,62 @@ void drawWindow(Machine& m, Out& out, bool color) {
     ++m.windowLineMarker;
 }
 
+#if defined(__SSE2__)
+// The background and window of a monochrome line (not Super GB) into output
+// pixels: both layers' shade numbers first, then one conversion through the
+// line's palette, so the window costs no setup, palette or cut tiles of
+// its own. Out of line, so that the tile loops have the registers to
+// themselves (inlined into the line step they reloaded their pointers from
+// the stack on every tile).
+template <class Pixel>
+[[gnu::noinline]] void drawMonoLineDirect(Machine& m, DirectOut<Pixel>& out) {
+    const uint8_t* mem = m.memory;
+    const uint8_t* vram = mem + 0x8000;
+    const uint8_t* tiles = vram + m.tileDataBase;
+    const size_t flip = static_cast<size_t>(tileNumberFlip(m, false));
+    ShadeLine shades;
+    const bool window = windowOnLine(m);
+    const int windowX = mem[WX] - 7;
+    const int windowFrom = window ? std::max(windowX, 0) : 160;
+    if (windowFrom > 0) {
+        const int y = (mem[LY] + mem[SCY]) & 255;
+        const int scx = mem[SCX];
+        monoShadeTiles(shades, vram + m.bgMapBase + (y >> 3) * 32, tiles + (y & 7) * 2, flip,
+                       static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom);
+    }
+    if (window) {
+        if (m.windowLineMarker == -1) m.windowLineMarker = 0;
+        const int w = m.windowLineMarker;
+        const uint8_t* map = vram + m.winMapBase + (w >> 3) * 32;
+        const uint8_t* rows = tiles + (w & 7) * 2;
+        // The first window tile takes its addressing mode from LCDC itself.
+        monoShadeTiles(shades, map, rows, static_cast<size_t>(tileNumberFlip(m, true)), 0, windowX,
+                       windowX + 1);
+        monoShadeTiles(shades, map, rows, flip, 1, windowX + 8, 160);
+        ++m.windowLineMarker;
+    }
+    ScreenState& s = m.shared->screen;
+    uint16_t colours[4];
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    monoShadesOut(shades, out.line, monoPaletteLanes(s, out.lut, colours), s.lineOwner, windowFrom,
+                  out.withOwners);
+}
+#endif
+
 template <class Out>
 void drawBackgroundMono(Machine& m, Out& out) {
     MachineShared& shared = *m.shared;
     ScreenState& s = shared.screen;
     if ((m.memory[LCDC] & 1) && (s.layerEnable & 1)) {
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            if (!shared.sgb.superGbActive) {
+                drawMonoLineDirect(m, out);
+                return;
+            }
+        }
+#endif
         drawMonoTiles(m, out, backgroundRun(m), false);
     } else {
         const int s0 = m.bgpShades[0];

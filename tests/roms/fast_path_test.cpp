@@ -491,6 +491,49 @@ std::vector<uint8_t> interruptsChangedWhileRunning(bool speedSwitch) {
                 {body});
 }
 
+// The STAT sources (every combination of the mode 0, mode 2 and LY=LYC
+// ones) and LYC (0-3 lines below LY, so the vertical blank's lines and line
+// 0 match too) rewritten from one pass to the next, an HDMA block started
+// on Color machines every fourth pass, then a wait of 1-8 loops (writing
+// to work RAM, the block's source) and every
+// other pass a HALT until the next STAT or vertical-blank request; STAT
+// and LY read into work RAM after each wait. The LCD mode events that may
+// be taken late (and the ones that may not) fall on every clock around the
+// reads and the writes.
+std::vector<uint8_t> statSourcesChangedWhileRunning(bool color) {
+    std::vector<uint8_t> body = {
+        0x04,                          // INC B
+        0x78, 0xE6, 0x68, 0xE0, 0x41,  // STAT := B & 0x68
+        0x78, 0xE6, 0x03, 0x4F,        // C := B & 3
+        0xF0, 0x44, 0x81, 0xE0, 0x45,  // LYC := LY + C
+    };
+    // The block's source is where the wait writes, so a block copied late
+    // copies other bytes.
+    if (color)
+        body.insert(body.end(), {0x78, 0xE6, 0x03,          // LD A,B; AND 3
+                                 0x20, 0x0A,                // JR NZ: past the HDMA
+                                 0x7C, 0xE0, 0x51,          // HDMA1 := H
+                                 0x7D, 0xE0, 0x52,          // HDMA2 := L
+                                 0x3E, 0x80, 0xE0, 0x55});  // HDMA5 := 0x80: one block in horizontal blank
+    body.insert(body.end(), {
+        0x78, 0xE6, 0x07, 0x3C, 0x5F,  // E := (B & 7) + 1
+        0x73, 0x1D, 0x20, 0xFC,        // LD (HL),E; DEC E; JR NZ: the wait
+        0x78, 0xE6, 0x08,              // LD A,B; AND 8
+        0x28, 0x01,                    // JR Z: past the HALT
+        0x76, 0x00,                    // HALT; NOP
+        0xF0, 0x41, 0x22,              // (HL+) := STAT
+        0xF0, 0x44, 0x22,              // (HL+) := LY
+        0x7C, 0xE6, 0x1F, 0xF6, 0xC0, 0x67,  // H := 0xC0 | (H & 0x1F)
+    });
+    return loop({{0x31, 0xFE, 0xFF,          // LD SP,0xFFFE
+                  0x21, 0x00, 0xC0,          // LD HL,0xC000
+                  0x3E, 0x10, 0xE0, 0x53,    // HDMA3 := 0x10: to 0x9000
+                  0xAF, 0xE0, 0x54,          // HDMA4 := 0
+                  0x3E, 0x03, 0xE0, 0xFF,    // IE := vblank + STAT
+                  0xFB}},                    // EI
+                {body});
+}
+
 // Each vector: PUSH AF; LD A,tag; on to the shared part at 0x68, which
 // stores the tag, the low byte of the return address (the instruction the
 // interrupt came after), DIV and LY at (HL+) (kept in 0xC000-0xDFFF), then
@@ -610,6 +653,10 @@ std::vector<ProgramCase> programCases() {
          kRecordingHandlers, 240, false, false},
         {"InterruptsChangedWhileRunningAcrossSpeedSwitches", true,
          interruptsChangedWhileRunning(true), kRecordingHandlers, 240, false, false},
+        {"StatSourcesChangedWhileRunning", false, statSourcesChangedWhileRunning(false),
+         kRecordingHandlers, 240, false, false},
+        {"StatSourcesChangedWhileRunningWithHdma", true, statSourcesChangedWhileRunning(true),
+         kRecordingHandlers, 240, false, false},
         // Code fetched from the registers: LD A,n at 0xFF03 takes DIV as
         // its operand and TIMA (the timer stopped) holds a RET, after a
         // wait of 1-16 loops; the fetched DIV values go to work RAM.
