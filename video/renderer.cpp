@@ -362,6 +362,130 @@ __m128i monoPaletteLanes(ScreenState& s, const Pixel* lut, const uint16_t* colou
     }
     return _mm_load_si128(reinterpret_cast<const __m128i*>(ready.lanes));
 }
+
+// kPlanes with the shade numbers times four (see kLowPlane4).
+inline constexpr std::array<uint64_t, 1024> kPlanes4 = [] {
+    std::array<uint64_t, 1024> t{};
+    for (size_t i = 0; i < 1024; ++i) t[i] = kPlanes[i] * 4;
+    return t;
+}();
+
+// Eight output pixels of a tile row from its kPlanes4 shade numbers (two
+// vectors at 32 bits, `high` unused at 16), and their owner codes.
+template <class Pixel>
+struct TileVectors {
+    __m128i owners, low, high;
+};
+template <bool withOwners, class Pixel>
+[[gnu::always_inline]] inline TileVectors<Pixel> tileVectors4(uint64_t shadeBytes, __m128i lanes,
+                                                              __m128i ownerBase) {
+    TileVectors<Pixel> v;
+    const __m128i shades = _mm_cvtsi64_si128(static_cast<long long>(shadeBytes));
+    if (withOwners)
+        v.owners = _mm_add_epi16(_mm_srli_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()), 2),
+                                 ownerBase);
+    const __m128i twice = _mm_unpacklo_epi8(shades, shades);
+    if constexpr (sizeof(Pixel) == 2) {
+        v.low = shuffleBytes(lanes, _mm_or_si128(_mm_srli_epi16(twice, 1), _mm_set1_epi16(0x0100)));
+    } else {
+        const __m128i bytes4 = _mm_set1_epi32(0x03020100);
+        v.low = shuffleBytes(lanes, _mm_or_si128(_mm_unpacklo_epi16(twice, twice), bytes4));
+        v.high = shuffleBytes(lanes, _mm_or_si128(_mm_unpackhi_epi16(twice, twice), bytes4));
+    }
+    return v;
+}
+
+template <bool withOwners, class Pixel>
+[[gnu::always_inline]] inline void putTile4(uint16_t* owners, Pixel* line, uint64_t shadeBytes,
+                                            __m128i lanes, __m128i ownerBase) {
+    const TileVectors<Pixel> v = tileVectors4<withOwners, Pixel>(shadeBytes, lanes, ownerBase);
+    if (withOwners) _mm_storeu_si128(reinterpret_cast<__m128i*>(owners), v.owners);
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+    _mm_storeu_si128(out, v.low);
+    if constexpr (sizeof(Pixel) == 4) _mm_storeu_si128(out + 1, v.high);
+}
+
+// The same into eight columns whose first `keep` keep what they show.
+template <bool withOwners, class Pixel>
+inline void blendTile4(uint16_t* owners, Pixel* line, uint64_t shadeBytes, __m128i lanes,
+                       __m128i ownerBase, int keep) {
+    const TileVectors<Pixel> v = tileVectors4<withOwners, Pixel>(shadeBytes, lanes, ownerBase);
+    const __m128i old16 =
+        _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(keep)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    auto blend = [](__m128i* at, __m128i old, __m128i fresh) {
+        const __m128i was = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(old, was), _mm_andnot_si128(old, fresh)));
+    };
+    if (withOwners) blend(reinterpret_cast<__m128i*>(owners), old16, v.owners);
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+    if constexpr (sizeof(Pixel) == 2) {
+        blend(out, old16, v.low);
+    } else {
+        blend(out, _mm_unpacklo_epi16(old16, old16), v.low);
+        blend(out + 1, _mm_unpackhi_epi16(old16, old16), v.high);
+    }
+}
+
+// Where the tiles of one Color-mode map row come from.
+struct ColorMapRow {
+    const uint8_t* map;       // tile numbers, bank 0
+    const uint8_t* rows[4];   // row of tile 0 by bank (attribute bit 3) and vertical flip (bit 6)
+    int ownerBase;            // 0 background, 0x100 window
+};
+
+// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159)
+// while x is before `end`, into the frame buffer row; `palettes` holds the
+// eight converted palettes (paletteMask 7) or the one of compatibility mode
+// (mask 0). Every tile goes out as eight pixels: one cut by the screen's
+// left edge is shifted to column 0 and the pixels past it are drawn over by
+// the next tile or the window; one cut by the right edge is blended into the
+// last eight columns. The whole tiles run in stretches that end where the
+// map row wraps, with everything in locals so that the vector stores do not
+// make the loop reload it.
+template <bool priorityAllowed, bool withOwners, class Pixel>
+[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t tileFlip, size_t column,
+                                      int x, int end, Pixel* line, uint16_t* owners,
+                                      const __m128i* palettes, size_t paletteMask) {
+    const uint8_t* map = from.map;
+    const uint8_t* attrs = map + 0x2000;
+    const uint8_t* rowOf[10] = {from.rows[0], from.rows[1], nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, from.rows[2], from.rows[3]};
+    const __m128i ownerOf[2] = {
+        _mm_set1_epi16(static_cast<short>(from.ownerBase)),
+        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : from.ownerBase))};
+    struct Tile {
+        uint64_t shades;
+        __m128i lanes, owner;
+    };
+    auto tileAt = [&](size_t k) __attribute__((always_inline)) {
+        const size_t attr = attrs[k];
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ tileFlip) << 4);
+        // Bit 5 (horizontal flip) picks the reversed half of the plane table.
+        const uint64_t* planes = kPlanes4.data() + (attr & 0x20) * 16;
+        return Tile{planes[row[0]] | planes[256 + row[1]], palettes[attr & paletteMask],
+                    ownerOf[attr >> 7]};
+    };
+    if (x < 0 && x < end) {
+        const Tile t = tileAt(column);
+        putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+        x += 8;
+        column = (column + 1) & 31;
+    }
+    const int wholeEnd = std::min(end, 153);
+    while (x < wholeEnd) {
+        const int stop = std::min(wholeEnd, x + static_cast<int>(32 - column) * 8);
+        for (; x < stop; x += 8, ++column) {
+            const Tile t = tileAt(column);
+            putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
+        }
+        column &= 31;
+    }
+    if (x < end) {
+        const Tile t = tileAt(column);
+        blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
+                               t.owner, x - 152);
+    }
+}
 #endif
 
 // Tile numbers as offsets from the tile data base: the signed (0x8800) mode
@@ -605,6 +729,69 @@ void drawBackgroundMono(Machine& m, Out& out) {
     drawWindow(m, out, false);
 }
 
+#if defined(__SSE2__)
+// The background and window of a Color-mode line into output pixels, with
+// no setup, cut tiles or palette of the window's own.
+template <bool withOwners, class Pixel>
+void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
+    const uint8_t* mem = m.memory;
+    const uint8_t* vram = m.vram;
+    const bool colorGame = isColorGame(m);
+    __m128i compat = _mm_setzero_si128();
+    if (!colorGame) {
+        // Compatibility mode: BGP shades into the first four palette words.
+        uint16_t colours[4];
+        for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+        compat = paletteLanes(out.lut, colours);
+    }
+    const __m128i* palettes = colorGame ? out.colorLanes : &compat;
+    const size_t paletteMask = colorGame ? 7 : 0;
+    Pixel* pixels = out.line;
+    uint16_t* owners = m.shared->screen.lineOwner;
+    const uint8_t* tiles = vram + m.tileDataBase;
+    auto mapRow = [&](int mapBase, int y, int ownerBase) {
+        ColorMapRow r{vram + mapBase + (y >> 3) * 32, {}, ownerBase};
+        for (int k = 0; k < 4; ++k)
+            r.rows[k] = tiles + ((k & 1) ? 0x2000 : 0) + ((k & 2) ? 7 - (y & 7) : y & 7) * 2;
+        return r;
+    };
+    const size_t flip = static_cast<size_t>(tileNumberFlip(m, false));
+    const bool window = windowOnLine(m);
+    const int windowX = mem[WX] - 7;
+    const int windowFrom = window ? std::max(windowX, 0) : 160;
+    if (windowFrom > 0) {
+        const int scx = mem[SCX];
+        colorLineTiles<true, withOwners>(mapRow(m.bgMapBase, (mem[LY] + mem[SCY]) & 255, 0), flip,
+                                         static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom,
+                                         pixels, owners, palettes, paletteMask);
+    }
+    if (window) {
+        if (m.windowLineMarker == -1) m.windowLineMarker = 0;
+        const ColorMapRow row = mapRow(m.winMapBase, m.windowLineMarker, 0x100);
+        // The first window tile takes its addressing mode from LCDC itself.
+        const size_t firstFlip = static_cast<size_t>(tileNumberFlip(m, true));
+        if (colorGame) {
+            colorLineTiles<true, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
+                                             owners, palettes, paletteMask);
+            colorLineTiles<true, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
+                                             owners, palettes, paletteMask);
+        } else {
+            colorLineTiles<false, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
+                                              owners, palettes, paletteMask);
+            colorLineTiles<false, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
+                                              owners, palettes, paletteMask);
+        }
+        ++m.windowLineMarker;
+    }
+}
+
+template <class Pixel>
+[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out) {
+    if (out.withOwners) colorLineDirect<true>(m, out);
+    else colorLineDirect<false>(m, out);
+}
+#endif
+
 // Out of line: inlined, its registers and spills would cost the monochrome
 // lines too.
 template <class Out>
@@ -614,6 +801,12 @@ template <class Out>
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
     if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            drawColorLineDirect(m, out);
+            return;
+        }
+#endif
         drawColorTiles<false, true>(m, out, backgroundRun(m));
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);

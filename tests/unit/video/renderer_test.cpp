@@ -537,7 +537,8 @@ TEST(Renderer, DirectPixelsFollowChangesBetweenLines) {
 }
 
 // The window's seam with the background, wherever WX puts it, under every
-// fine scroll; WX moves and the window switches off and on between lines
+// fine scroll (the direct drawing stores cut tiles whole, shifted to the
+// left edge or blended into the right one); WX moves and the window switches off and on between lines
 // (its line counter then skips), and every line has a sprite so that the
 // owner codes are compared too.
 TEST(Renderer, DirectWindowSeamsMatchTheLineBuffer) {
@@ -545,6 +546,7 @@ TEST(Renderer, DirectWindowSeamsMatchTheLineBuffer) {
         {32, SystemGb, false, false, false, true, 0xF3, 7},
         {16, SystemGb, false, false, false, true, 0xE3, 7},
         {32, SystemColor, true, false, false, true, 0xF3, 7},
+        {16, SystemColor, false, false, false, true, 0xF3, 7},
     };
     static const int wxs[] = {0, 1, 6, 7, 8, 9, 14, 15, 16, 83, 151, 152, 153, 158, 159, 160, 165, 166, 167};
     const int count = static_cast<int>(std::size(wxs));
