@@ -145,7 +145,11 @@ template <class Pixel>
 // The direct target writes output pixels into the frame buffer row: the four
 // colours of the palette in use are converted through the colour table once,
 // when the palette changes, and a byte shuffle picks the pixels of a tile
-// row, so the line needs no conversion pass of its own.
+// row, so the line needs no conversion pass of its own. Most lines go
+// through drawMonoLineDirect and drawColorLineDirect; the tile-by-tile
+// loops take it only on Super GB lines (colours by the cell under a pixel)
+// and for the monochrome window over the blank line of the user's switched-off
+// background layer.
 template <class Pixel>
 struct DirectOut {
     Pixel* line;
@@ -162,11 +166,6 @@ struct DirectOut {
         if (colours == c) return;
         colours = c;
         lanes = paletteLanes(lut, c);
-    }
-    // Color games: palette p of the eight kept converted.
-    void useColor(int p) {
-        colours = nullptr;
-        lanes = colorLanes[p];
     }
     void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
         // A cut tile still writes all eight pixels when they fit in the
@@ -223,62 +222,6 @@ inline constexpr std::array<uint64_t, 1024> kPlanes = [] {
     }
     return t;
 }();
-
-// Where a run of whole tiles stopped.
-struct TilePos {
-    int x;
-    int column;
-};
-
-// Whole monochrome tiles from `at` while eight columns remain before `end`.
-// Everything the loop reads is in locals, so the vector stores of one tile
-// do not make the next reload it.
-template <bool withOwners, class Pixel>
-TilePos monoWholeTiles(const uint8_t* map, const uint8_t* rows, int flip, TilePos at, int end,
-                       uint16_t* owners, Pixel* line, __m128i lanes, int ownerBase) {
-    const __m128i base = _mm_set1_epi16(static_cast<short>(ownerBase));
-    // Unsigned indexes: no sign extension per tile.
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const uint8_t* row = rows + ((map[column] ^ tileFlip) << 4);
-        putWholeTile(owners + x, line + x, kLowPlane[row[0]] | kHighPlane[row[1]], lanes, base,
-                     withOwners);
-        column = (column + 1) & 31;
-    }
-    return {x, static_cast<int>(column)};
-}
-
-// The same for Color-mode tiles: `palettes` holds the eight converted
-// palettes (paletteMask 7) or the one of compatibility mode (mask 0).
-template <bool priorityAllowed, bool withOwners, class Pixel>
-TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* rows, int flip,
-                        TilePos at, int end, uint16_t* owners, Pixel* line,
-                        const __m128i* palettes, int paletteMask, int ownerBase) {
-    const uint8_t* map = vram + rowBase;
-    const uint8_t* attrs = vram + 0x2000 + rowBase;
-    // The row of tile 0 by the attribute's bank (bit 3) and vertical flip
-    // (bit 6), indexed by those two bits shifted down by three.
-    const uint8_t* rowOf[10] = {rows[0], rows[1], nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, rows[2], rows[3]};
-    const __m128i ownerOf[2] = {
-        _mm_set1_epi16(static_cast<short>(ownerBase)),
-        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : ownerBase))};
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip), mask = static_cast<size_t>(paletteMask);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const size_t attr = attrs[column];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[column] ^ tileFlip) << 4);
-        // Bit 5 (horizontal flip) picks the reversed half of the plane table.
-        const uint64_t* planes = kPlanes.data() + (attr & 0x20) * 16;
-        putWholeTile(owners + x, line + x, planes[row[0]] | planes[256 + row[1]],
-                     palettes[attr & mask], ownerOf[attr >> 7], withOwners);
-        column = (column + 1) & 31;
-    }
-    return {x, static_cast<int>(column)};
-}
 
 // The shade numbers (one a byte) of a line's background and window, with
 // eight bytes of room on both sides: every tile is stored whole, cut ones
@@ -529,22 +472,6 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        if (!sgb) {
-            const TilePos at{x, run.column};
-            const uint8_t* map = vram + run.rowBase;
-            const TilePos next =
-                out.withOwners
-                    ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
-                                           out.lanes, run.ownerBase)
-                    : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
-                                            out.lanes, run.ownerBase);
-            x = next.x;
-            run.column = next.column;
-        }
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -583,12 +510,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-#if defined(__SSE2__)
-        if constexpr (IsDirect<Out>::value) {
-            if (colorGame) out.useColor(attr & 7);
-            else out.use(compat);
-        } else
-#endif
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = tilePixels(lo, hi, mask, x, run.end, whole);
         out.emit(owners, x, pixels, ownerBase);
@@ -596,24 +517,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        const __m128i compatLanes = colorGame ? _mm_setzero_si128() : paletteLanes(out.lut, compat);
-        const __m128i* palettes = colorGame ? out.colorLanes : &compatLanes;
-        const int mask = colorGame ? 7 : 0;
-        const TilePos at{x, run.column};
-        const TilePos next =
-            out.withOwners
-                ? colorWholeTiles<priorityAllowed, true>(vram, run.rowBase, rows, flip, at, run.end,
-                                                         owners, out.line, palettes, mask,
-                                                         run.ownerBase)
-                : colorWholeTiles<priorityAllowed, false>(vram, run.rowBase, rows, flip, at,
-                                                          run.end, owners, out.line, palettes,
-                                                          mask, run.ownerBase);
-        x = next.x;
-        run.column = next.column;
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -730,10 +633,11 @@ void drawBackgroundMono(Machine& m, Out& out) {
 }
 
 #if defined(__SSE2__)
-// The background and window of a Color-mode line into output pixels, with
-// no setup, cut tiles or palette of the window's own.
+// The background (unless `background` is false: the line is filled already)
+// and window of a Color-mode line into output pixels, with no setup, cut
+// tiles or palette of the window's own.
 template <bool withOwners, class Pixel>
-void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
+void colorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
     const uint8_t* mem = m.memory;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
@@ -759,7 +663,7 @@ void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
     const bool window = windowOnLine(m);
     const int windowX = mem[WX] - 7;
     const int windowFrom = window ? std::max(windowX, 0) : 160;
-    if (windowFrom > 0) {
+    if (background && windowFrom > 0) {
         const int scx = mem[SCX];
         colorLineTiles<true, withOwners>(mapRow(m.bgMapBase, (mem[LY] + mem[SCY]) & 255, 0), flip,
                                          static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom,
@@ -786,9 +690,9 @@ void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
 }
 
 template <class Pixel>
-[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out) {
-    if (out.withOwners) colorLineDirect<true>(m, out);
-    else colorLineDirect<false>(m, out);
+[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
+    if (out.withOwners) colorLineDirect<true>(m, out, background);
+    else colorLineDirect<false>(m, out, background);
 }
 #endif
 
@@ -803,7 +707,7 @@ template <class Out>
     if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
 #if defined(__SSE2__)
         if constexpr (IsDirect<Out>::value) {
-            drawColorLineDirect(m, out);
+            drawColorLineDirect(m, out, true);
             return;
         }
 #endif
@@ -811,6 +715,12 @@ template <class Out>
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
         if (s.layerEnable & 1) return;
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            drawColorLineDirect(m, out, false);
+            return;
+        }
+#endif
     }
     drawWindow(m, out, true);
 }
