@@ -187,13 +187,17 @@ bool lycAsks(uint8_t stat, const uint8_t* mem, int line) {
 // HDMA block, no STAT interrupt delay, no line drawing and no frame. What
 // makes one quiet (the STAT sources, LYC, an HDMA) changes only on register
 // writes, which bring the counters up to date and ask for a new deadline.
-int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit) {
+int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit, int* endingMode) {
     const uint8_t* mem = m.memory;
     const uint8_t stat = mem[STAT];
     int mode = stat & 3;
     int line = mem[LY];
     int64_t clocks = m.lcdClock;
+    int ignored;
+    int& ending = endingMode ? *endingMode : ignored;
+    ending = -1;
     for (int n = 0; n < kMostQuietEvents && clocks > 0 && clocks < limit; ++n) {
+        ending = mode;
         int32_t next;
         switch (mode) {
         case 3:
@@ -227,8 +231,14 @@ int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit) {
         }
         if (next < kLongestStepClocks) return clocks;
         clocks += next;
+        ending = -1;
     }
     return clocks;
+}
+
+void lineDrawingDue(Machine& m) {
+    m.lineRenderDelay = 0;
+    if (m.memory[LY] <= 143 && isDrawnFrame(m) && m.lcdWarmupFrames == 0) drawLine(m);
 }
 
 void takeQuietModeEvents(Machine& m) {
