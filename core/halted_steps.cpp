@@ -137,9 +137,13 @@ int32_t takeHaltedStretch(Machine& m, int32_t clocks, int32_t limit) {
     const int64_t other = std::min<int64_t>(firstOtherEventStep(m, shift), int64_t{limit} + 1);
     if (other <= 1) return 0;
     int64_t taken = 0;
+    int endingMode = 0;
+    int64_t modeAt = 0;  // the step (from now) of the needed mode event; 0: to be found
     for (;;) {
-        int endingMode;
-        const int64_t modeAt = stepOfExpiry(clocksToNeededModeEvent(m, kMaxSkip << shift, &endingMode), shift);
+        // Only a mode event moves the needed one; the line's drawing leaves
+        // it where it was.
+        if (modeAt <= 0)
+            modeAt = stepOfExpiry(clocksToNeededModeEvent(m, kMaxSkip << shift, &endingMode), shift);
         int64_t at = modeAt;
         if (lineDrawingCounting(m)) at = std::min(at, stepOfExpiry(m.lineRenderDelay, shift));
         // The end of the OAM scan requests nothing and, like the line's
@@ -163,6 +167,7 @@ int32_t takeHaltedStretch(Machine& m, int32_t clocks, int32_t limit) {
             if (m.lineRenderDelay <= 0) lineDrawingDue(m);
         }
         taken += at;
+        modeAt -= at;
     }
     advanceOtherCounters(m, static_cast<int32_t>(taken), clocks);
     return static_cast<int32_t>(taken);

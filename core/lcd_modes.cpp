@@ -195,6 +195,15 @@ int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit, int* endingMode
     int64_t clocks = m.lcdClock;
     int ignored;
     int& ending = endingMode ? *endingMode : ignored;
+    // The usual case, from a transfer (after the line's OAM scan or its
+    // drawing) with no source asking: its end and the horizontal blank's
+    // are quiet, and the next OAM scan's end is needed.
+    const int32_t hblank = kMode3And0Clocks - m.mode3Length;
+    if (mode == 3 && clocks > 0 && !(stat & 0x28) && !m.hdmaActive && line < 143 &&
+        !lycAsks(stat, mem, line + 1) && hblank >= kLongestStepClocks) {
+        ending = 2;
+        return clocks + hblank + kMode2Clocks;
+    }
     ending = -1;
     for (int n = 0; n < kMostQuietEvents && clocks > 0 && clocks < limit; ++n) {
         ending = mode;
