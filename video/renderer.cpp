@@ -245,7 +245,10 @@ inline void monoShadeTiles(ShadeLine& shades, const uint8_t* map, const uint8_t*
                            size_t tileFlip, size_t column, int x, int end) {
     while (x < end) {
         const int stop = std::min(end, x + static_cast<int>(32 - column) * 8);
+        // Two tiles a turn: the loop's own count and branch are a fifth of
+        // a tile's work.
         const uint8_t* tile = map + column;
+#pragma GCC unroll 2
         for (; x < stop; x += 8) {
             const uint8_t* row = rows + ((*tile++ ^ tileFlip) << 4);
             const uint64_t bytes = kLowPlane4[row[0]] | kHighPlane4[row[1]];
