@@ -103,7 +103,10 @@ template <class Regs>
     // A prepared speed switch (KEY1 bit 0) takes effect on STOP.
     if (m.cgbMode && (m.memory[KEY1] & 1)) {
         // The counters take the clocks so far at the old speed.
-        outOfLine(m, c)([&] { syncCounters(m); });
+        const auto call = outOfLine(m, c);
+        call.before();
+        syncCounters(m);
+        call.after();
         m.doubleSpeed = !m.doubleSpeed;
         m.memory[KEY1] = m.doubleSpeed ? 0x80 : 0x00;
     }
@@ -194,7 +197,10 @@ template <bool InRun, class Regs>
     case 0x07: rotateA(m, c, static_cast<uint8_t>(c.regA << 1 | c.regA >> 7), c.regA >> 7); break;
     case 0x08: {
         const uint16_t address = imm16(m, c);
-        outOfLine(m, c)([&] { storeWordDirect(m, address, c.regSP); });
+        const auto call = outOfLine(m, c);
+        call.before();
+        storeWordDirect(m, address, c.regSP);
+        call.after();
         break;
     }
     case 0x09: addHl(m, c, c.regBC); break;
@@ -263,7 +269,7 @@ template <bool InRun, class Regs>
     VELNOR_REG8(0x60) VELNOR_REG8(0x68)
     VELNOR_REG(0x70) VELNOR_REG(0x71) VELNOR_REG(0x72) VELNOR_REG(0x73)
     VELNOR_REG(0x74) VELNOR_REG(0x75) VELNOR_REG(0x77)
-    case 0x76: halt(m); outOfLine(m, c)([&] { endInstructionRun(m); }); break;
+    case 0x76: halt(m); endRun(m, c); break;
     VELNOR_REG8(0x78) VELNOR_REG8(0x80) VELNOR_REG8(0x88) VELNOR_REG8(0x90) VELNOR_REG8(0x98)
     VELNOR_REG8(0xA0) VELNOR_REG8(0xA8) VELNOR_REG8(0xB0) VELNOR_REG8(0xB8)
 #undef VELNOR_REG8
@@ -300,7 +306,7 @@ template <bool InRun, class Regs>
     case 0xD9:
         c.regPC = pop(m, c);
         m.ime = 1;
-        outOfLine(m, c)([&] { endInstructionRun(m); });
+        endRun(m, c);
         break;
     case 0xDA: jumpAbsolute(m, c, clocks, c.flagC); break;
     case 0xDC: call(m, c, clocks, c.flagC); break;
@@ -329,14 +335,15 @@ template <bool InRun, class Regs>
     case 0xF8: c.regHL = spOffset(m, c); break;
     case 0xF9: c.regSP = c.regHL; break;
     case 0xFA: c.regA = mapperRead(m, imm16(m, c), outOfLine(m, c)); break;
-    case 0xFB: m.imePending = 1; outOfLine(m, c)([&] { endInstructionRun(m); }); break;
+    case 0xFB: m.imePending = 1; endRun(m, c); break;
     case 0xFE: alu<7>(m, c, imm8(m, c)); break;
     case 0xFF: restart(m, c, 0x38); break;
 
     case 0xD3: case 0xDB: case 0xDD: case 0xE3: case 0xE4: case 0xEB:
     case 0xEC: case 0xED: case 0xF4: case 0xFC: case 0xFD:
         storeRegisters(m, c);
-        outOfLine(m, c)([&] { unknownOpcode(m, opcode); });
+        unknownOpcode(m, opcode);
+        outOfLine(m, c).after();  // the registers, the budget with them, were written back
         break;
     }
     return clocks;

@@ -12,6 +12,7 @@
 #include "cart/mappers.h"
 #include "records/shared.h"
 #include "core/bus.h"
+#include "core/event_deadline.h"
 #include "records/machine.h"
 
 namespace velnor::cpu {
@@ -37,16 +38,17 @@ struct RunCall {
     static constexpr bool kWatched = false;
     Machine& m;
     int32_t& budget;
-    template <class F>
-    [[gnu::always_inline]] auto operator()(F&& f) const {
-        StepValues& step = m.shared->step;
-        step.eventBudget = budget;
-        if constexpr (std::is_void_v<decltype(f())>) {
-            f();
-            budget = step.eventBudget;
+    [[gnu::always_inline]] void before() const { m.shared->step.eventBudget = budget; }
+    [[gnu::always_inline]] void after() const { budget = m.shared->step.eventBudget; }
+    template <auto Function, class... Args>
+    [[gnu::always_inline]] auto invoke(Machine& machine, Args... args) const {
+        before();
+        if constexpr (std::is_void_v<decltype(Function(machine, args...))>) {
+            Function(machine, args...);
+            after();
         } else {
-            const auto result = f();
-            budget = step.eventBudget;
+            const auto result = Function(machine, args...);
+            after();
             return result;
         }
     }
@@ -54,6 +56,15 @@ struct RunCall {
 
 [[gnu::always_inline]] inline PlainCall outOfLine(Machine&, Machine&) { return {}; }
 [[gnu::always_inline]] inline RunCall outOfLine(Machine& m, CpuRegisters& c) { return {m, c.budget}; }
+
+// The decoder's own end of a run (EI, RETI, HALT).
+template <class Regs>
+[[gnu::always_inline]] inline void endRun(Machine& m, Regs& c) {
+    const auto call = outOfLine(m, c);
+    call.before();
+    endInstructionRun(m);
+    call.after();
+}
 
 [[gnu::always_inline]] inline uint8_t high(uint16_t pair) { return static_cast<uint8_t>(pair >> 8); }
 [[gnu::always_inline]] inline uint8_t low(uint16_t pair) { return static_cast<uint8_t>(pair); }
