@@ -1,10 +1,12 @@
 // The one loop of the program: serve the window's events, then idle, wait
 // for the next frame's deadline, or run one frame.
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 #include <sys/prctl.h>
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,28 +29,40 @@ void sleepMs(int64_t ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// The event loop's timers count whole milliseconds, so a wait on them ends
-// up to a millisecond late; the last part before a frame's deadline is one
-// sleep on the clock itself, without the window's events.
-constexpr int64_t kLastPartNs = 2000000;
+timespec timespecOf(int64_t t) { return {static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)}; }
 
 void sleepUntil(int64_t t) {
-    timespec ts{static_cast<time_t>(t / 1000000000), static_cast<long>(t % 1000000000)};
+    const timespec ts = timespecOf(t);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
 }
 
-// Sleeps until the window has an event or `ns` have passed, serving what
-// comes.
-void waitForEvents(Shell& shell, int64_t ns) {
-    if (!shell.wakeTimer) {
-        shell.wakeTimer = std::make_unique<QTimer>();
-        shell.wakeTimer->setSingleShot(true);
-        shell.wakeTimer->setTimerType(Qt::PreciseTimer);
+// The alarm that ends the loop's waits on the window's events: a timer on
+// the clock itself (the event loop's own timers count whole milliseconds,
+// which once took a second sleep for the last part before each deadline,
+// a second wake-up every frame). False when there is none.
+bool armWakeAlarm(Shell& shell, int64_t at) {
+    if (!shell.wakeAlarm) {
+        const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd < 0) return false;
+        shell.wakeAlarm = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(shell.wakeAlarm.get(), &QSocketNotifier::activated, [fd] {
+            uint64_t expiries;
+            if (read(fd, &expiries, sizeof expiries) < 0) return;  // nothing to take
+        });
+        QObject::connect(shell.wakeAlarm.get(), &QObject::destroyed, [fd] { close(fd); });
     }
-    shell.wakeTimer->start(std::chrono::milliseconds(std::max<int64_t>(1, ns / 1000000)));
+    itimerspec spec{};
+    spec.it_value = timespecOf(at);
+    return timerfd_settime(static_cast<int>(shell.wakeAlarm->socket()), TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+}
+
+// Sleeps until the window has an event or the clock reaches `at`, serving
+// what comes; false (no wait) without an alarm.
+bool waitForEvents(Shell& shell, int64_t at) {
+    if (!armWakeAlarm(shell, at)) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    shell.wakeTimer->stop();
+    return true;
 }
 
 // How long until the sound block the next frame writes can go into the
@@ -159,9 +173,17 @@ void mainLoopPass(Shell& shell) {
         const int64_t sound = soundRoomNs(shell);
         const int64_t due = std::max(shell.nextFrameTime, now + sound);
         if (now >= due) break;
-        if (!app.settings.reduceCpuUsage && due - now > kLastPartNs) {
-            waitForEvents(shell, std::min<int64_t>(due - now - kLastPartNs, shell.framePeriod));
-            return;
+        // At most a period at a time, so an idle state or a new deadline is
+        // seen. Woken by an event, or after a wait for the sound (looked at
+        // again), the next pass goes on; woken at its own deadline, the
+        // frame runs in this pass (one wake-up a frame) unless the events
+        // served meanwhile closed the window or made the loop idle.
+        if (!app.settings.reduceCpuUsage && waitForEvents(shell, std::min<int64_t>(due, now + shell.framePeriod))) {
+            now = clockNow();
+            if (now < due || due != shell.nextFrameTime) return;
+            if (shell.closeRequested || shell.quit || idle(shell)) return;
+            onSchedule = true;
+            continue;
         }
         sleepUntil(due);
         onSchedule = due == shell.nextFrameTime;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
@@ -94,7 +95,9 @@ struct Shell {
     int32_t framePeriod = 0;  // clock ticks per emulated frame
     int64_t nextFrameTime = 0;
     std::FILE* frameLog = nullptr;  // VELNOR_FRAME_LOG: one line per frame start
-    std::unique_ptr<QTimer> wakeTimer;  // ends the loop's waits on the window's events
+    // A timer on the clock (timerfd) that ends the loop's waits on the
+    // window's events; it closes its descriptor when destroyed.
+    std::unique_ptr<QSocketNotifier> wakeAlarm;
 
     RewindRing rewind;       // the first machine's session, a state every few frames
     bool rewinding = false;  // the rewind key is held: frames go backwards

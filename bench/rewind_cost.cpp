@@ -2,7 +2,9 @@
 // state in the ring (every fourth frame packs one), and the memory the ring
 // holds after the run. The game gets a steady input script so that it
 // moves.
-//   velnor_rewind_cost ROM [FRAMES] [SECONDS]
+//   velnor_rewind_cost ROM [FRAMES] [SECONDS] [INPUT]
+// INPUT is a joypad script as velnor-headless --input takes it ("-": no
+// buttons, as the desktop sits in bench/pacing.sh).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     velnor::headless::Session s;
     s.display->keepShown = false;
     if (!velnor::headless::openRom(s, rom, 0)) return 3;
-    velnor::headless::parseInputScript("60:start,66:-,120:a,126:-,200:right,400:left+a,600:-", s.input);
+    const std::string input = argc > 4 ? argv[4] : "60:start,66:-,120:a,126:-,200:right,400:left+a,600:-";
+    if (input != "-" && !velnor::headless::parseInputScript(input, s.input).empty()) return 2;
     velnor::RewindRing ring;
     velnor::setRewindSeconds(ring, seconds);
 

@@ -22,6 +22,14 @@ int32_t haltedStepsBeforeEvent(const Machine& machine, int32_t clocks);
 // bits from the line clock).
 void takeHaltedSteps(Machine& machine, int32_t steps, int32_t clocks);
 
+// In a frame run, where nothing looks between two steps: the halted steps
+// before the next one that must be an ordinary step, at most `limit`. The
+// LCD events that request nothing and see only the LCD's registers (the
+// end of the OAM scan, the line's drawing, the quiet mode events) are taken
+// inside, each on its own step; the other counters take the stretch at the
+// end. With the LCD off, as haltedStepsBeforeEvent and takeHaltedSteps.
+int32_t takeHaltedStretch(Machine& machine, int32_t clocks, int32_t limit);
+
 // Lowers a countdown that reloads with `period` each time it runs out by
 // `total` clocks taken in steps no longer than the period; returns the
 // number of expiries. The counter must be above 0 and ends in (0, period].

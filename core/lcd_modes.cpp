@@ -187,13 +187,26 @@ bool lycAsks(uint8_t stat, const uint8_t* mem, int line) {
 // HDMA block, no STAT interrupt delay, no line drawing and no frame. What
 // makes one quiet (the STAT sources, LYC, an HDMA) changes only on register
 // writes, which bring the counters up to date and ask for a new deadline.
-int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit) {
+int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit, int* endingMode) {
     const uint8_t* mem = m.memory;
     const uint8_t stat = mem[STAT];
     int mode = stat & 3;
     int line = mem[LY];
     int64_t clocks = m.lcdClock;
+    int ignored;
+    int& ending = endingMode ? *endingMode : ignored;
+    // The usual case, from a transfer (after the line's OAM scan or its
+    // drawing) with no source asking: its end and the horizontal blank's
+    // are quiet, and the next OAM scan's end is needed.
+    const int32_t hblank = kMode3And0Clocks - m.mode3Length;
+    if (mode == 3 && clocks > 0 && !(stat & 0x28) && !m.hdmaActive && line < 143 &&
+        !lycAsks(stat, mem, line + 1) && hblank >= kLongestStepClocks) {
+        ending = 2;
+        return clocks + hblank + kMode2Clocks;
+    }
+    ending = -1;
     for (int n = 0; n < kMostQuietEvents && clocks > 0 && clocks < limit; ++n) {
+        ending = mode;
         int32_t next;
         switch (mode) {
         case 3:
@@ -227,8 +240,14 @@ int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit) {
         }
         if (next < kLongestStepClocks) return clocks;
         clocks += next;
+        ending = -1;
     }
     return clocks;
+}
+
+void lineDrawingDue(Machine& m) {
+    m.lineRenderDelay = 0;
+    if (m.memory[LY] <= 143 && isDrawnFrame(m) && m.lcdWarmupFrames == 0) drawLine(m);
 }
 
 void takeQuietModeEvents(Machine& m) {

@@ -46,10 +46,7 @@ namespace {
     m.timerClock += m.timerPeriod;
 }
 
-[[gnu::noinline]] void delayedLineDue(Machine& m) {
-    m.lineRenderDelay = 0;
-    if (m.memory[LY] <= 143 && isDrawnFrame(m) && m.lcdWarmupFrames == 0) drawLine(m);
-}
+[[gnu::noinline]] void delayedLineDue(Machine& m) { lineDrawingDue(m); }
 
 // The countdown runs on most steps of a line; only its end (the line's
 // drawing, with its many saved registers) is out of line.
@@ -65,6 +62,9 @@ namespace {
 
 // Out of line: the halted steps before the next event, taken at once.
 [[gnu::noinline]] int32_t skipHaltedSteps(Machine& m, int32_t clocks, int32_t limit) {
+    // In a frame run nothing looks between two steps, so the skip may go on
+    // through the LCD events that request nothing.
+    if (m.shared->step.deferSamples) return takeHaltedStretch(m, clocks, limit);
     const int32_t steps = std::min(haltedStepsBeforeEvent(m, clocks), limit);
     if (steps > 0) takeHaltedSteps(m, steps, clocks);
     return steps;

@@ -72,6 +72,14 @@ struct ScreenState {
         alignas(16) uint8_t lanes[8][16] = {};
     };
     ReadyPalettes readyBg, readyObj;
+    // The same for the four monochrome background colours.
+    struct ReadyMonoPalette {
+        uint64_t words = 0;       // the four colour values
+        uint32_t lutVersion = 0;  // 0: nothing made yet
+        int pixelDepth = 0;
+        alignas(16) uint8_t lanes[16] = {};
+    };
+    ReadyMonoPalette readyMono;
     // The sprites of every line (OAM indexes of the entries that draw there,
     // in OAM order), found from OAM's Y and X bytes and the sprite height
     // and kept while those stay the same.

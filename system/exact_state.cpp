@@ -540,13 +540,17 @@ void writeFirstPart(O& out, Machine& m, uint32_t length, uint32_t crc, uint32_t 
     }
 }
 
+// Where the CRC-32 sits in a section: after the magic, the version, the
+// flags and the length.
+constexpr size_t kCrcAt = sizeof kMagic + 3 * 4;
+
 void appendSection(std::vector<uint8_t>& bytes, Machine& m, const uint8_t* state, size_t stateSize,
-                   uint32_t flags) {
+                   uint32_t flags, bool withCrc = true) {
     App& app = *m.app;
     const size_t start = bytes.size();
     // Taken first: `state` may lie in `bytes`, which the writes below grow.
     const uint32_t length = static_cast<uint32_t>(stateSize);
-    const uint32_t crc = crcOf(state, stateSize);
+    const uint32_t crc = withCrc ? crcOf(state, stateSize) : 0;
     // Most of a section is its buffers: grown value by value, the vector
     // would be copied again at every doubling.
     Count count;
@@ -635,15 +639,42 @@ bool decodeSection(Machine& m, const uint8_t* state, size_t stateSize, const uin
     return true;
 }
 
-}  // namespace
-
-std::vector<uint8_t> encodeExactState(App& app) {
+void encodeSession(App& app, std::vector<uint8_t>& bytes, bool withCrc) {
     Machine& first = *app.firstMachine;
-    std::vector<uint8_t> bytes = encodeState(first);
+    bytes.clear();
+    encodeState(first, bytes);
     const size_t stateSize = bytes.size();
     uint32_t flags = kWithSession | kWithSuperGb;
     if (app.secondMachineActive && app.secondMachine) flags |= kWithSecondMachine;
-    appendSection(bytes, first, bytes.data(), stateSize, flags);
+    appendSection(bytes, first, bytes.data(), stateSize, flags, withCrc);
+}
+
+}  // namespace
+
+void encodeExactState(App& app, std::vector<uint8_t>& bytes) { encodeSession(app, bytes, true); }
+
+void encodeUncheckedExactState(App& app, std::vector<uint8_t>& bytes) { encodeSession(app, bytes, false); }
+
+bool sealExactState(uint8_t* bytes, size_t size) {
+    if (size < kHeaderBytes + kFooterBytes) return false;
+    In footer{bytes + size - kFooterBytes, kFooterBytes};
+    uint32_t total = 0;
+    footer(total);
+    if (total > size || total < kHeaderBytes + kFooterBytes) return false;
+    uint8_t* section = bytes + size - total;
+    if (std::memcmp(section, kMagic, sizeof kMagic) != 0) return false;
+    In header{section, kHeaderBytes, kCrcAt - 4};
+    uint32_t length = 0;
+    header(length);
+    if (length != size - total) return false;
+    const uint32_t crc = crcOf(bytes, length);
+    for (int i = 0; i < 4; ++i) section[kCrcAt + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return true;
+}
+
+std::vector<uint8_t> encodeExactState(App& app) {
+    std::vector<uint8_t> bytes;
+    encodeExactState(app, bytes);
     return bytes;
 }
 

@@ -34,6 +34,17 @@ constexpr uint32_t kExactStateVersion = 1;
 // section with the first machine, the second machine when one is linked
 // (app.secondMachineActive), the Super GB state and the session's values.
 std::vector<uint8_t> encodeExactState(App& app);
+// The same bytes into `bytes`, whose room is reused (a store that takes a
+// state every few frames need not allocate a megabyte each time).
+void encodeExactState(App& app, std::vector<uint8_t>& bytes);
+
+// For a store in memory that restores only its own states (rewind): the
+// same bytes with the CRC-32 of the save-state bytes left zero (the CRC
+// was most of the encoding's time). sealExactState writes the CRC-32 into such bytes
+// (whatever the field held) before they are decoded; false when they are
+// not an exact state.
+void encodeUncheckedExactState(App& app, std::vector<uint8_t>& bytes);
+bool sealExactState(uint8_t* bytes, size_t size);
 
 // All or nothing: the session takes over the whole state, or nothing is
 // changed and false is returned. Refused: a damaged or foreign section, a

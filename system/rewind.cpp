@@ -1,10 +1,15 @@
 #include "system/rewind.h"
 
-#include <zlib.h>
+#include <lz4.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "system/snapshot.h"
 
@@ -12,18 +17,25 @@ namespace velnor {
 
 namespace {
 
-void putCount(std::vector<uint8_t>& out, size_t n) {
+// A block: one byte saying how the runs are kept, their size (u32
+// little-endian), then the runs as they are or compressed by LZ4. Runs that
+// LZ4 cannot make smaller (dense noise) are kept as they are.
+enum BlockKind : uint8_t { BlockRuns = 0, BlockLz4 = 1 };
+constexpr size_t kBlockHeader = 5;
+
+uint8_t* putCount(uint8_t* out, size_t n) {
     while (n >= 0x80) {
-        out.push_back(static_cast<uint8_t>(n | 0x80));
+        *out++ = static_cast<uint8_t>(n | 0x80);
         n >>= 7;
     }
-    out.push_back(static_cast<uint8_t>(n));
+    *out++ = static_cast<uint8_t>(n);
+    return out;
 }
 
-bool getCount(const std::vector<uint8_t>& in, size_t& at, size_t& n) {
+bool getCount(const uint8_t* in, size_t size, size_t& at, size_t& n) {
     n = 0;
     for (int shift = 0; shift < 35; shift += 7) {
-        if (at >= in.size()) return false;
+        if (at >= size) return false;
         const uint8_t b = in[at++];
         n |= static_cast<size_t>(b & 0x7F) << shift;
         if (!(b & 0x80)) return true;
@@ -31,120 +43,175 @@ bool getCount(const std::vector<uint8_t>& in, size_t& at, size_t& n) {
     return false;
 }
 
-// The first index from i on where the state and the base (zeros when there
-// is none) differ, or n. Eight bytes at a time: a state is mostly equal to
-// its key, and a byte loop over it was most of a state's packing time.
-size_t firstDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base, size_t i) {
-    const size_t n = state.size();
-    const uint8_t* a = state.data();
-    const uint8_t* b = base.empty() ? nullptr : base.data();
-    // Equal blocks first, through the library's compare (vectors); the
-    // word loop then finds the byte inside the block that differs.
-    constexpr size_t kBlock = 256;
-    static const uint8_t kZeros[kBlock] = {};
-    for (; i + kBlock <= n; i += kBlock)
-        if (std::memcmp(a + i, b ? b + i : kZeros, kBlock) != 0) break;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            uint64_t x, y = 0;
-            std::memcpy(&x, a + i, 8);
-            if (b) std::memcpy(&y, b + i, 8);
-            if (x != y) return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+// Bit k of the map is set where byte k of the state differs from the base
+// (zeros when there is none); two zero words follow the last, so the scans
+// below may look one word ahead. Sixteen bytes a compare: a state is about
+// a megabyte, and a game that scrolls changes a quarter of its picture's
+// bytes in short runs, where a byte or word loop spent most of the time.
+template <bool kBase>
+void markDifferences(const uint8_t* a, const uint8_t* b, size_t n, std::vector<uint64_t>& bits) {
+    const size_t whole = n / 64;
+    bits.resize(whole + 3);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i < whole * 64; i += 64) {
+        uint64_t equal = 0;
+        for (int q = 0; q < 4; ++q) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 16 * q));
+            const __m128i y = kBase ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16 * q)) : zero;
+            equal |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * q);
         }
+        bits[i / 64] = ~equal;
     }
-    while (i < n && a[i] == (b ? b[i] : 0)) ++i;
-    return i;
+#endif
+    for (size_t w = i / 64; w < bits.size(); ++w) bits[w] = 0;
+    for (; i < n; ++i)
+        if (a[i] != (kBase ? b[i] : 0)) bits[i / 64] |= uint64_t{1} << (i % 64);
 }
 
-// The end of the difference run that starts at `same` (a differing byte):
-// the first index after it where four bytes in a row (or all that are
-// left) equal the base. A frame buffer changes in long stretches, so the
-// words are read eight bytes at a time: a zero byte of (state XOR base) is
-// an equal byte, and four of them in a row show up in the AND of the
-// zero-byte marks shifted by one, two and three bytes.
-size_t differenceEnd(const uint8_t* a, const uint8_t* b, size_t n, size_t same) {
-    size_t z = same + 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-        for (; z + 8 <= n; z += 5) {
-            uint64_t x, y = 0;
-            std::memcpy(&x, a + z, 8);
-            if (b) std::memcpy(&y, b + z, 8);
-            x ^= y;
-            const uint64_t zeroBytes = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each zero byte
-            const uint64_t four = zeroBytes & (zeroBytes >> 8) & (zeroBytes >> 16) & (zeroBytes >> 24);
-            if (four) return z + static_cast<size_t>(std::countr_zero(four) / 8);
-        }
+// The first differing byte from `from` on, or n.
+size_t nextDifference(const std::vector<uint64_t>& bits, size_t from, size_t n) {
+    size_t w = from / 64;
+    uint64_t word = bits[w] & (~uint64_t{0} << (from % 64));
+    while (word == 0) {
+        if (++w >= bits.size()) return n;
+        word = bits[w];
     }
-    for (;; ++z) {
-        bool equal = true;
-        for (size_t k = z; k < n && k < z + 4; ++k) equal = equal && a[k] == (b ? b[k] : 0);
-        if (equal) return z;
+    const size_t at = w * 64 + static_cast<size_t>(std::countr_zero(word));
+    return at < n ? at : n;
+}
+
+// The first index from `from` on where four bytes in a row equal the base
+// (bytes past the end count as equal): where a difference run ends.
+size_t nextQuiet(const std::vector<uint64_t>& bits, size_t from) {
+    size_t w = from / 64;
+    uint64_t mask = ~uint64_t{0} << (from % 64);
+    for (;; ++w, mask = ~uint64_t{0}) {
+        const uint64_t d = bits[w], next = bits[w + 1];
+        const uint64_t four = ~(d | (d >> 1 | next << 63) | (d >> 2 | next << 62) | (d >> 3 | next << 61));
+        if (four & mask) return w * 64 + static_cast<size_t>(std::countr_zero(four & mask));
     }
 }
 
 // Pairs of (bytes equal to the base, bytes that differ followed by their
-// XOR): a state a few frames on from its key is mostly the first kind.
-std::vector<uint8_t> zeroRuns(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
-    std::vector<uint8_t> out;
-    out.reserve(state.size() / 8);
-    const size_t n = state.size();
-    const uint8_t* a = state.data();
-    const uint8_t* b = base.empty() ? nullptr : base.data();
+// XOR), into `out` (grown, never shrunk); returns the bytes written. A
+// state a few frames on from the next is mostly the first kind.
+template <bool kBase>
+size_t zeroRuns(const uint8_t* a, const uint8_t* b, size_t n, RewindScratch& scratch) {
+    markDifferences<kBase>(a, b, n, scratch.differs);
+    // Every difference run but the last is followed by four equal bytes:
+    // at most n / 5 + 2 pairs of counts of up to five bytes each.
+    const size_t room = n + 10 * (n / 5 + 2);
+    if (scratch.runs.size() < room) scratch.runs.resize(room);
+    uint8_t* const start = scratch.runs.data();
+    uint8_t* o = start;
     size_t i = 0;
-    size_t found = firstDifference(state, base, 0);  // the first difference from i on
+    size_t same = nextDifference(scratch.differs, 0, n);
     while (i < n) {
-        const size_t same = found;
-        size_t differ = same;
-        if (same < n) {
-            differ = differenceEnd(a, b, n, same);
-            found = firstDifference(state, base, differ);
-        }
-        putCount(out, same - i);
-        putCount(out, differ - same);
-        const size_t at = out.size();
-        out.resize(at + (differ - same));
-        uint8_t* o = out.data() + at;
-        if (b)
-            for (size_t k = same; k < differ; ++k) o[k - same] = a[k] ^ b[k];
-        else
-            std::memcpy(o, a + same, differ - same);
+        const size_t differ = same < n ? nextQuiet(scratch.differs, same + 1) : same;
+        o = putCount(o, same - i);
+        o = putCount(o, differ - same);
+        for (size_t k = same; k < differ; ++k) *o++ = kBase ? a[k] ^ b[k] : a[k];
         i = differ;
+        if (i < n) same = nextDifference(scratch.differs, i, n);
     }
-    return out;
+    return static_cast<size_t>(o - start);
 }
+
+// Whether the runs describe exactly `rawSize` bytes.
+bool runsFit(const uint8_t* runs, size_t size, size_t rawSize) {
+    size_t at = 0, pos = 0;
+    while (at < size) {
+        size_t same, differ;
+        if (!getCount(runs, size, at, same) || !getCount(runs, size, at, differ)) return false;
+        if (same > rawSize - pos || differ > rawSize - pos - same || differ > size - at) return false;
+        pos += same + differ;
+        at += differ;
+    }
+    return pos == rawSize;
+}
+
+// XORs runs that fit (runsFit) into the state.
+void applyRuns(const uint8_t* runs, size_t size, uint8_t* state) {
+    size_t at = 0, pos = 0;
+    while (at < size) {
+        size_t same, differ;
+        getCount(runs, size, at, same);
+        getCount(runs, size, at, differ);
+        pos += same;
+        for (size_t k = 0; k < differ; ++k) state[pos + k] ^= runs[at + k];
+        pos += differ;
+        at += differ;
+    }
+}
+
+const std::vector<uint8_t> kNoBase;  // a state packed against zeros
 
 }  // namespace
 
-std::vector<uint8_t> packDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
-    const std::vector<uint8_t> runs = zeroRuns(state, base);
-    uLongf size = compressBound(static_cast<uLong>(runs.size()));
-    std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, runs.data(), static_cast<uLong>(runs.size()), 1) != Z_OK) return {};
-    out.resize(size);
-    out.shrink_to_fit();
+std::vector<uint8_t> packDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base,
+                                    RewindScratch& scratch) {
+    const size_t n = state.size();
+    const size_t runs = base.empty() ? zeroRuns<false>(state.data(), nullptr, n, scratch)
+                                     : zeroRuns<true>(state.data(), base.data(), n, scratch);
+    uint8_t header[kBlockHeader] = {BlockRuns, uint8_t(runs), uint8_t(runs >> 8), uint8_t(runs >> 16),
+                                    uint8_t(runs >> 24)};
+    int packed = 0;
+    if (runs > 0 && runs <= static_cast<size_t>(LZ4_MAX_INPUT_SIZE)) {
+        const int bound = LZ4_compressBound(static_cast<int>(runs));
+        if (scratch.block.size() < static_cast<size_t>(bound)) scratch.block.resize(static_cast<size_t>(bound));
+        packed = LZ4_compress_default(reinterpret_cast<const char*>(scratch.runs.data()),
+                                      reinterpret_cast<char*>(scratch.block.data()), static_cast<int>(runs), bound);
+    }
+    const bool compressed = packed > 0 && static_cast<size_t>(packed) < runs;
+    const uint8_t* body = compressed ? scratch.block.data() : scratch.runs.data();
+    const size_t bodySize = compressed ? static_cast<size_t>(packed) : runs;
+    if (compressed) header[0] = BlockLz4;
+    std::vector<uint8_t> out(kBlockHeader + bodySize);
+    std::memcpy(out.data(), header, kBlockHeader);
+    if (bodySize) std::memcpy(out.data() + kBlockHeader, body, bodySize);
     return out;
+}
+
+std::vector<uint8_t> packDifference(const std::vector<uint8_t>& state, const std::vector<uint8_t>& base) {
+    RewindScratch scratch;
+    return packDifference(state, base, scratch);
 }
 
 bool unpackDifference(const std::vector<uint8_t>& packed, uint32_t rawSize, const std::vector<uint8_t>& base,
                       std::vector<uint8_t>& state) {
     if (!base.empty() && base.size() != rawSize) return false;
-    // The run packing never grows a state by more than its counts.
-    std::vector<uint8_t> runs(static_cast<size_t>(rawSize) * 2 + 64);
-    uLongf size = static_cast<uLongf>(runs.size());
-    if (uncompress(runs.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return false;
-    runs.resize(size);
-    state.assign(rawSize, 0);
-    if (!base.empty()) state = base;
-    size_t at = 0, pos = 0;
-    while (at < runs.size()) {
-        size_t same, differ;
-        if (!getCount(runs, at, same) || !getCount(runs, at, differ)) return false;
-        if (same > rawSize - pos || differ > rawSize - pos - same || differ > runs.size() - at) return false;
-        pos += same;
-        for (size_t k = 0; k < differ; ++k, ++pos) state[pos] ^= runs[at++];
+    if (packed.size() < kBlockHeader) return false;
+    const size_t runsSize = size_t{packed[1]} | size_t{packed[2]} << 8 | size_t{packed[3]} << 16 |
+                            size_t{packed[4]} << 24;
+    const uint8_t* body = packed.data() + kBlockHeader;
+    const size_t bodySize = packed.size() - kBlockHeader;
+    std::vector<uint8_t> unpacked;
+    const uint8_t* runs = body;
+    if (packed[0] == BlockRuns) {
+        if (bodySize != runsSize) return false;
+    } else if (packed[0] == BlockLz4) {
+        // No packing of rawSize bytes makes more runs than this.
+        if (runsSize == 0 || runsSize > size_t{rawSize} + 10 * (size_t{rawSize} / 5 + 2) ||
+            bodySize > static_cast<size_t>(LZ4_compressBound(static_cast<int>(runsSize))))
+            return false;
+        unpacked.resize(runsSize);
+        const int got = LZ4_decompress_safe(reinterpret_cast<const char*>(body), reinterpret_cast<char*>(unpacked.data()),
+                                            static_cast<int>(bodySize), static_cast<int>(runsSize));
+        if (got < 0 || static_cast<size_t>(got) != runsSize) return false;
+        runs = unpacked.data();
+    } else {
+        return false;
     }
-    return pos == rawSize;
+    if (!runsFit(runs, runsSize, rawSize)) return false;
+    // `state` may be `base` itself: the runs are XORed in place.
+    if (&state != &base) {
+        if (base.empty()) state.assign(rawSize, 0);
+        else state = base;
+    }
+    applyRuns(runs, runsSize, state.data());
+    return true;
 }
 
 void setRewindSeconds(RewindRing& ring, int seconds) {
@@ -153,7 +220,9 @@ void setRewindSeconds(RewindRing& ring, int seconds) {
 
 void clearRewind(RewindRing& ring) {
     ring.entries.clear();
-    ring.key.clear();
+    std::vector<uint8_t>().swap(ring.newest);
+    std::vector<uint8_t>().swap(ring.fresh);
+    ring.scratch = RewindScratch{};
     ring.framesSinceState = 0;
     ring.bytesHeld = 0;
 }
@@ -162,52 +231,47 @@ void rewindRecord(RewindRing& ring, App& app) {
     ring.framesRecorded += 1;
     if (++ring.framesSinceState < ring.interval) return;
     ring.framesSinceState = 0;
-    std::vector<uint8_t> state = captureSession(app);
-    RewindEntry e;
-    e.rawSize = static_cast<uint32_t>(state.size());
-    e.frame = ring.framesRecorded;
-    // A key starts each group, and wherever the size changed (another mode).
-    size_t sinceKey = 0;
-    for (auto it = ring.entries.rbegin(); it != ring.entries.rend() && !it->key; ++it) ++sinceKey;
-    e.key = ring.entries.empty() || ring.key.size() != state.size() ||
-            sinceKey + 1 >= static_cast<size_t>(ring.keyEvery);
-    static const std::vector<uint8_t> kNoBase;  // a key packs against zeros
-    e.packed = packDifference(state, e.key ? kNoBase : ring.key);
-    if (e.packed.empty()) return;
-    if (e.key) ring.key = std::move(state);
-    ring.bytesHeld += e.packed.size();
-    ring.entries.push_back(std::move(e));
-    // Whole groups leave from the old end, so no difference loses its key.
-    while (ring.entries.size() > ring.maxStates) {
-        do {
-            ring.bytesHeld -= ring.entries.front().packed.size();
-            ring.entries.pop_front();
-        } while (!ring.entries.empty() && !ring.entries.front().key);
+    captureUncheckedSession(app, ring.fresh);
+    if (!ring.entries.empty()) {
+        // The state that was newest becomes its difference from this one.
+        RewindEntry& previous = ring.entries.back();
+        previous.againstZeros = ring.newest.size() != ring.fresh.size();
+        previous.packed = packDifference(ring.newest, previous.againstZeros ? kNoBase : ring.fresh, ring.scratch);
+        ring.bytesHeld += previous.packed.size();
     }
+    std::swap(ring.newest, ring.fresh);
+    RewindEntry e;
+    e.rawSize = static_cast<uint32_t>(ring.newest.size());
+    e.frame = ring.framesRecorded;
+    ring.entries.push_back(std::move(e));
+    // Each state depends only on the newer ones: the oldest go first.
+    while (ring.entries.size() > ring.maxStates && !ring.entries.empty()) {
+        ring.bytesHeld -= ring.entries.front().packed.size();
+        ring.entries.pop_front();
+    }
+    if (ring.entries.empty()) ring.newest.clear();
 }
 
 bool rewindBack(RewindRing& ring, App& app) {
     if (ring.entries.empty()) return false;
-    // ring.key is always the newest key of the ring, the one the newest
-    // entry was packed against.
-    const RewindEntry& newest = ring.entries.back();
-    std::vector<uint8_t> state;
-    if (newest.key) state = ring.key;
-    else if (!unpackDifference(newest.packed, newest.rawSize, ring.key, state)) return false;
-    if (!restoreSession(app, state.data(), state.size())) return false;
-    ring.framesRecorded = newest.frame;
+    // The check value each state was taken without is written in first; the
+    // older state's field, undone against this one, is written over again.
+    if (!restoreUncheckedSession(app, ring.newest)) return false;
+    ring.framesRecorded = ring.entries.back().frame;
     ring.framesSinceState = 0;
-    ring.bytesHeld -= newest.packed.size();
-    const bool wasKey = newest.key;
     ring.entries.pop_back();
-    if (wasKey) {
-        ring.key.clear();
-        if (!ring.entries.empty()) {
-            auto k = ring.entries.end() - 1;
-            while (!k->key && k != ring.entries.begin()) --k;
-            if (!unpackDifference(k->packed, k->rawSize, {}, ring.key)) clearRewind(ring);
-        }
+    if (ring.entries.empty()) {
+        ring.newest.clear();
+        return true;
     }
+    // The state before becomes the newest: its difference undone.
+    RewindEntry& older = ring.entries.back();
+    if (!unpackDifference(older.packed, older.rawSize, older.againstZeros ? kNoBase : ring.newest, ring.newest)) {
+        clearRewind(ring);
+        return true;
+    }
+    ring.bytesHeld -= older.packed.size();
+    std::vector<uint8_t>().swap(older.packed);
     return true;
 }
 

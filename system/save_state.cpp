@@ -688,12 +688,10 @@ void showSlotMessage(Machine& m, MessageId what, int slot, bool ok) {
     showScreenMessage(*m.app, text, 60, &m);
 }
 
-}  // namespace
-
-std::vector<uint8_t> encodeStateOf(Machine& m, SgbState& sgb, int32_t& tiltX, int32_t& tiltY) {
+// The save-state bytes appended to `out`.
+void appendStateOf(std::vector<uint8_t>& out, Machine& m, SgbState& sgb, int32_t& tiltX, int32_t& tiltY) {
     StateRecords r{m, sgb, tiltX, tiltY};
-    std::vector<uint8_t> out;
-    out.reserve(kStateFixedBytes);
+    out.reserve(out.size() + kStateFixedBytes);
     putFields(out, listOf(kFixedPart), r);
     for (const Section& section : kSectionsBeforeSuperGb)
         if (section.present(m)) putFields(out, section.list, r);
@@ -702,6 +700,13 @@ std::vector<uint8_t> encodeStateOf(Machine& m, SgbState& sgb, int32_t& tiltX, in
         putFields(out, listOf(kSuperGbSection), r);
     }
     if (isTama5(m)) putFields(out, listOf(kTama5ClockSection), r);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeStateOf(Machine& m, SgbState& sgb, int32_t& tiltX, int32_t& tiltY) {
+    std::vector<uint8_t> out;
+    appendStateOf(out, m, sgb, tiltX, tiltY);
     return out;
 }
 
@@ -713,6 +718,12 @@ std::vector<uint8_t> encodeState(Machine& m) {
     App& app = *m.app;
     syncCounters(m);
     return encodeStateOf(m, app.sgb, app.input.tiltX, app.input.tiltY);
+}
+
+void encodeState(Machine& m, std::vector<uint8_t>& out) {
+    App& app = *m.app;
+    syncCounters(m);
+    appendStateOf(out, m, app.sgb, app.input.tiltX, app.input.tiltY);
 }
 
 std::vector<StateFieldSpan> stateFieldSpans(Machine& m) {

@@ -23,6 +23,8 @@ std::string stateFilePath(const Machine& machine, int slot);
 
 // The state of the machine as it is now.
 std::vector<uint8_t> encodeState(Machine& machine);
+// The same bytes appended to `out`.
+void encodeState(Machine& machine, std::vector<uint8_t>& out);
 
 // All or nothing: either the whole state is taken over (and the page table,
 // the sound duties and the tile bases recomputed), or the machine and the

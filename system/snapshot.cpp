@@ -19,6 +19,12 @@ bool restoreSnapshot(Machine& machine, const MachineSnapshot& snapshot) {
 
 std::vector<uint8_t> captureSession(App& app) { return encodeExactState(app); }
 
+void captureUncheckedSession(App& app, std::vector<uint8_t>& out) { encodeUncheckedExactState(app, out); }
+
+bool restoreUncheckedSession(App& app, std::vector<uint8_t>& bytes) {
+    return sealExactState(bytes.data(), bytes.size()) && decodeExactState(app, bytes.data(), bytes.size());
+}
+
 bool restoreSession(App& app, const uint8_t* bytes, size_t size) {
     return decodeExactState(app, bytes, size);
 }

@@ -27,6 +27,11 @@ bool restoreSnapshot(Machine& machine, const MachineSnapshot& snapshot);
 // The whole session (rewind): both machines when linked, the Super GB
 // state, the step values.
 std::vector<uint8_t> captureSession(App& app);
+// For rewind, which restores only states it took itself: the same bytes
+// into `out` (its room reused) with their check value left out;
+// restoreUncheckedSession writes it into `bytes` and restores them.
+void captureUncheckedSession(App& app, std::vector<uint8_t>& out);
+bool restoreUncheckedSession(App& app, std::vector<uint8_t>& bytes);
 bool restoreSession(App& app, const uint8_t* bytes, size_t size);
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -144,7 +145,11 @@ template <class Pixel>
 // The direct target writes output pixels into the frame buffer row: the four
 // colours of the palette in use are converted through the colour table once,
 // when the palette changes, and a byte shuffle picks the pixels of a tile
-// row, so the line needs no conversion pass of its own.
+// row, so the line needs no conversion pass of its own. Most lines go
+// through drawMonoLineDirect and drawColorLineDirect; the tile-by-tile
+// loops take it only on Super GB lines (colours by the cell under a pixel)
+// and for the monochrome window over the blank line of the user's switched-off
+// background layer.
 template <class Pixel>
 struct DirectOut {
     Pixel* line;
@@ -161,11 +166,6 @@ struct DirectOut {
         if (colours == c) return;
         colours = c;
         lanes = paletteLanes(lut, c);
-    }
-    // Color games: palette p of the eight kept converted.
-    void useColor(int p) {
-        colours = nullptr;
-        lanes = colorLanes[p];
     }
     void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
         // A cut tile still writes all eight pixels when they fit in the
@@ -223,60 +223,211 @@ inline constexpr std::array<uint64_t, 1024> kPlanes = [] {
     return t;
 }();
 
-// Where a run of whole tiles stopped.
-struct TilePos {
-    int x;
-    int column;
+// The shade numbers (one a byte) of a line's background and window, with
+// eight bytes of room on both sides: every tile is stored whole, cut ones
+// too, at the column of its first pixel even when that lies left of the
+// screen; what falls beyond the screen lands in the room, and the pixels a
+// tile stores past its run are stored over by the next tile or the window.
+struct ShadeLine {
+    alignas(16) uint8_t bytes[8 + 160 + 8];
+    uint8_t* at(int x) { return bytes + 8 + x; }
 };
 
-// Whole monochrome tiles from `at` while eight columns remain before `end`.
-// Everything the loop reads is in locals, so the vector stores of one tile
-// do not make the next reload it.
-template <bool withOwners, class Pixel>
-TilePos monoWholeTiles(const uint8_t* map, const uint8_t* rows, int flip, TilePos at, int end,
-                       uint16_t* owners, Pixel* line, __m128i lanes, int ownerBase) {
-    const __m128i base = _mm_set1_epi16(static_cast<short>(ownerBase));
-    // Unsigned indexes: no sign extension per tile.
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const uint8_t* row = rows + ((map[column] ^ tileFlip) << 4);
-        putWholeTile(owners + x, line + x, kLowPlane[row[0]] | kHighPlane[row[1]], lanes, base,
-                     withOwners);
-        column = (column + 1) & 31;
+// Shade numbers times four (see kLowPlane): the byte shuffle's index of a
+// 32-bit pixel's first byte, and twice that of a 16-bit one.
+inline constexpr std::array<uint64_t, 256> kLowPlane4 = spreadPlane(4);
+inline constexpr std::array<uint64_t, 256> kHighPlane4 = spreadPlane(8);
+
+// Tiles of a map row from column `x` (first pixel, -7 to 159) while x is
+// before `end`, into `shades` as kLowPlane4 numbers; in stretches that end
+// where the map row wraps, so that the tile loop does not wrap its column.
+inline void monoShadeTiles(ShadeLine& shades, const uint8_t* map, const uint8_t* rows,
+                           size_t tileFlip, size_t column, int x, int end) {
+    while (x < end) {
+        const int stop = std::min(end, x + static_cast<int>(32 - column) * 8);
+        const uint8_t* tile = map + column;
+        for (; x < stop; x += 8) {
+            const uint8_t* row = rows + ((*tile++ ^ tileFlip) << 4);
+            const uint64_t bytes = kLowPlane4[row[0]] | kHighPlane4[row[1]];
+            std::memcpy(shades.at(x), &bytes, 8);
+        }
+        column = 0;
     }
-    return {x, static_cast<int>(column)};
 }
 
-// The same for Color-mode tiles: `palettes` holds the eight converted
-// palettes (paletteMask 7) or the one of compatibility mode (mask 0).
+// Output pixels of the whole line from its shade numbers (kLowPlane4)
+// through one palette, and the owner codes (background n, window 0x100 + n
+// from column `windowFrom` on) when the line has sprites that read them.
+template <class Pixel>
+void monoShadesOut(ShadeLine& shades, Pixel* line, __m128i lanes, uint16_t* owners,
+                   int windowFrom, bool withOwners) {
+    if (withOwners) {
+        const __m128i from = _mm_set1_epi16(static_cast<short>(windowFrom));
+        __m128i xs = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int x = 0; x < 160; x += 8) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shades.at(x)));
+            const __m128i window = _mm_andnot_si128(_mm_cmplt_epi16(xs, from), _mm_set1_epi16(0x100));
+            const __m128i n = _mm_srli_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(owners + x), _mm_add_epi16(n, window));
+            xs = _mm_add_epi16(xs, _mm_set1_epi16(8));
+        }
+    }
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+#pragma GCC unroll 4
+    for (int x = 0; x < 160; x += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shades.at(x)));
+        const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+        if constexpr (sizeof(Pixel) == 2) {
+            // 4n in both bytes of a lane: 2n and 2n + 1.
+            const __m128i index = _mm_or_si128(_mm_srli_epi16(twice, 1), _mm_set1_epi16(0x0100));
+            _mm_storeu_si128(out++, shuffleBytes(lanes, index));
+        } else {
+            const __m128i bytes4 = _mm_set1_epi32(0x03020100);
+            _mm_storeu_si128(out++, shuffleBytes(lanes, _mm_or_si128(_mm_unpacklo_epi16(twice, twice), bytes4)));
+            _mm_storeu_si128(out++, shuffleBytes(lanes, _mm_or_si128(_mm_unpackhi_epi16(twice, twice), bytes4)));
+        }
+    }
+}
+
+// The four output pixels of the monochrome palette `colours`, kept from
+// line to line while the colours and the colour table stay the same.
+template <class Pixel>
+__m128i monoPaletteLanes(ScreenState& s, const Pixel* lut, const uint16_t* colours) {
+    ScreenState::ReadyMonoPalette& ready = s.readyMono;
+    uint64_t words;
+    std::memcpy(&words, colours, 8);
+    if (words != ready.words || ready.lutVersion != s.colorLutVersion ||
+        ready.pixelDepth != s.pixelDepth) {
+        ready.words = words;
+        ready.lutVersion = s.colorLutVersion;
+        ready.pixelDepth = s.pixelDepth;
+        _mm_store_si128(reinterpret_cast<__m128i*>(ready.lanes), paletteLanes(lut, colours));
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(ready.lanes));
+}
+
+// kPlanes with the shade numbers times four (see kLowPlane4).
+inline constexpr std::array<uint64_t, 1024> kPlanes4 = [] {
+    std::array<uint64_t, 1024> t{};
+    for (size_t i = 0; i < 1024; ++i) t[i] = kPlanes[i] * 4;
+    return t;
+}();
+
+// Eight output pixels of a tile row from its kPlanes4 shade numbers (two
+// vectors at 32 bits, `high` unused at 16), and their owner codes.
+template <class Pixel>
+struct TileVectors {
+    __m128i owners, low, high;
+};
+template <bool withOwners, class Pixel>
+[[gnu::always_inline]] inline TileVectors<Pixel> tileVectors4(uint64_t shadeBytes, __m128i lanes,
+                                                              __m128i ownerBase) {
+    TileVectors<Pixel> v;
+    const __m128i shades = _mm_cvtsi64_si128(static_cast<long long>(shadeBytes));
+    if (withOwners)
+        v.owners = _mm_add_epi16(_mm_srli_epi16(_mm_unpacklo_epi8(shades, _mm_setzero_si128()), 2),
+                                 ownerBase);
+    const __m128i twice = _mm_unpacklo_epi8(shades, shades);
+    if constexpr (sizeof(Pixel) == 2) {
+        v.low = shuffleBytes(lanes, _mm_or_si128(_mm_srli_epi16(twice, 1), _mm_set1_epi16(0x0100)));
+    } else {
+        const __m128i bytes4 = _mm_set1_epi32(0x03020100);
+        v.low = shuffleBytes(lanes, _mm_or_si128(_mm_unpacklo_epi16(twice, twice), bytes4));
+        v.high = shuffleBytes(lanes, _mm_or_si128(_mm_unpackhi_epi16(twice, twice), bytes4));
+    }
+    return v;
+}
+
+template <bool withOwners, class Pixel>
+[[gnu::always_inline]] inline void putTile4(uint16_t* owners, Pixel* line, uint64_t shadeBytes,
+                                            __m128i lanes, __m128i ownerBase) {
+    const TileVectors<Pixel> v = tileVectors4<withOwners, Pixel>(shadeBytes, lanes, ownerBase);
+    if (withOwners) _mm_storeu_si128(reinterpret_cast<__m128i*>(owners), v.owners);
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+    _mm_storeu_si128(out, v.low);
+    if constexpr (sizeof(Pixel) == 4) _mm_storeu_si128(out + 1, v.high);
+}
+
+// The same into eight columns whose first `keep` keep what they show.
+template <bool withOwners, class Pixel>
+inline void blendTile4(uint16_t* owners, Pixel* line, uint64_t shadeBytes, __m128i lanes,
+                       __m128i ownerBase, int keep) {
+    const TileVectors<Pixel> v = tileVectors4<withOwners, Pixel>(shadeBytes, lanes, ownerBase);
+    const __m128i old16 =
+        _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(keep)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    auto blend = [](__m128i* at, __m128i old, __m128i fresh) {
+        const __m128i was = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(old, was), _mm_andnot_si128(old, fresh)));
+    };
+    if (withOwners) blend(reinterpret_cast<__m128i*>(owners), old16, v.owners);
+    __m128i* out = reinterpret_cast<__m128i*>(line);
+    if constexpr (sizeof(Pixel) == 2) {
+        blend(out, old16, v.low);
+    } else {
+        blend(out, _mm_unpacklo_epi16(old16, old16), v.low);
+        blend(out + 1, _mm_unpackhi_epi16(old16, old16), v.high);
+    }
+}
+
+// Where the tiles of one Color-mode map row come from.
+struct ColorMapRow {
+    const uint8_t* map;       // tile numbers, bank 0
+    const uint8_t* rows[4];   // row of tile 0 by bank (attribute bit 3) and vertical flip (bit 6)
+    int ownerBase;            // 0 background, 0x100 window
+};
+
+// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159)
+// while x is before `end`, into the frame buffer row; `palettes` holds the
+// eight converted palettes (paletteMask 7) or the one of compatibility mode
+// (mask 0). Every tile goes out as eight pixels: one cut by the screen's
+// left edge is shifted to column 0 and the pixels past it are drawn over by
+// the next tile or the window; one cut by the right edge is blended into the
+// last eight columns. The whole tiles run in stretches that end where the
+// map row wraps, with everything in locals so that the vector stores do not
+// make the loop reload it.
 template <bool priorityAllowed, bool withOwners, class Pixel>
-TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* rows, int flip,
-                        TilePos at, int end, uint16_t* owners, Pixel* line,
-                        const __m128i* palettes, int paletteMask, int ownerBase) {
-    const uint8_t* map = vram + rowBase;
-    const uint8_t* attrs = vram + 0x2000 + rowBase;
-    // The row of tile 0 by the attribute's bank (bit 3) and vertical flip
-    // (bit 6), indexed by those two bits shifted down by three.
-    const uint8_t* rowOf[10] = {rows[0], rows[1], nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, rows[2], rows[3]};
+[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t tileFlip, size_t column,
+                                      int x, int end, Pixel* line, uint16_t* owners,
+                                      const __m128i* palettes, size_t paletteMask) {
+    const uint8_t* map = from.map;
+    const uint8_t* attrs = map + 0x2000;
+    const uint8_t* rowOf[10] = {from.rows[0], from.rows[1], nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, from.rows[2], from.rows[3]};
     const __m128i ownerOf[2] = {
-        _mm_set1_epi16(static_cast<short>(ownerBase)),
-        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : ownerBase))};
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip), mask = static_cast<size_t>(paletteMask);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const size_t attr = attrs[column];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[column] ^ tileFlip) << 4);
+        _mm_set1_epi16(static_cast<short>(from.ownerBase)),
+        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : from.ownerBase))};
+    struct Tile {
+        uint64_t shades;
+        __m128i lanes, owner;
+    };
+    auto tileAt = [&](size_t k) __attribute__((always_inline)) {
+        const size_t attr = attrs[k];
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ tileFlip) << 4);
         // Bit 5 (horizontal flip) picks the reversed half of the plane table.
-        const uint64_t* planes = kPlanes.data() + (attr & 0x20) * 16;
-        putWholeTile(owners + x, line + x, planes[row[0]] | planes[256 + row[1]],
-                     palettes[attr & mask], ownerOf[attr >> 7], withOwners);
+        const uint64_t* planes = kPlanes4.data() + (attr & 0x20) * 16;
+        return Tile{planes[row[0]] | planes[256 + row[1]], palettes[attr & paletteMask],
+                    ownerOf[attr >> 7]};
+    };
+    if (x < 0 && x < end) {
+        const Tile t = tileAt(column);
+        putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+        x += 8;
         column = (column + 1) & 31;
     }
-    return {x, static_cast<int>(column)};
+    const int wholeEnd = std::min(end, 153);
+    while (x < wholeEnd) {
+        const int stop = std::min(wholeEnd, x + static_cast<int>(32 - column) * 8);
+        for (; x < stop; x += 8, ++column) {
+            const Tile t = tileAt(column);
+            putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
+        }
+        column &= 31;
+    }
+    if (x < end) {
+        const Tile t = tileAt(column);
+        blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
+                               t.owner, x - 152);
+    }
 }
 #endif
 
@@ -321,22 +472,6 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        if (!sgb) {
-            const TilePos at{x, run.column};
-            const uint8_t* map = vram + run.rowBase;
-            const TilePos next =
-                out.withOwners
-                    ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
-                                           out.lanes, run.ownerBase)
-                    : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
-                                            out.lanes, run.ownerBase);
-            x = next.x;
-            run.column = next.column;
-        }
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -375,12 +510,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-#if defined(__SSE2__)
-        if constexpr (IsDirect<Out>::value) {
-            if (colorGame) out.useColor(attr & 7);
-            else out.use(compat);
-        } else
-#endif
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = tilePixels(lo, hi, mask, x, run.end, whole);
         out.emit(owners, x, pixels, ownerBase);
@@ -388,24 +517,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        const __m128i compatLanes = colorGame ? _mm_setzero_si128() : paletteLanes(out.lut, compat);
-        const __m128i* palettes = colorGame ? out.colorLanes : &compatLanes;
-        const int mask = colorGame ? 7 : 0;
-        const TilePos at{x, run.column};
-        const TilePos next =
-            out.withOwners
-                ? colorWholeTiles<priorityAllowed, true>(vram, run.rowBase, rows, flip, at, run.end,
-                                                         owners, out.line, palettes, mask,
-                                                         run.ownerBase)
-                : colorWholeTiles<priorityAllowed, false>(vram, run.rowBase, rows, flip, at,
-                                                          run.end, owners, out.line, palettes,
-                                                          mask, run.ownerBase);
-        x = next.x;
-        run.column = next.column;
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -454,11 +565,62 @@ void drawWindow(Machine& m, Out& out, bool color) {
     ++m.windowLineMarker;
 }
 
+#if defined(__SSE2__)
+// The background and window of a monochrome line (not Super GB) into output
+// pixels: both layers' shade numbers first, then one conversion through the
+// line's palette, so the window costs no setup, palette or cut tiles of
+// its own. Out of line, so that the tile loops have the registers to
+// themselves (inlined into the line step they reloaded their pointers from
+// the stack on every tile).
+template <class Pixel>
+[[gnu::noinline]] void drawMonoLineDirect(Machine& m, DirectOut<Pixel>& out) {
+    const uint8_t* mem = m.memory;
+    const uint8_t* vram = mem + 0x8000;
+    const uint8_t* tiles = vram + m.tileDataBase;
+    const size_t flip = static_cast<size_t>(tileNumberFlip(m, false));
+    ShadeLine shades;
+    const bool window = windowOnLine(m);
+    const int windowX = mem[WX] - 7;
+    const int windowFrom = window ? std::max(windowX, 0) : 160;
+    if (windowFrom > 0) {
+        const int y = (mem[LY] + mem[SCY]) & 255;
+        const int scx = mem[SCX];
+        monoShadeTiles(shades, vram + m.bgMapBase + (y >> 3) * 32, tiles + (y & 7) * 2, flip,
+                       static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom);
+    }
+    if (window) {
+        if (m.windowLineMarker == -1) m.windowLineMarker = 0;
+        const int w = m.windowLineMarker;
+        const uint8_t* map = vram + m.winMapBase + (w >> 3) * 32;
+        const uint8_t* rows = tiles + (w & 7) * 2;
+        // The first window tile takes its addressing mode from LCDC itself.
+        monoShadeTiles(shades, map, rows, static_cast<size_t>(tileNumberFlip(m, true)), 0, windowX,
+                       windowX + 1);
+        monoShadeTiles(shades, map, rows, flip, 1, windowX + 8, 160);
+        ++m.windowLineMarker;
+    }
+    ScreenState& s = m.shared->screen;
+    uint16_t colours[4];
+#pragma GCC unroll 4
+    for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+    monoShadesOut(shades, out.line, monoPaletteLanes(s, out.lut, colours), s.lineOwner, windowFrom,
+                  out.withOwners);
+}
+#endif
+
 template <class Out>
 void drawBackgroundMono(Machine& m, Out& out) {
     MachineShared& shared = *m.shared;
     ScreenState& s = shared.screen;
     if ((m.memory[LCDC] & 1) && (s.layerEnable & 1)) {
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            if (!shared.sgb.superGbActive) {
+                drawMonoLineDirect(m, out);
+                return;
+            }
+        }
+#endif
         drawMonoTiles(m, out, backgroundRun(m), false);
     } else {
         const int s0 = m.bgpShades[0];
@@ -470,6 +632,70 @@ void drawBackgroundMono(Machine& m, Out& out) {
     drawWindow(m, out, false);
 }
 
+#if defined(__SSE2__)
+// The background (unless `background` is false: the line is filled already)
+// and window of a Color-mode line into output pixels, with no setup, cut
+// tiles or palette of the window's own.
+template <bool withOwners, class Pixel>
+void colorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
+    const uint8_t* mem = m.memory;
+    const uint8_t* vram = m.vram;
+    const bool colorGame = isColorGame(m);
+    __m128i compat = _mm_setzero_si128();
+    if (!colorGame) {
+        // Compatibility mode: BGP shades into the first four palette words.
+        uint16_t colours[4];
+        for (int n = 0; n < 4; ++n) colours[n] = m.bgPaletteRam[m.bgpShades[n]];
+        compat = paletteLanes(out.lut, colours);
+    }
+    const __m128i* palettes = colorGame ? out.colorLanes : &compat;
+    const size_t paletteMask = colorGame ? 7 : 0;
+    Pixel* pixels = out.line;
+    uint16_t* owners = m.shared->screen.lineOwner;
+    const uint8_t* tiles = vram + m.tileDataBase;
+    auto mapRow = [&](int mapBase, int y, int ownerBase) {
+        ColorMapRow r{vram + mapBase + (y >> 3) * 32, {}, ownerBase};
+        for (int k = 0; k < 4; ++k)
+            r.rows[k] = tiles + ((k & 1) ? 0x2000 : 0) + ((k & 2) ? 7 - (y & 7) : y & 7) * 2;
+        return r;
+    };
+    const size_t flip = static_cast<size_t>(tileNumberFlip(m, false));
+    const bool window = windowOnLine(m);
+    const int windowX = mem[WX] - 7;
+    const int windowFrom = window ? std::max(windowX, 0) : 160;
+    if (background && windowFrom > 0) {
+        const int scx = mem[SCX];
+        colorLineTiles<true, withOwners>(mapRow(m.bgMapBase, (mem[LY] + mem[SCY]) & 255, 0), flip,
+                                         static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom,
+                                         pixels, owners, palettes, paletteMask);
+    }
+    if (window) {
+        if (m.windowLineMarker == -1) m.windowLineMarker = 0;
+        const ColorMapRow row = mapRow(m.winMapBase, m.windowLineMarker, 0x100);
+        // The first window tile takes its addressing mode from LCDC itself.
+        const size_t firstFlip = static_cast<size_t>(tileNumberFlip(m, true));
+        if (colorGame) {
+            colorLineTiles<true, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
+                                             owners, palettes, paletteMask);
+            colorLineTiles<true, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
+                                             owners, palettes, paletteMask);
+        } else {
+            colorLineTiles<false, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
+                                              owners, palettes, paletteMask);
+            colorLineTiles<false, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
+                                              owners, palettes, paletteMask);
+        }
+        ++m.windowLineMarker;
+    }
+}
+
+template <class Pixel>
+[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
+    if (out.withOwners) colorLineDirect<true>(m, out, background);
+    else colorLineDirect<false>(m, out, background);
+}
+#endif
+
 // Out of line: inlined, its registers and spills would cost the monochrome
 // lines too.
 template <class Out>
@@ -479,10 +705,22 @@ template <class Out>
     // A Color game's LCDC bit 0 is the sprite master priority, not a
     // background switch.
     if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            drawColorLineDirect(m, out, true);
+            return;
+        }
+#endif
         drawColorTiles<false, true>(m, out, backgroundRun(m));
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
         if (s.layerEnable & 1) return;
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            drawColorLineDirect(m, out, false);
+            return;
+        }
+#endif
     }
     drawWindow(m, out, true);
 }

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "records/shared.h"
@@ -355,33 +356,85 @@ struct SpriteLine {
     const __m128i* palettes;
 };
 
-// One sprite row: whole on the screen, eight pixels at once; otherwise (the
-// screen's edges, a monochrome sprite meeting another) pixel by pixel.
-void drawRowDirect(Machine& m, const LineTarget& target, const SpriteLine& line, int sprite,
-                   int row) {
-    const uint8_t* entry = line.oam + sprite * 4;
-    const int spriteX = entry[1];
-    const int left = spriteX - 8;
-    if (left < 0 || left > 152) {
-        drawSpriteRowFast(m, target, sprite, row);
-        return;
+// Shade numbers of a sprite row's planes (see kLowPlane), the low plane, the
+// high plane, then both again with the horizontal flip folded in.
+inline constexpr std::array<uint64_t, 1024> kSpritePlanes = [] {
+    std::array<uint64_t, 1024> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[b] = kLowPlane[b];
+        t[256 + b] = kHighPlane[b];
+        t[512 + b] = kLowPlane[bitReverse[b]];
+        t[768 + b] = kHighPlane[bitReverse[b]];
     }
-    const int attr = entry[3];
-    const int dataRow = (attr & 0x40) ? line.lastRow - row : row;
-    const uint8_t* data =
-        line.tiles[(attr >> 3) & 1] + (entry[2] & line.tileMask) * 16 + dataRow * 2;
-    const int lo = data[0], hi = data[1];
-    if ((lo | hi) == 0) return;
-    // Bit i of `visible` is the pixel at left + i.
-    const unsigned visible = (attr & 0x20) ? static_cast<unsigned>(lo | hi)
-                                           : bitReverse[lo | hi];
-    const uint64_t shades = (attr & 0x20) ? kLowPlane[bitReverse[lo]] | kHighPlane[bitReverse[hi]]
-                                          : kLowPlane[lo] | kHighPlane[hi];
-    const SpritePriority rule{line.priorities, (attr & 0x80) != 0, line.cgb, spriteX};
-    const __m128i lanes = line.palettes[line.colorGame ? attr & 7 : (attr >> 4) & 1];
-    if (!drawWholeRow(m.shared->screen.lineOwner + left, target, left, sprite, visible, shades,
-                      lanes, rule))
-        drawSpriteRowFast(m, target, sprite, row);
+    return t;
+}();
+
+// The rows of the line's sprites, in list order: a row whole on the screen
+// eight pixels at once (the rule of drawWholeRow, its opaque pixels found
+// from the shade numbers); the screen's edges, and a monochrome sprite
+// meeting another, pixel by pixel. Everything the loop reads is in locals,
+// so that its vector stores do not make it reload them.
+template <class Pixel>
+[[gnu::noinline]] void drawSpriteRows(Machine& m, const LineTarget& target, Pixel* out,
+                                      const SpriteLine& line, const uint8_t* index, int count) {
+    const uint8_t* oam = line.oam;
+    const uint8_t* tiles[2] = {line.tiles[0], line.tiles[1]};
+    const size_t tileMask = static_cast<size_t>(line.tileMask);
+    const int lastRow = line.lastRow;
+    const bool cgb = line.cgb, priorities = line.priorities;
+    const unsigned paletteShift = line.colorGame ? 0 : 4, paletteMask = line.colorGame ? 7 : 1;
+    const __m128i* palettes = line.palettes;
+    uint16_t* owners = m.shared->screen.lineOwner;
+    const int base = m.memory[LY] + 16;
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < count; ++k) {
+        const size_t sprite = index[k];
+        const uint8_t* entry = oam + sprite * 4;
+        const int row = base - entry[0];
+        const int left = entry[1] - 8;
+        if (left < 0 || left > 152) {
+            drawSpriteRowFast(m, target, static_cast<int>(sprite), row);
+            continue;
+        }
+        const size_t attr = entry[3];
+        const int dataRow = (attr & 0x40) ? lastRow - row : row;
+        const uint8_t* data = tiles[(attr >> 3) & 1] + (entry[2] & tileMask) * 16 + dataRow * 2;
+        if ((data[0] | data[1]) == 0) continue;
+        // Lane j is the pixel at left + j: bit 7 first, or bit 0 when flipped.
+        const uint64_t* planes = kSpritePlanes.data() + (attr & 0x20) * 16;
+        const __m128i shadeBytes =
+            _mm_cvtsi64_si128(static_cast<long long>(planes[data[0]] | planes[256 + data[1]]));
+        const __m128i transparent = _mm_cmpeq_epi16(_mm_unpacklo_epi8(shadeBytes, zero), zero);
+        __m128i* ownerAt = reinterpret_cast<__m128i*>(owners + left);
+        const __m128i owner = _mm_loadu_si128(ownerAt);
+        const __m128i onSprite = _mm_cmpeq_epi16(_mm_srli_epi16(owner, 8), _mm_set1_epi16(2));
+        if (!cgb && _mm_movemask_epi8(_mm_andnot_si128(transparent, onSprite))) {
+            // The X positions decide against the other sprite, pixel by pixel.
+            drawSpriteRowFast(m, target, static_cast<int>(sprite), row);
+            continue;
+        }
+        const SpritePriority rule{priorities, (attr & 0x80) != 0, cgb, entry[1]};
+        const __m128i draw =
+            _mm_andnot_si128(_mm_or_si128(hiddenLanes(rule, owner, onSprite), transparent),
+                             _mm_set1_epi8(-1));
+        if (!_mm_movemask_epi8(draw)) continue;
+        const __m128i self = _mm_set1_epi16(static_cast<short>(0x200 + sprite));
+        _mm_storeu_si128(ownerAt, _mm_or_si128(_mm_and_si128(draw, self), _mm_andnot_si128(draw, owner)));
+        const __m128i lanes = palettes[(attr >> paletteShift) & paletteMask];
+        auto blend = [](__m128i* at, __m128i mask, __m128i fresh) {
+            _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mask, fresh),
+                                              _mm_andnot_si128(mask, _mm_loadu_si128(at))));
+        };
+        __m128i* pixels = reinterpret_cast<__m128i*>(out + left);
+        if constexpr (sizeof(Pixel) == 4) {
+            __m128i low, high;
+            shadePixels32(lanes, shadeBytes, low, high);
+            blend(pixels, _mm_unpacklo_epi16(draw, draw), low);
+            blend(pixels + 1, _mm_unpackhi_epi16(draw, draw), high);
+        } else {
+            blend(pixels, draw, shadePixels16(lanes, shadeBytes));
+        }
+    }
 }
 
 }  // namespace
@@ -425,12 +478,9 @@ void drawSpritesDirect(Machine& m, const LineTarget& target, LineSpriteList list
                           !(cgb && colorGame && !(m.memory[LCDC] & 1)),
                           cgb && colorGame,
                           palettes};
-    const int ly = m.memory[LY];
     const int count = shared.settings.spriteLimit ? std::min(list.count, 10) : list.count;
-    for (int k = 0; k < count; ++k) {
-        const int i = list.index[k];
-        drawRowDirect(m, target, line, i, ly - line.oam[i * 4] + 16);
-    }
+    if (target.out32) drawSpriteRows(m, target, target.out32, line, list.index, count);
+    else drawSpriteRows(m, target, target.out16, line, list.index, count);
     m.lineSpriteCount = count;
 #else
     (void)list;

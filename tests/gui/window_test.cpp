@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,44 @@ TEST(Loop, AFrameThatSleptToItsDeadlineKeepsTheSchedule) {
         }
         EXPECT_TRUE(kept) << reduce;
     }
+}
+
+// The wait for a frame is one wake-up: a frame due in a few milliseconds
+// runs in the very pass that waited for it, on time, with the window's
+// events served meanwhile. An event served in the wait that makes the loop
+// idle (a menu opened) stops the frame, even one whose handler ran past the
+// deadline. Tried a few times: on a busy host another event may end a wait
+// early.
+TEST(Loop, TheFrameRunsInThePassThatWaitedForItUnlessTheEventsStopIt) {
+    testing::TempDir roms;
+    StartedShell s(writeTestRom(roms, "a.gb"));
+    s.app().settings.reduceCpuUsage = false;
+    bool once = false;
+    for (int attempt = 0; attempt < 50 && !once; ++attempt) {
+        const int frames = s.first().totalFrames;
+        const int64_t deadline = clockNow() + 3000000;
+        s.shell.nextFrameTime = deadline;
+        mainLoopPass(s.shell);
+        once = s.first().totalFrames == frames + 1;
+        if (once) {
+            EXPECT_EQ(s.shell.nextFrameTime, deadline + s.shell.framePeriod);  // slept to it: on schedule
+        }
+    }
+    EXPECT_TRUE(once);
+
+    const int frames = s.first().totalFrames;
+    const int64_t deadline = clockNow() + 5000000;
+    s.shell.nextFrameTime = deadline;
+    bool served = false;
+    QTimer::singleShot(1, [&] {
+        s.shell.openMenus = 1;
+        while (clockNow() <= deadline) {
+        }  // a handler that takes its time
+        served = true;
+    });
+    while (!served) mainLoopPass(s.shell);
+    EXPECT_EQ(s.first().totalFrames, frames);
+    s.shell.openMenus = 0;
 }
 
 // The sound device paces the game when it plays slower than the frames

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "system/run_frame.h"
+#include "core/halted_steps.h"
 #include "core/serial.h"
+#include "core/step.h"
 #include "rom_harness.h"
 #include "support/fixtures.h"
 #include "tools/headless/session.h"
@@ -534,6 +536,37 @@ std::vector<uint8_t> statSourcesChangedWhileRunning(bool color) {
                 {body});
 }
 
+// HALT until the timer (every TAC rate in turn) or the
+// vertical blank, so halted stretches run through lines, with the window
+// low on the screen and LYC on its top line (its drawing starts later),
+// WX moving, a row of the background's tile rewritten on every pass, and on Color machines a
+// speed switch every pass (halted steps of 2 clocks).
+// The timer's handler scrolls at once (SCX := DIV), so a line drawn a step
+// early or late inside a halted stretch shows.
+const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kScrollOnTheTimer = {
+    {0x40, {RETI}}, {0x50, {0xF0, 0x04, 0xE0, 0x43, RETI}}};
+
+std::vector<uint8_t> haltedThroughLines(bool speedSwitch) {
+    std::vector<uint8_t> body = {
+        0x04,                          // INC B
+        0x78, 0xE6, 0x03, 0xF6, 0x04, 0xE0, 0x07,  // TAC := 4 | (B & 3)
+        0x78, 0xE6, 0x0F, 0xC6, 0x83, 0xE0, 0x4A,  // WY := 131 + (B & 15)
+        0xE0, 0x45,                    // LYC := WY
+        0x78, 0xC6, 0x07, 0xE0, 0x4B,  // WX := B + 7
+        0x78, 0x22, 0x22,              // (HL+) := B, twice: a row of tile 0, which fills the map
+        0x7D, 0xE6, 0x0F, 0x6F,        // L := L & 15
+        0x76, 0x00,                    // HALT; NOP
+    };
+    if (speedSwitch) body.insert(body.end(), {0x3E, 0x01, 0xE0, 0x4D, 0x10, 0x00});  // KEY1 := 1; STOP
+    return loop({kSoundOn,
+                 {0x21, 0x00, 0x80,          // LD HL,0x8000
+                  0x3E, 0xF3, 0xE0, 0x40,    // LCDC := 0xF3: window and sprites on
+                  0x3E, 0xF0, 0xE0, 0x06,    // TMA := 0xF0: a wake every 16 increments
+                  0x3E, 0x05, 0xE0, 0xFF,    // IE := vblank + timer
+                  0xFB}},                    // EI
+                {body});
+}
+
 // Each vector: PUSH AF; LD A,tag; on to the shared part at 0x68, which
 // stores the tag, the low byte of the return address (the instruction the
 // interrupt came after), DIV and LY at (HL+) (kept in 0xC000-0xDFFF), then
@@ -653,6 +686,8 @@ std::vector<ProgramCase> programCases() {
          kRecordingHandlers, 240, false, false},
         {"InterruptsChangedWhileRunningAcrossSpeedSwitches", true,
          interruptsChangedWhileRunning(true), kRecordingHandlers, 240, false, false},
+        {"HaltedThroughLinesWithTheWindowLow", false, haltedThroughLines(false), kScrollOnTheTimer, 240},
+        {"HaltedThroughLinesAcrossSpeedSwitches", true, haltedThroughLines(true), kScrollOnTheTimer, 240},
         {"StatSourcesChangedWhileRunning", false, statSourcesChangedWhileRunning(false),
          kRecordingHandlers, 240, false, false},
         {"StatSourcesChangedWhileRunningWithHdma", true, statSourcesChangedWhileRunning(true),
@@ -767,6 +802,49 @@ INSTANTIATE_TEST_SUITE_P(Programs, FastPathCorner, ::testing::ValuesIn(programCa
                          [](const ::testing::TestParamInfo<ProgramCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A halted stretch cut after any number of steps leaves the machine as that
+// many single steps do: the CPU halts for good (no interrupt enabled) with
+// the window low on the screen and LYC on its top line, and stretches of
+// 1-700 steps alternate with single steps over many frames, in single and
+// (Color) double speed.
+TEST(HaltedStretch, EndsOnAnyStepAsSingleStepsLeaveIt) {
+    for (const bool color : {false, true}) {
+        SCOPED_TRACE(color ? "double speed" : "single speed");
+        std::vector<uint8_t> code = {
+            0x3E, 0x5A, 0xEA, 0x00, 0x80,  // a row of tile 0, which fills the map, := 0x5A
+            0x3E, 0xF3, 0xE0, 0x40,        // LCDC := 0xF3: window and sprites on
+            0x3E, 0x87, 0xE0, 0x4A,        // WY := 135
+            0xE0, 0x45,                    // LYC := 135
+            0x3E, 0x30, 0xE0, 0x4B,        // WX := 48
+            0xAF, 0xE0, 0xFF,              // IE := 0
+        };
+        if (color) code.insert(code.end(), {0x3E, 0x01, 0xE0, 0x4D, 0x10, 0x00});  // KEY1 := 1; STOP
+        code.insert(code.end(), {0xFB, 0x76, 0x18, 0xFE});  // EI; HALT for good
+        ProgramCase c{"halted", color, code, {}, 0};
+        const std::vector<uint8_t> image = programImage(c);
+        auto fast = std::make_unique<SteppedRun>(true);
+        auto single = std::make_unique<SteppedRun>(true);
+        for (SteppedRun* r : {fast.get(), single.get()}) testing::installRom(*r->session.machine, image);
+        ASSERT_EQ(runSideBySide(*fast, *single, 2), "");
+        Machine& a = *fast->session.machine;
+        Machine& b = *single->session.machine;
+        ASSERT_EQ(a.haltState, HaltHalted);
+        const int32_t clocks = 4 >> a.doubleSpeed;
+        int64_t stretched = 0;
+        for (int i = 0; i < 6000; ++i) {
+            const int32_t steps = takeHaltedStretch(a, clocks, 1 + (i * 37) % 700);
+            for (int32_t n = 0; n < steps; ++n) stepMachine(b, 1);
+            stretched += steps;
+            const std::string d = compareMachines(a, b);
+            ASSERT_EQ(d, "") << "after stretch " << i << " of " << steps << " steps";
+            stepMachine(a, 1);
+            stepMachine(b, 1);
+        }
+        // Stretches ran through many frames' lines.
+        EXPECT_GT(stretched, 20 * 17556 / (4 / clocks));
+    }
+}
 
 }  // namespace
 }  // namespace velnor::roms

@@ -274,6 +274,32 @@ TEST(ExactState, RefusedStatesChangeNothing) {
     EXPECT_EQ(encodeExactState(a.app()), good);
 }
 
+// A state taken without its CRC-32 (rewind's) is, once sealed, the state
+// taken with it, alone and linked; the field's old content does not
+// matter, and bytes that are no exact state are not sealed.
+TEST(ExactState, AnUncheckedStateSealedIsTheCheckedState) {
+    for (bool linked : {false, true}) {
+        SmallRun a("EXACT", linked);
+        std::vector<uint8_t> unchecked(3, 0xEE);  // a reused buffer holding something
+        encodeUncheckedExactState(a.app(), unchecked);
+        const std::vector<uint8_t> checked = encodeExactState(a.app());
+        ASSERT_EQ(unchecked.size(), checked.size());
+        EXPECT_NE(unchecked, checked);
+        const size_t stateSize = encodeState(a.m()).size();
+        unchecked[stateSize + 20] ^= 0x5A;  // the CRC-32 field
+        ASSERT_TRUE(sealExactState(unchecked.data(), unchecked.size()));
+        EXPECT_EQ(unchecked, checked);
+    }
+    SmallRun a;
+    std::vector<uint8_t> bytes = encodeExactState(a.app());
+    for (size_t cut : {size_t{1}, bytes.size() / 2}) {
+        std::vector<uint8_t> shorter(bytes.begin(), bytes.end() - cut);
+        EXPECT_FALSE(sealExactState(shorter.data(), shorter.size())) << cut;
+    }
+    bytes.insert(bytes.begin(), 0);  // the length no longer says where the section starts
+    EXPECT_FALSE(sealExactState(bytes.data(), bytes.size()));
+}
+
 // The slot files: the save state as before, and beside it the section
 // that makes its load exact while it belongs to those bytes.
 TEST(ExactState, SlotSidecarMakesTheLoadExactAndABareSlotLoadsAsBefore) {

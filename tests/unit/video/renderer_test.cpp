@@ -432,7 +432,9 @@ namespace {
 
 // A change made between two lines, to both machines alike: the direct
 // drawing keeps converted palettes and the sprites of each line from one
-// line to the next, and must notice every one of these.
+// line to the next, and must notice every one of these; it also draws a
+// monochrome line's background and window in one pass, whose seams move
+// with WX, WY and the scroll.
 void changeBetweenLines(VideoRig& r, int kind, std::mt19937& random, int ly) {
     auto byte = [&] { return static_cast<uint8_t>(random()); };
     uint8_t* oam = r.m->memory + 0xFE00;
@@ -459,6 +461,28 @@ void changeBetweenLines(VideoRig& r, int kind, std::mt19937& random, int ly) {
         break;
     case 7: r.m->obp1Shades[byte() % 4] = byte() & 3; break;
     case 8: r.app.settings.spriteLimit = !r.app.settings.spriteLimit; break;
+    case 9: {
+        // The window's first column at the screen's edges and inside the
+        // line: WX 0-6 cut its first tile, 166 leaves one column, 167 and
+        // above none.
+        static const int wxs[] = {0, 1, 6, 7, 8, 14, 15, 83, 152, 158, 159, 165, 166, 167, 255};
+        r.reg(WX) = static_cast<uint8_t>(wxs[byte() % 15]);
+        break;
+    }
+    case 10: {
+        // The window starting on the next line, above it, below the screen.
+        const int wys[] = {0, ly, ly + 1, ly + 2, 143, 144, 255};
+        r.reg(WY) = static_cast<uint8_t>(wys[byte() % 7]);
+        break;
+    }
+    case 11: r.reg(SCX) = byte(); break;
+    case 12: r.m->bgpShades[byte() % 4] = byte() & 3; break;
+    case 13: {
+        // Tile data addressing and the two map bases.
+        static const uint8_t bits[] = {0x08, 0x10, 0x40};
+        r.setLcdc(r.reg(LCDC) ^ bits[byte() % 3]);
+        break;
+    }
     default:
         for (int i = 0; i < 160; ++i) oam[i] = byte() % 176;  // an OAM DMA
         break;
@@ -487,7 +511,7 @@ TEST(Renderer, DirectPixelsFollowChangesBetweenLines) {
             for (int y = 0; y < 144; ++y) {
                 // Most lines change nothing, so what is kept gets used.
                 if (random() % 3 == 0) {
-                    const int kind = static_cast<int>(random() % 10);
+                    const int kind = static_cast<int>(random() % 15);
                     const unsigned seed = random();
                     std::mt19937 a(seed), b(seed);
                     changeBetweenLines(direct, kind, a, y - 1);
@@ -504,8 +528,59 @@ TEST(Renderer, DirectPixelsFollowChangesBetweenLines) {
                 ASSERT_EQ(differing, 0) << "frame " << frame << " line " << y;
                 ASSERT_EQ(direct.m->lineSpriteCount, plain.m->lineSpriteCount)
                     << "frame " << frame << " line " << y;
+                ASSERT_EQ(direct.m->windowLineMarker, plain.m->windowLineMarker)
+                    << "frame " << frame << " line " << y;
             }
             direct.m->windowLineMarker = plain.m->windowLineMarker = -1;
+        }
+    }
+}
+
+// The window's seam with the background, wherever WX puts it, under every
+// fine scroll (the direct drawing stores cut tiles whole, shifted to the
+// left edge or blended into the right one); WX moves and the window switches off and on between lines
+// (its line counter then skips), and every line has a sprite so that the
+// owner codes are compared too.
+TEST(Renderer, DirectWindowSeamsMatchTheLineBuffer) {
+    const DirectCase cases[] = {
+        {32, SystemGb, false, false, false, true, 0xF3, 7},
+        {16, SystemGb, false, false, false, true, 0xE3, 7},
+        {32, SystemColor, true, false, false, true, 0xF3, 7},
+        {16, SystemColor, false, false, false, true, 0xF3, 7},
+    };
+    static const int wxs[] = {0, 1, 6, 7, 8, 9, 14, 15, 16, 83, 151, 152, 153, 158, 159, 160, 165, 166, 167};
+    const int count = static_cast<int>(std::size(wxs));
+    for (const DirectCase& c : cases) {
+        for (const int scx : {0, 1, 5, 7}) {
+            SCOPED_TRACE(::testing::Message() << c.bits << "-bit kind " << c.kind << " SCX " << scx);
+            VideoRig direct(c.bits, c.kind, c.colorGame), plain(c.bits, c.kind, c.colorGame);
+            plain.app.screen.plainLines = true;
+            randomScreen(direct, c, 7);
+            randomScreen(plain, c, 7);
+            for (VideoRig* r : {&direct, &plain}) {
+                r->reg(WY) = 3;
+                r->reg(SCX) = static_cast<uint8_t>(scx + 8 * 13);
+            }
+            for (int frame = 0; frame < 2; ++frame) {
+                for (int y = 0; y < 144; ++y) {
+                    for (VideoRig* r : {&direct, &plain}) {
+                        r->reg(WX) = static_cast<uint8_t>(wxs[(y + frame * 7) % count]);
+                        if (y % 23 == 22 || y % 23 == 0) r->setLcdc(r->reg(LCDC) ^ 0x20);
+                        r->emptySpriteOn(y);
+                    }
+                    direct.line(y);
+                    plain.line(y);
+                    int differing = 0;
+                    for (int x = 0; x < 160; ++x)
+                        differing += direct.pixel(x, y) != plain.pixel(x, y) ||
+                                     direct.owner(x) != plain.owner(x);
+                    ASSERT_EQ(differing, 0) << "frame " << frame << " line " << y << " WX "
+                                            << int(direct.reg(WX));
+                    ASSERT_EQ(direct.m->windowLineMarker, plain.m->windowLineMarker)
+                        << "frame " << frame << " line " << y;
+                }
+                direct.m->windowLineMarker = plain.m->windowLineMarker = -1;
+            }
         }
     }
 }
