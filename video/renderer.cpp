@@ -768,7 +768,8 @@ void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target)
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
     m.lineSpriteCount = 0;
-    if (sprites) drawSpritesDirect(m, target, list);
+    // Not even called on a line known to have none.
+    if (sprites && out.withOwners) drawSpritesDirect(m, target, list);
 }
 
 // The direct target needs the byte shuffle of SSSE3.
