@@ -376,8 +376,10 @@ struct ColorMapRow {
     int ownerBase;            // 0 background, 0x100 window
 };
 
-// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159)
-// while x is before `end`, into the frame buffer row; `palettes` holds the
+// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159,
+// before `end`) while x is before `end`, into the frame buffer row; the
+// first tile takes its tile numbering from `firstFlip` (the window's, from
+// LCDC itself), the others from `tileFlip`; `palettes` holds the
 // eight converted palettes (paletteMask 7) or the one of compatibility mode
 // (mask 0). Every tile goes out as eight pixels: one cut by the screen's
 // left edge is shifted to column 0 and the pixels past it are drawn over by
@@ -386,9 +388,10 @@ struct ColorMapRow {
 // map row wraps, with everything in locals so that the vector stores do not
 // make the loop reload it.
 template <bool priorityAllowed, bool withOwners, class Pixel>
-[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t tileFlip, size_t column,
-                                      int x, int end, Pixel* line, uint16_t* owners,
-                                      const __m128i* palettes, size_t paletteMask) {
+[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t firstFlip, size_t tileFlip,
+                                      size_t column, int x, int end, Pixel* line,
+                                      uint16_t* owners, const __m128i* palettes,
+                                      size_t paletteMask) {
     const uint8_t* map = from.map;
     const uint8_t* attrs = map + 0x2000;
     const uint8_t* rowOf[10] = {from.rows[0], from.rows[1], nullptr, nullptr, nullptr,
@@ -400,17 +403,23 @@ template <bool priorityAllowed, bool withOwners, class Pixel>
         uint64_t shades;
         __m128i lanes, owner;
     };
-    auto tileAt = [&](size_t k) __attribute__((always_inline)) {
+    auto tileAt = [&](size_t k, size_t flip) __attribute__((always_inline)) {
         const size_t attr = attrs[k];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ tileFlip) << 4);
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ flip) << 4);
         // Bit 5 (horizontal flip) picks the reversed half of the plane table.
         const uint64_t* planes = kPlanes4.data() + (attr & 0x20) * 16;
         return Tile{planes[row[0]] | planes[256 + row[1]], palettes[attr & paletteMask],
                     ownerOf[attr >> 7]};
     };
-    if (x < 0 && x < end) {
-        const Tile t = tileAt(column);
-        putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+    {
+        const Tile t = tileAt(column, firstFlip);
+        if (x < 0)
+            putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+        else if (x <= 152)
+            putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
+        else
+            blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
+                                   t.owner, x - 152);
         x += 8;
         column = (column + 1) & 31;
     }
@@ -418,13 +427,13 @@ template <bool priorityAllowed, bool withOwners, class Pixel>
     while (x < wholeEnd) {
         const int stop = std::min(wholeEnd, x + static_cast<int>(32 - column) * 8);
         for (; x < stop; x += 8, ++column) {
-            const Tile t = tileAt(column);
+            const Tile t = tileAt(column, tileFlip);
             putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
         }
         column &= 31;
     }
     if (x < end) {
-        const Tile t = tileAt(column);
+        const Tile t = tileAt(column, tileFlip);
         blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
                                t.owner, x - 152);
     }
@@ -666,25 +675,20 @@ void colorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
     if (background && windowFrom > 0) {
         const int scx = mem[SCX];
         colorLineTiles<true, withOwners>(mapRow(m.bgMapBase, (mem[LY] + mem[SCY]) & 255, 0), flip,
-                                         static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom,
-                                         pixels, owners, palettes, paletteMask);
+                                         flip, static_cast<size_t>(scx >> 3), -(scx & 7),
+                                         windowFrom, pixels, owners, palettes, paletteMask);
     }
     if (window) {
         if (m.windowLineMarker == -1) m.windowLineMarker = 0;
         const ColorMapRow row = mapRow(m.winMapBase, m.windowLineMarker, 0x100);
         // The first window tile takes its addressing mode from LCDC itself.
         const size_t firstFlip = static_cast<size_t>(tileNumberFlip(m, true));
-        if (colorGame) {
-            colorLineTiles<true, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
-                                             owners, palettes, paletteMask);
-            colorLineTiles<true, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
-                                             owners, palettes, paletteMask);
-        } else {
-            colorLineTiles<false, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
-                                              owners, palettes, paletteMask);
-            colorLineTiles<false, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
-                                              owners, palettes, paletteMask);
-        }
+        if (colorGame)
+            colorLineTiles<true, withOwners>(row, firstFlip, flip, 0, windowX, 160, pixels, owners,
+                                             palettes, paletteMask);
+        else
+            colorLineTiles<false, withOwners>(row, firstFlip, flip, 0, windowX, 160, pixels, owners,
+                                              palettes, paletteMask);
         ++m.windowLineMarker;
     }
 }
