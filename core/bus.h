@@ -53,22 +53,43 @@ uint8_t readHighRegister(Machine& machine, uint16_t address);
 // after a controller write that changes the XOR or the controller's kind.
 void findDirectPages(Machine& machine);
 
+// How the inline paths below make their out-of-line calls (invoke): plainly,
+// or (a run of instructions, core/step.cpp) with the event budget the run
+// keeps in a local written back before the call and read again after.
+// kWatched: whether a watch may be set (a run is never made with one).
+struct PlainCall {
+    static constexpr bool kWatched = true;
+    void before() const {}
+    void after() const {}
+    template <auto Function, class... Args>
+    [[gnu::always_inline]] auto invoke(Machine& machine, Args... args) const {
+        return Function(machine, args...);
+    }
+};
+
+// A write to the controller's registers or its RAM window.
+[[gnu::always_inline]] inline void controllerWrite(Machine& machine, uint16_t address, uint8_t value) {
+    // Of what the direct pages are found from, a controller write can
+    // change only the XOR and the controller's kind.
+    const uint8_t romXor = machine.sintax.romXor;
+    const MapperKind kind = machine.mapperReadKind;
+    mapperWrite(machine, address, value);
+    if (machine.fetchDirectPages != 0 &&
+        (machine.sintax.romXor != romXor || machine.mapperReadKind != kind))
+        findDirectPages(machine);
+}
+
 // A CPU write. The cartridge sees what reaches it on the hardware: the ROM
 // area (its registers) and the RAM window. Video RAM, work RAM, OAM, the
 // registers and high RAM are stored here.
-[[gnu::always_inline]] inline void storeByte(Machine& machine, uint16_t address, uint8_t value) {
-    if (machine.watchHook) [[unlikely]]
+template <class Call = PlainCall>
+[[gnu::always_inline]] inline void storeByte(Machine& machine, uint16_t address, uint8_t value,
+                                             const Call& call = {}) {
+    if (Call::kWatched && machine.watchHook) [[unlikely]]
         machine.watchHook(machine, address, value, true);
     const unsigned a = address;
     if (a < 0x8000 || a - 0xA000 < 0x2000) {
-        // Of what the direct pages are found from, a controller write can
-        // change only the XOR and the controller's kind.
-        const uint8_t romXor = machine.sintax.romXor;
-        const MapperKind kind = machine.mapperReadKind;
-        mapperWrite(machine, address, value);
-        if (machine.fetchDirectPages != 0 &&
-            (machine.sintax.romXor != romXor || machine.mapperReadKind != kind))
-            findDirectPages(machine);
+        call.template invoke<controllerWrite>(machine, address, value);
         return;
     }
     if (a - 0xC000 < 0x2000u) {
@@ -80,7 +101,8 @@ void findDirectPages(Machine& machine);
         return;
     }
     // Video RAM and high RAM are plain bytes.
-    if (a < 0xA000 || a - 0xFF80 < 0x7Fu || !ioWrite(machine, address, value))
+    if (a < 0xA000 || a - 0xFF80 < 0x7Fu ||
+        !call.template invoke<ioWrite>(machine, address, value))
         machine.readPage[a >> 12][a & 0xFFF] = value;
 }
 
@@ -105,10 +127,11 @@ uint8_t checkedRead(Machine& machine, uint16_t address);
 }
 
 // The data read: a page with nothing to check on it is one indexed load.
-[[gnu::always_inline]] inline uint8_t mapperRead(Machine& machine, uint16_t address) {
+template <class Call = PlainCall>
+[[gnu::always_inline]] inline uint8_t mapperRead(Machine& machine, uint16_t address, const Call& call = {}) {
     if (directPage(machine.readDirectPages, address)) [[likely]]
         return pageByte(machine, address);
-    return checkedRead(machine, address);
+    return call.template invoke<checkedRead>(machine, address);
 }
 
 // An instruction byte: Game Genie codes answer first, the switchable bank

@@ -103,26 +103,18 @@ template <class Regs>
     // A prepared speed switch (KEY1 bit 0) takes effect on STOP.
     if (m.cgbMode && (m.memory[KEY1] & 1)) {
         // The counters take the clocks so far at the old speed.
+        const auto call = outOfLine(m, c);
+        call.before();
         syncCounters(m);
+        call.after();
         m.doubleSpeed = !m.doubleSpeed;
         m.memory[KEY1] = m.doubleSpeed ? 0x80 : 0x00;
     }
 }
 
-// The CPU registers the decoder works on: the machine's own fields, or a
-// copy of them in locals (a run of instructions under the event deadline,
-// core/step.cpp) that the compiler keeps in host registers, as no store
-// through a byte pointer can reach them. The copy is written back before
-// anything outside the decoder can look at the registers.
-struct CpuRegisters {
-    uint8_t regA, regF;
-    uint16_t regBC, regDE, regHL, regSP, regPC;
-    int32_t flagC, flagH, flagZ, flagN;
-};
-
 [[gnu::always_inline]] inline void loadRegisters(CpuRegisters& c, const Machine& m) {
     c = {m.regA, m.regF, m.regBC, m.regDE, m.regHL, m.regSP, m.regPC,
-         m.flagC, m.flagH, m.flagZ, m.flagN};
+         m.flagC, m.flagH, m.flagZ, m.flagN, m.shared->step.eventBudget};
 }
 [[gnu::always_inline]] inline void storeRegisters(Machine& m, const CpuRegisters& c) {
     m.regA = c.regA;
@@ -136,6 +128,7 @@ struct CpuRegisters {
     m.flagH = c.flagH;
     m.flagZ = c.flagZ;
     m.flagN = c.flagN;
+    m.shared->step.eventBudget = c.budget;
 }
 [[gnu::always_inline]] inline void storeRegisters(Machine&, const Machine&) {}
 
@@ -196,15 +189,22 @@ template <bool InRun, class Regs>
     switch (opcode) {
     case 0x00: break;
     case 0x01: c.regBC = imm16(m, c); break;
-    case 0x02: storeByte(m, c.regBC, c.regA); break;
+    case 0x02: storeByte(m, c.regBC, c.regA, outOfLine(m, c)); break;
     case 0x03: c.regBC = static_cast<uint16_t>(c.regBC + 1); break;
     case 0x04: setReg<0>(m, c, inc8(m, c, getReg<0>(m, c))); break;
     case 0x05: setReg<0>(m, c, dec8(m, c, getReg<0>(m, c))); break;
     case 0x06: setReg<0>(m, c, imm8(m, c)); break;
     case 0x07: rotateA(m, c, static_cast<uint8_t>(c.regA << 1 | c.regA >> 7), c.regA >> 7); break;
-    case 0x08: storeWordDirect(m, imm16(m, c), c.regSP); break;
+    case 0x08: {
+        const uint16_t address = imm16(m, c);
+        const auto call = outOfLine(m, c);
+        call.before();
+        storeWordDirect(m, address, c.regSP);
+        call.after();
+        break;
+    }
     case 0x09: addHl(m, c, c.regBC); break;
-    case 0x0A: c.regA = mapperRead(m, c.regBC); break;
+    case 0x0A: c.regA = mapperRead(m, c.regBC, outOfLine(m, c)); break;
     case 0x0B: c.regBC = static_cast<uint16_t>(c.regBC - 1); break;
     case 0x0C: setReg<1>(m, c, inc8(m, c, getReg<1>(m, c))); break;
     case 0x0D: setReg<1>(m, c, dec8(m, c, getReg<1>(m, c))); break;
@@ -213,7 +213,7 @@ template <bool InRun, class Regs>
 
     case 0x10: stop(m, c); break;
     case 0x11: c.regDE = imm16(m, c); break;
-    case 0x12: storeByte(m, c.regDE, c.regA); break;
+    case 0x12: storeByte(m, c.regDE, c.regA, outOfLine(m, c)); break;
     case 0x13: c.regDE = static_cast<uint16_t>(c.regDE + 1); break;
     case 0x14: setReg<2>(m, c, inc8(m, c, getReg<2>(m, c))); break;
     case 0x15: setReg<2>(m, c, dec8(m, c, getReg<2>(m, c))); break;
@@ -221,7 +221,7 @@ template <bool InRun, class Regs>
     case 0x17: rotateA(m, c, static_cast<uint8_t>(c.regA << 1 | c.flagC), c.regA >> 7); break;
     case 0x18: jumpRelative(m, c, clocks, true); break;
     case 0x19: addHl(m, c, c.regDE); break;
-    case 0x1A: c.regA = mapperRead(m, c.regDE); break;
+    case 0x1A: c.regA = mapperRead(m, c.regDE, outOfLine(m, c)); break;
     case 0x1B: c.regDE = static_cast<uint16_t>(c.regDE - 1); break;
     case 0x1C: setReg<3>(m, c, inc8(m, c, getReg<3>(m, c))); break;
     case 0x1D: setReg<3>(m, c, dec8(m, c, getReg<3>(m, c))); break;
@@ -230,7 +230,7 @@ template <bool InRun, class Regs>
 
     case 0x20: jumpRelative(m, c, clocks, !c.flagZ); break;
     case 0x21: c.regHL = imm16(m, c); break;
-    case 0x22: storeByte(m, c.regHL, c.regA); c.regHL = static_cast<uint16_t>(c.regHL + 1); break;
+    case 0x22: storeByte(m, c.regHL, c.regA, outOfLine(m, c)); c.regHL = static_cast<uint16_t>(c.regHL + 1); break;
     case 0x23: c.regHL = static_cast<uint16_t>(c.regHL + 1); break;
     case 0x24: setReg<4>(m, c, inc8(m, c, getReg<4>(m, c))); break;
     case 0x25: setReg<4>(m, c, dec8(m, c, getReg<4>(m, c))); break;
@@ -238,7 +238,7 @@ template <bool InRun, class Regs>
     case 0x27: daa(m, c); break;
     case 0x28: jumpRelative(m, c, clocks, c.flagZ); break;
     case 0x29: addHl(m, c, c.regHL); break;
-    case 0x2A: c.regA = mapperRead(m, c.regHL); c.regHL = static_cast<uint16_t>(c.regHL + 1); break;
+    case 0x2A: c.regA = mapperRead(m, c.regHL, outOfLine(m, c)); c.regHL = static_cast<uint16_t>(c.regHL + 1); break;
     case 0x2B: c.regHL = static_cast<uint16_t>(c.regHL - 1); break;
     case 0x2C: setReg<5>(m, c, inc8(m, c, getReg<5>(m, c))); break;
     case 0x2D: setReg<5>(m, c, dec8(m, c, getReg<5>(m, c))); break;
@@ -247,7 +247,7 @@ template <bool InRun, class Regs>
 
     case 0x30: jumpRelative(m, c, clocks, !c.flagC); break;
     case 0x31: c.regSP = imm16(m, c); break;
-    case 0x32: storeByte(m, c.regHL, c.regA); c.regHL = static_cast<uint16_t>(c.regHL - 1); break;
+    case 0x32: storeByte(m, c.regHL, c.regA, outOfLine(m, c)); c.regHL = static_cast<uint16_t>(c.regHL - 1); break;
     case 0x33: c.regSP = static_cast<uint16_t>(c.regSP + 1); break;
     case 0x34: setReg<6>(m, c, inc8(m, c, getReg<6>(m, c))); break;
     case 0x35: setReg<6>(m, c, dec8(m, c, getReg<6>(m, c))); break;
@@ -255,7 +255,7 @@ template <bool InRun, class Regs>
     case 0x37: c.flagN = 0; c.flagH = 0; c.flagC = 1; break;
     case 0x38: jumpRelative(m, c, clocks, c.flagC); break;
     case 0x39: addHl(m, c, c.regSP); break;
-    case 0x3A: c.regA = mapperRead(m, c.regHL); c.regHL = static_cast<uint16_t>(c.regHL - 1); break;
+    case 0x3A: c.regA = mapperRead(m, c.regHL, outOfLine(m, c)); c.regHL = static_cast<uint16_t>(c.regHL - 1); break;
     case 0x3B: c.regSP = static_cast<uint16_t>(c.regSP - 1); break;
     case 0x3C: setReg<7>(m, c, inc8(m, c, getReg<7>(m, c))); break;
     case 0x3D: setReg<7>(m, c, dec8(m, c, getReg<7>(m, c))); break;
@@ -269,7 +269,7 @@ template <bool InRun, class Regs>
     VELNOR_REG8(0x60) VELNOR_REG8(0x68)
     VELNOR_REG(0x70) VELNOR_REG(0x71) VELNOR_REG(0x72) VELNOR_REG(0x73)
     VELNOR_REG(0x74) VELNOR_REG(0x75) VELNOR_REG(0x77)
-    case 0x76: halt(m); endInstructionRun(m); break;
+    case 0x76: halt(m); endRun(m, c); break;
     VELNOR_REG8(0x78) VELNOR_REG8(0x80) VELNOR_REG8(0x88) VELNOR_REG8(0x90) VELNOR_REG8(0x98)
     VELNOR_REG8(0xA0) VELNOR_REG8(0xA8) VELNOR_REG8(0xB0) VELNOR_REG8(0xB8)
 #undef VELNOR_REG8
@@ -303,35 +303,39 @@ template <bool InRun, class Regs>
     case 0xD6: alu<2>(m, c, imm8(m, c)); break;
     case 0xD7: restart(m, c, 0x10); break;
     case 0xD8: returnIf(m, c, clocks, c.flagC); break;
-    case 0xD9: c.regPC = pop(m, c); m.ime = 1; endInstructionRun(m); break;
+    case 0xD9:
+        c.regPC = pop(m, c);
+        m.ime = 1;
+        endRun(m, c);
+        break;
     case 0xDA: jumpAbsolute(m, c, clocks, c.flagC); break;
     case 0xDC: call(m, c, clocks, c.flagC); break;
     case 0xDE: alu<3>(m, c, imm8(m, c)); break;
     case 0xDF: restart(m, c, 0x18); break;
 
-    case 0xE0: storeByte(m, static_cast<uint16_t>(IO_PAGE + imm8(m, c)), c.regA); break;
+    case 0xE0: storeByte(m, static_cast<uint16_t>(IO_PAGE + imm8(m, c)), c.regA, outOfLine(m, c)); break;
     case 0xE1: c.regHL = pop(m, c); break;
-    case 0xE2: storeByte(m, static_cast<uint16_t>(IO_PAGE + low(c.regBC)), c.regA); break;
+    case 0xE2: storeByte(m, static_cast<uint16_t>(IO_PAGE + low(c.regBC)), c.regA, outOfLine(m, c)); break;
     case 0xE5: push(m, c, c.regHL); break;
     case 0xE6: alu<4>(m, c, imm8(m, c)); break;
     case 0xE7: restart(m, c, 0x20); break;
     case 0xE8: c.regSP = spOffset(m, c); break;
     case 0xE9: c.regPC = c.regHL; break;
-    case 0xEA: storeByte(m, imm16(m, c), c.regA); break;
+    case 0xEA: storeByte(m, imm16(m, c), c.regA, outOfLine(m, c)); break;
     case 0xEE: alu<5>(m, c, imm8(m, c)); break;
     case 0xEF: restart(m, c, 0x28); break;
 
-    case 0xF0: c.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + imm8(m, c))); break;
+    case 0xF0: c.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + imm8(m, c)), outOfLine(m, c)); break;
     case 0xF1: popAf(m, c); break;
-    case 0xF2: c.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + low(c.regBC))); break;
+    case 0xF2: c.regA = mapperRead(m, static_cast<uint16_t>(IO_PAGE + low(c.regBC)), outOfLine(m, c)); break;
     case 0xF3: m.ime = 0; m.imePending = 0; break;
     case 0xF5: pushAf(m, c); break;
     case 0xF6: alu<6>(m, c, imm8(m, c)); break;
     case 0xF7: restart(m, c, 0x30); break;
     case 0xF8: c.regHL = spOffset(m, c); break;
     case 0xF9: c.regSP = c.regHL; break;
-    case 0xFA: c.regA = mapperRead(m, imm16(m, c)); break;
-    case 0xFB: m.imePending = 1; endInstructionRun(m); break;
+    case 0xFA: c.regA = mapperRead(m, imm16(m, c), outOfLine(m, c)); break;
+    case 0xFB: m.imePending = 1; endRun(m, c); break;
     case 0xFE: alu<7>(m, c, imm8(m, c)); break;
     case 0xFF: restart(m, c, 0x38); break;
 
@@ -339,6 +343,7 @@ template <bool InRun, class Regs>
     case 0xEC: case 0xED: case 0xF4: case 0xFC: case 0xFD:
         storeRegisters(m, c);
         unknownOpcode(m, opcode);
+        outOfLine(m, c).after();  // the registers, the budget with them, were written back
         break;
     }
     return clocks;

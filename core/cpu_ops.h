@@ -7,13 +7,64 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "cart/mappers.h"
 #include "records/shared.h"
 #include "core/bus.h"
+#include "core/event_deadline.h"
 #include "records/machine.h"
 
 namespace velnor::cpu {
+
+// The CPU registers the decoder works on: the machine's own fields, or a
+// copy of them in locals (a run of instructions under the event deadline,
+// core/step.cpp) that the compiler keeps in host registers, as no store
+// through a byte pointer can reach them. The copy is written back before
+// anything outside the decoder can look at the registers. The run keeps
+// the event budget in the copy too: every out-of-line call that may read
+// or change it (a register access, a controller, the catch-up of the
+// counters, an end of the run) goes through outOfLine, which writes it
+// back to the machine first and reads it again after.
+struct CpuRegisters {
+    uint8_t regA, regF;
+    uint16_t regBC, regDE, regHL, regSP, regPC;
+    int32_t flagC, flagH, flagZ, flagN;
+    int32_t budget;
+};
+
+// Out-of-line calls of a run: the budget in memory while they run.
+struct RunCall {
+    static constexpr bool kWatched = false;
+    Machine& m;
+    int32_t& budget;
+    [[gnu::always_inline]] void before() const { m.shared->step.eventBudget = budget; }
+    [[gnu::always_inline]] void after() const { budget = m.shared->step.eventBudget; }
+    template <auto Function, class... Args>
+    [[gnu::always_inline]] auto invoke(Machine& machine, Args... args) const {
+        before();
+        if constexpr (std::is_void_v<decltype(Function(machine, args...))>) {
+            Function(machine, args...);
+            after();
+        } else {
+            const auto result = Function(machine, args...);
+            after();
+            return result;
+        }
+    }
+};
+
+[[gnu::always_inline]] inline PlainCall outOfLine(Machine&, Machine&) { return {}; }
+[[gnu::always_inline]] inline RunCall outOfLine(Machine& m, CpuRegisters& c) { return {m, c.budget}; }
+
+// The decoder's own end of a run (EI, RETI, HALT).
+template <class Regs>
+[[gnu::always_inline]] inline void endRun(Machine& m, Regs& c) {
+    const auto call = outOfLine(m, c);
+    call.before();
+    endInstructionRun(m);
+    call.after();
+}
 
 [[gnu::always_inline]] inline uint8_t high(uint16_t pair) { return static_cast<uint8_t>(pair >> 8); }
 [[gnu::always_inline]] inline uint8_t low(uint16_t pair) { return static_cast<uint8_t>(pair); }
@@ -28,7 +79,7 @@ template <int R, class Regs>
     else if constexpr (R == 3) return low(c.regDE);
     else if constexpr (R == 4) return high(c.regHL);
     else if constexpr (R == 5) return low(c.regHL);
-    else if constexpr (R == 6) return mapperRead(m, c.regHL);
+    else if constexpr (R == 6) return mapperRead(m, c.regHL, outOfLine(m, c));
     else return c.regA;
 }
 
@@ -40,7 +91,7 @@ template <int R, class Regs>
     else if constexpr (R == 3) setLow(c.regDE, v);
     else if constexpr (R == 4) setHigh(c.regHL, v);
     else if constexpr (R == 5) setLow(c.regHL, v);
-    else if constexpr (R == 6) storeByte(m, c.regHL, v);
+    else if constexpr (R == 6) storeByte(m, c.regHL, v, outOfLine(m, c));
     else c.regA = v;
 }
 
@@ -58,15 +109,15 @@ template <class Regs>
 template <class Regs>
 [[gnu::always_inline]] inline void push(Machine& m, Regs& c, uint16_t v) {
     c.regSP = static_cast<uint16_t>(c.regSP - 1);
-    storeByte(m, c.regSP, high(v));
+    storeByte(m, c.regSP, high(v), outOfLine(m, c));
     c.regSP = static_cast<uint16_t>(c.regSP - 1);
-    storeByte(m, c.regSP, low(v));
+    storeByte(m, c.regSP, low(v), outOfLine(m, c));
 }
 template <class Regs>
 [[gnu::always_inline]] inline uint16_t pop(Machine& m, Regs& c) {
-    uint8_t lo = mapperRead(m, c.regSP);
+    uint8_t lo = mapperRead(m, c.regSP, outOfLine(m, c));
     c.regSP = static_cast<uint16_t>(c.regSP + 1);
-    uint8_t hi = mapperRead(m, c.regSP);
+    uint8_t hi = mapperRead(m, c.regSP, outOfLine(m, c));
     c.regSP = static_cast<uint16_t>(c.regSP + 1);
     return static_cast<uint16_t>(lo | hi << 8);
 }

@@ -251,6 +251,7 @@ template <int Shift>
 [[gnu::optimize("no-tree-slp-vectorize")]] int64_t instructionRun(Machine& m) {
     StepValues& step = m.shared->step;
     cpu::CpuRegisters c;
+    // The budget too is kept in the copy (cpu::outOfLine).
     cpu::loadRegisters(c, m);
     int64_t steps = 0;
     for (;;) {
@@ -259,9 +260,9 @@ template <int Shift>
         const int32_t clocks = unscaled >> Shift;
         // Unsigned: a budget taken away (0) and an instruction left to the
         // ordinary step (kLeaveRun) both fail the test.
-        if (static_cast<uint32_t>(clocks) < static_cast<uint32_t>(step.eventBudget)) [[likely]] {
+        if (static_cast<uint32_t>(clocks) < static_cast<uint32_t>(c.budget)) [[likely]] {
             ++steps;
-            step.eventBudget -= clocks;
+            c.budget -= clocks;
             continue;
         }
         if (unscaled == cpu::kLeaveRun) break;

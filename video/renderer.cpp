@@ -145,7 +145,11 @@ template <class Pixel>
 // The direct target writes output pixels into the frame buffer row: the four
 // colours of the palette in use are converted through the colour table once,
 // when the palette changes, and a byte shuffle picks the pixels of a tile
-// row, so the line needs no conversion pass of its own.
+// row, so the line needs no conversion pass of its own. Most lines go
+// through drawMonoLineDirect and drawColorLineDirect; the tile-by-tile
+// loops take it only on Super GB lines (colours by the cell under a pixel)
+// and for the monochrome window over the blank line of the user's switched-off
+// background layer.
 template <class Pixel>
 struct DirectOut {
     Pixel* line;
@@ -162,11 +166,6 @@ struct DirectOut {
         if (colours == c) return;
         colours = c;
         lanes = paletteLanes(lut, c);
-    }
-    // Color games: palette p of the eight kept converted.
-    void useColor(int p) {
-        colours = nullptr;
-        lanes = colorLanes[p];
     }
     void emit(uint16_t* owners, int x, RowPixels row, int ownerBase) {
         // A cut tile still writes all eight pixels when they fit in the
@@ -223,62 +222,6 @@ inline constexpr std::array<uint64_t, 1024> kPlanes = [] {
     }
     return t;
 }();
-
-// Where a run of whole tiles stopped.
-struct TilePos {
-    int x;
-    int column;
-};
-
-// Whole monochrome tiles from `at` while eight columns remain before `end`.
-// Everything the loop reads is in locals, so the vector stores of one tile
-// do not make the next reload it.
-template <bool withOwners, class Pixel>
-TilePos monoWholeTiles(const uint8_t* map, const uint8_t* rows, int flip, TilePos at, int end,
-                       uint16_t* owners, Pixel* line, __m128i lanes, int ownerBase) {
-    const __m128i base = _mm_set1_epi16(static_cast<short>(ownerBase));
-    // Unsigned indexes: no sign extension per tile.
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const uint8_t* row = rows + ((map[column] ^ tileFlip) << 4);
-        putWholeTile(owners + x, line + x, kLowPlane[row[0]] | kHighPlane[row[1]], lanes, base,
-                     withOwners);
-        column = (column + 1) & 31;
-    }
-    return {x, static_cast<int>(column)};
-}
-
-// The same for Color-mode tiles: `palettes` holds the eight converted
-// palettes (paletteMask 7) or the one of compatibility mode (mask 0).
-template <bool priorityAllowed, bool withOwners, class Pixel>
-TilePos colorWholeTiles(const uint8_t* vram, int rowBase, const uint8_t* const* rows, int flip,
-                        TilePos at, int end, uint16_t* owners, Pixel* line,
-                        const __m128i* palettes, int paletteMask, int ownerBase) {
-    const uint8_t* map = vram + rowBase;
-    const uint8_t* attrs = vram + 0x2000 + rowBase;
-    // The row of tile 0 by the attribute's bank (bit 3) and vertical flip
-    // (bit 6), indexed by those two bits shifted down by three.
-    const uint8_t* rowOf[10] = {rows[0], rows[1], nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, rows[2], rows[3]};
-    const __m128i ownerOf[2] = {
-        _mm_set1_epi16(static_cast<short>(ownerBase)),
-        _mm_set1_epi16(static_cast<short>(priorityAllowed ? 0x300 : ownerBase))};
-    size_t column = static_cast<size_t>(at.column);
-    const size_t tileFlip = static_cast<size_t>(flip), mask = static_cast<size_t>(paletteMask);
-    int x = at.x;
-    for (; x <= end - 8; x += 8) {
-        const size_t attr = attrs[column];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[column] ^ tileFlip) << 4);
-        // Bit 5 (horizontal flip) picks the reversed half of the plane table.
-        const uint64_t* planes = kPlanes.data() + (attr & 0x20) * 16;
-        putWholeTile(owners + x, line + x, planes[row[0]] | planes[256 + row[1]],
-                     palettes[attr & mask], ownerOf[attr >> 7], withOwners);
-        column = (column + 1) & 31;
-    }
-    return {x, static_cast<int>(column)};
-}
 
 // The shade numbers (one a byte) of a line's background and window, with
 // eight bytes of room on both sides: every tile is stored whole, cut ones
@@ -433,8 +376,10 @@ struct ColorMapRow {
     int ownerBase;            // 0 background, 0x100 window
 };
 
-// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159)
-// while x is before `end`, into the frame buffer row; `palettes` holds the
+// Color-mode tiles of a map row from column `x` (first pixel, -7 to 159,
+// before `end`) while x is before `end`, into the frame buffer row; the
+// first tile takes its tile numbering from `firstFlip` (the window's, from
+// LCDC itself), the others from `tileFlip`; `palettes` holds the
 // eight converted palettes (paletteMask 7) or the one of compatibility mode
 // (mask 0). Every tile goes out as eight pixels: one cut by the screen's
 // left edge is shifted to column 0 and the pixels past it are drawn over by
@@ -443,9 +388,10 @@ struct ColorMapRow {
 // map row wraps, with everything in locals so that the vector stores do not
 // make the loop reload it.
 template <bool priorityAllowed, bool withOwners, class Pixel>
-[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t tileFlip, size_t column,
-                                      int x, int end, Pixel* line, uint16_t* owners,
-                                      const __m128i* palettes, size_t paletteMask) {
+[[gnu::noinline]] void colorLineTiles(const ColorMapRow& from, size_t firstFlip, size_t tileFlip,
+                                      size_t column, int x, int end, Pixel* line,
+                                      uint16_t* owners, const __m128i* palettes,
+                                      size_t paletteMask) {
     const uint8_t* map = from.map;
     const uint8_t* attrs = map + 0x2000;
     const uint8_t* rowOf[10] = {from.rows[0], from.rows[1], nullptr, nullptr, nullptr,
@@ -457,17 +403,23 @@ template <bool priorityAllowed, bool withOwners, class Pixel>
         uint64_t shades;
         __m128i lanes, owner;
     };
-    auto tileAt = [&](size_t k) __attribute__((always_inline)) {
+    auto tileAt = [&](size_t k, size_t flip) __attribute__((always_inline)) {
         const size_t attr = attrs[k];
-        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ tileFlip) << 4);
+        const uint8_t* row = rowOf[(attr & 0x48) >> 3] + ((map[k] ^ flip) << 4);
         // Bit 5 (horizontal flip) picks the reversed half of the plane table.
         const uint64_t* planes = kPlanes4.data() + (attr & 0x20) * 16;
         return Tile{planes[row[0]] | planes[256 + row[1]], palettes[attr & paletteMask],
                     ownerOf[attr >> 7]};
     };
-    if (x < 0 && x < end) {
-        const Tile t = tileAt(column);
-        putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+    {
+        const Tile t = tileAt(column, firstFlip);
+        if (x < 0)
+            putTile4<withOwners>(owners, line, t.shades >> (8 * -x), t.lanes, t.owner);
+        else if (x <= 152)
+            putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
+        else
+            blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
+                                   t.owner, x - 152);
         x += 8;
         column = (column + 1) & 31;
     }
@@ -475,13 +427,13 @@ template <bool priorityAllowed, bool withOwners, class Pixel>
     while (x < wholeEnd) {
         const int stop = std::min(wholeEnd, x + static_cast<int>(32 - column) * 8);
         for (; x < stop; x += 8, ++column) {
-            const Tile t = tileAt(column);
+            const Tile t = tileAt(column, tileFlip);
             putTile4<withOwners>(owners + x, line + x, t.shades, t.lanes, t.owner);
         }
         column &= 31;
     }
     if (x < end) {
-        const Tile t = tileAt(column);
+        const Tile t = tileAt(column, tileFlip);
         blendTile4<withOwners>(owners + 152, line + 152, t.shades << (8 * (x - 152)), t.lanes,
                                t.owner, x - 152);
     }
@@ -529,22 +481,6 @@ void drawMonoTiles(Machine& m, Out& out, TileRun run, bool firstSignedByLcdc) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        if (!sgb) {
-            const TilePos at{x, run.column};
-            const uint8_t* map = vram + run.rowBase;
-            const TilePos next =
-                out.withOwners
-                    ? monoWholeTiles<true>(map, rows, flip, at, run.end, owners, out.line,
-                                           out.lanes, run.ownerBase)
-                    : monoWholeTiles<false>(map, rows, flip, at, run.end, owners, out.line,
-                                            out.lanes, run.ownerBase);
-            x = next.x;
-            run.column = next.column;
-        }
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -583,12 +519,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         }
         // Priority-attributed pixels of background and window share one code.
         const int ownerBase = (priorityAllowed && (attr & 0x80)) ? 0x300 : run.ownerBase;
-#if defined(__SSE2__)
-        if constexpr (IsDirect<Out>::value) {
-            if (colorGame) out.useColor(attr & 7);
-            else out.use(compat);
-        } else
-#endif
         out.use(colorGame ? m.bgPaletteRam + (attr & 7) * 4 : compat);
         RowPixels pixels = tilePixels(lo, hi, mask, x, run.end, whole);
         out.emit(owners, x, pixels, ownerBase);
@@ -596,24 +526,6 @@ void drawColorTiles(Machine& m, Out& out, TileRun run) {
         run.column = (run.column + 1) & 31;
     };
     if (x < run.end) drawTile(run.mask, tileNumberFlip(m, firstSignedByLcdc), std::false_type{});
-#if defined(__SSE2__)
-    if constexpr (IsDirect<Out>::value) {
-        const __m128i compatLanes = colorGame ? _mm_setzero_si128() : paletteLanes(out.lut, compat);
-        const __m128i* palettes = colorGame ? out.colorLanes : &compatLanes;
-        const int mask = colorGame ? 7 : 0;
-        const TilePos at{x, run.column};
-        const TilePos next =
-            out.withOwners
-                ? colorWholeTiles<priorityAllowed, true>(vram, run.rowBase, rows, flip, at, run.end,
-                                                         owners, out.line, palettes, mask,
-                                                         run.ownerBase)
-                : colorWholeTiles<priorityAllowed, false>(vram, run.rowBase, rows, flip, at,
-                                                          run.end, owners, out.line, palettes,
-                                                          mask, run.ownerBase);
-        x = next.x;
-        run.column = next.column;
-    }
-#endif
     while (x <= run.end - 8) drawTile(0x80, flip, std::true_type{});
     if (x < run.end) drawTile(0x80, flip, std::false_type{});
 }
@@ -730,10 +642,11 @@ void drawBackgroundMono(Machine& m, Out& out) {
 }
 
 #if defined(__SSE2__)
-// The background and window of a Color-mode line into output pixels, with
-// no setup, cut tiles or palette of the window's own.
+// The background (unless `background` is false: the line is filled already)
+// and window of a Color-mode line into output pixels, with no setup, cut
+// tiles or palette of the window's own.
 template <bool withOwners, class Pixel>
-void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
+void colorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
     const uint8_t* mem = m.memory;
     const uint8_t* vram = m.vram;
     const bool colorGame = isColorGame(m);
@@ -759,36 +672,31 @@ void colorLineDirect(Machine& m, DirectOut<Pixel>& out) {
     const bool window = windowOnLine(m);
     const int windowX = mem[WX] - 7;
     const int windowFrom = window ? std::max(windowX, 0) : 160;
-    if (windowFrom > 0) {
+    if (background && windowFrom > 0) {
         const int scx = mem[SCX];
         colorLineTiles<true, withOwners>(mapRow(m.bgMapBase, (mem[LY] + mem[SCY]) & 255, 0), flip,
-                                         static_cast<size_t>(scx >> 3), -(scx & 7), windowFrom,
-                                         pixels, owners, palettes, paletteMask);
+                                         flip, static_cast<size_t>(scx >> 3), -(scx & 7),
+                                         windowFrom, pixels, owners, palettes, paletteMask);
     }
     if (window) {
         if (m.windowLineMarker == -1) m.windowLineMarker = 0;
         const ColorMapRow row = mapRow(m.winMapBase, m.windowLineMarker, 0x100);
         // The first window tile takes its addressing mode from LCDC itself.
         const size_t firstFlip = static_cast<size_t>(tileNumberFlip(m, true));
-        if (colorGame) {
-            colorLineTiles<true, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
-                                             owners, palettes, paletteMask);
-            colorLineTiles<true, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
-                                             owners, palettes, paletteMask);
-        } else {
-            colorLineTiles<false, withOwners>(row, firstFlip, 0, windowX, windowX + 1, pixels,
-                                              owners, palettes, paletteMask);
-            colorLineTiles<false, withOwners>(row, flip, 1, windowX + 8, 160, pixels,
-                                              owners, palettes, paletteMask);
-        }
+        if (colorGame)
+            colorLineTiles<true, withOwners>(row, firstFlip, flip, 0, windowX, 160, pixels, owners,
+                                             palettes, paletteMask);
+        else
+            colorLineTiles<false, withOwners>(row, firstFlip, flip, 0, windowX, 160, pixels, owners,
+                                              palettes, paletteMask);
         ++m.windowLineMarker;
     }
 }
 
 template <class Pixel>
-[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out) {
-    if (out.withOwners) colorLineDirect<true>(m, out);
-    else colorLineDirect<false>(m, out);
+[[gnu::noinline]] void drawColorLineDirect(Machine& m, DirectOut<Pixel>& out, bool background) {
+    if (out.withOwners) colorLineDirect<true>(m, out, background);
+    else colorLineDirect<false>(m, out, background);
 }
 #endif
 
@@ -803,7 +711,7 @@ template <class Out>
     if (((m.memory[LCDC] & 1) || colorGame) && (s.layerEnable & 1)) {
 #if defined(__SSE2__)
         if constexpr (IsDirect<Out>::value) {
-            drawColorLineDirect(m, out);
+            drawColorLineDirect(m, out, true);
             return;
         }
 #endif
@@ -811,6 +719,12 @@ template <class Out>
     } else {
         fillLine(s, out, colorGame ? m.bgPaletteRam[0] : m.bgPaletteRam[m.bgpShades[0]]);
         if (s.layerEnable & 1) return;
+#if defined(__SSE2__)
+        if constexpr (IsDirect<Out>::value) {
+            drawColorLineDirect(m, out, false);
+            return;
+        }
+#endif
     }
     drawWindow(m, out, true);
 }
@@ -858,7 +772,8 @@ void drawLineDirect(Machine& m, Pixel* row, const Pixel* lut, LineTarget target)
     if (m.cgbMode) drawBackgroundColor(m, out);
     else drawBackgroundMono(m, out);
     m.lineSpriteCount = 0;
-    if (sprites) drawSpritesDirect(m, target, list);
+    // Not even called on a line known to have none.
+    if (sprites && out.withOwners) drawSpritesDirect(m, target, list);
 }
 
 // The direct target needs the byte shuffle of SSSE3.

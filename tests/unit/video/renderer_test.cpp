@@ -566,6 +566,9 @@ TEST(Renderer, DirectWindowSeamsMatchTheLineBuffer) {
                     for (VideoRig* r : {&direct, &plain}) {
                         r->reg(WX) = static_cast<uint8_t>(wxs[(y + frame * 7) % count]);
                         if (y % 23 == 22 || y % 23 == 0) r->setLcdc(r->reg(LCDC) ^ 0x20);
+                        // The first window tile reads LCDC's addressing bit
+                        // itself, the others the one taken for the line.
+                        if (y % 5 == 0) r->reg(LCDC) ^= 0x10;
                         r->emptySpriteOn(y);
                     }
                     direct.line(y);
