@@ -65,6 +65,12 @@ bool waitForEvents(Shell& shell, int64_t at) {
     return true;
 }
 
+// The play position moves on while the frame runs: one just short of the
+// block when the loop looks is often inside it when the frame writes it,
+// and the mixer then waits the whole block in short sleeps. A position this
+// close before the block counts as inside.
+constexpr int kSoundLeadFrames = kSoundRate / 500;  // 2 ms
+
 // How long until the sound block the next frame writes can go into the
 // stream: the mixer waits for the play position to leave that block, and
 // that wait is better spent here, where the window's events are served and
@@ -78,8 +84,14 @@ int64_t soundRoomNs(const Shell& shell) {
         return 0;
     const int p = audioPosition(stream);
     const int start = app.sound.soundWritePos / 4;
-    if (p == 0 || p < start || p > start + kSamplesPerBlock) return 0;
-    return int64_t{start + kSamplesPerBlock + 1 - p} * 1000000000 / kSoundRate;
+    if (p == 0) return 0;
+    // Frames from the play position to the end of the block, round the
+    // sample (the blocks tile it).
+    const int ahead = (start - p + kSoundSampleFrames) % kSoundSampleFrames;
+    int frames = 0;
+    if (p >= start && p <= start + kSamplesPerBlock) frames = start + kSamplesPerBlock + 1 - p;
+    else if (ahead <= kSoundLeadFrames) frames = ahead + kSamplesPerBlock + 1;
+    return int64_t{frames} * 1000000000 / kSoundRate;
 }
 
 // A pad plugged in while the program runs is found within half a second.

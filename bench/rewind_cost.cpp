@@ -2,9 +2,11 @@
 // state in the ring (every fourth frame packs one), and the memory the ring
 // holds after the run. The game gets a steady input script so that it
 // moves.
-//   velnor_rewind_cost ROM [FRAMES] [SECONDS] [INPUT]
+//   velnor_rewind_cost ROM [FRAMES] [SECONDS] [INPUT] [MIX]
 // INPUT is a joypad script as velnor-headless --input takes it ("-": no
-// buttons, as the desktop sits in bench/pacing.sh).
+// buttons, as the desktop sits in bench/pacing.sh); MIX the mixFrames
+// setting (default 0; the desktop's default is 1, which turns the ring of
+// pictures every frame, so all four pictures of a state change).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,10 @@ int main(int argc, char** argv) {
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
     velnor::headless::Session s;
     s.display->keepShown = false;
+    if (argc > 5) {
+        s.app.settings.mixFrames = std::atoi(argv[5]);
+        velnor::selectPresentCallbacks(s.app);
+    }
     if (!velnor::headless::openRom(s, rom, 0)) return 3;
     const std::string input = argc > 4 ? argv[4] : "60:start,66:-,120:a,126:-,200:right,400:left+a,600:-";
     if (input != "-" && !velnor::headless::parseInputScript(input, s.input).empty()) return 2;

@@ -93,8 +93,34 @@ void drawThroughMap(QImage& target, const StretchMap& map, const uint32_t* src, 
         lastRow = row;
         const uint32_t* in = src + static_cast<ptrdiff_t>(row) * srcWidth;
         const int* cols = map.cols.data();
-        for (int x = 0; x < r.width(); ++x) out[x] = in[cols[x]];
+        const int w = r.width();
+        if (map.colRepeat == 1) {
+            std::memcpy(out, in + cols[0], static_cast<size_t>(w) * 4);
+        } else if (map.colRepeat == 2) {
+            // Each source pixel twice, the window at twice the picture's size.
+            const uint32_t* from = in + cols[0];
+            int x = 0;
+            for (; x + 2 <= w; x += 2) {
+                const uint32_t v = from[x / 2];
+                out[x] = v;
+                out[x + 1] = v;
+            }
+            if (x < w) out[x] = from[x / 2];
+        } else {
+            for (int x = 0; x < w; ++x) out[x] = in[cols[x]];
+        }
     }
+}
+
+// 1 or 2 when the columns are cols[0] + x / that for the whole width (a
+// window at the picture's size or twice it), else 0.
+int uniformRepeat(const std::vector<int>& cols) {
+    for (int k : {1, 2}) {
+        bool uniform = true;
+        for (size_t x = 0; x < cols.size() && uniform; ++x) uniform = cols[x] == cols[0] + static_cast<int>(x) / k;
+        if (uniform) return k;
+    }
+    return 0;
 }
 
 // Every source pixel names its own column and row; Qt stretches that
@@ -131,6 +157,7 @@ StretchMap learnStretch(QSize picture, QSize source, QRect dest, int scale) {
     map.usable = byMap == byQt;
     for (int& x : map.cols) x /= scale;
     for (int& y : map.rows) y /= scale;
+    map.colRepeat = uniformRepeat(map.cols);
     return map;
 }
 

@@ -28,6 +28,7 @@ struct StretchMap {
     int scale = 1;
     QRect dest, shown;
     std::vector<int> cols, rows;
+    int colRepeat = 0;  // 1 or 2: cols[x] is cols[0] + x / colRepeat (a plain copy or pairs)
     bool usable = false;  // Qt's stretch was not one column and one row map
     // The picture last drawn through the map, and the window picture's
     // QImage::cacheKey right after: the same picture again onto an image

@@ -36,6 +36,8 @@ TEST(DisplayStretch, PictureDrawnFromTheFrameIsTheFilteredSurfaceStretched) {
         {1024, 768, {86, 0, 939, 768}},   {640, 288, {320, 0, 640, 288}},  // second machine
         {100, 90, {0, 0, 100, 90}},       {320, 288, {200, 200, 520, 488}},
         {512, 448, {96, 80, 416, 368}},   {320, 288, {400, 0, 720, 288}},  // all outside
+        {160, 144, {0, 0, 160, 144}},     {200, 144, {-3, 0, 157, 144}},  // the picture's own size
+        {330, 288, {5, 0, 325, 288}},     {315, 288, {0, 0, 320, 288}},   // twice it, also cut on the right
     };
     std::mt19937 rng(23);
     std::vector<uint32_t> frame(160 * 144);

@@ -333,15 +333,29 @@ TEST(Loop, AFrameWaitsForRoomInTheSoundStreamBeforeItRuns) {
     fake.isPlaying = fakesound::playing;
     fake.position = fakesound::at;
     s.app().host.soundStream = fake;
-    const int block = s.app().sound.soundWritePos / 4;
-    fakesound::position = block + 100;  // 635 frames (14 ms) before the block is free
-    const int frames = s.first().totalFrames;
-    s.shell.nextFrameTime = clockNow() - 1;
-    mainLoopPass(s.shell);
-    EXPECT_EQ(s.first().totalFrames, frames);
-    fakesound::position = block + kSamplesPerBlock + 1;  // played past it
-    mainLoopPass(s.shell);
-    EXPECT_EQ(s.first().totalFrames, frames + 1);
+    s.app().sound.soundWritePos = 3 * kBlockBytes;
+    const int block = 3 * kSamplesPerBlock;
+    // Inside the block, and just short of it (inside by the time the frame
+    // writes it), also round the end of the sample to the first block.
+    const int inside[][2] = {{block, block + 100}, {block, block - 20}, {0, kSoundSampleFrames - 20}};
+    for (const auto& [start, position] : inside) {
+        SCOPED_TRACE(position);
+        s.app().sound.soundWritePos = start * 4;
+        fakesound::position = position;
+        const int frames = s.first().totalFrames;
+        s.shell.nextFrameTime = clockNow() - 1;
+        mainLoopPass(s.shell);
+        EXPECT_EQ(s.first().totalFrames, frames);
+        // Played past it, or far enough before it.
+        for (int free : {start + kSamplesPerBlock + 1, start + kSamplesPerBlock * 5}) {
+            s.app().sound.soundWritePos = start * 4;
+            fakesound::position = free % kSoundSampleFrames;
+            s.shell.nextFrameTime = clockNow() - 1;
+            const int before = s.first().totalFrames;
+            mainLoopPass(s.shell);
+            EXPECT_EQ(s.first().totalFrames, before + 1) << free;
+        }
+    }
     s.app().host.soundStream = real;
 }
 
