@@ -52,9 +52,17 @@ void fill(void* c, DisplaySurface* s, uint32_t pixel) {
             std::memcpy(h.pixels.data() + y * h.pitchBytes + x * b, &pixel, b);
 }
 
-// Nearest-neighbour stretch of the whole surface into dest, clipped to the
+// Pixels to stretch: a surface, or a picture handed in without one.
+struct Source {
+    const uint8_t* pixels;
+    int pitchBytes, width, height;
+};
+
+Source sourceOf(const HeadlessSurface& s) { return {s.pixels.data(), s.pitchBytes, s.width, s.height}; }
+
+// Nearest-neighbour stretch of the whole source into dest, clipped to the
 // window.
-void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const DisplayRect& dest) {
+void stretchIntoWindow(HeadlessDisplay& d, const Source& from, const DisplayRect& dest) {
     fitWindowToClient(d);
     HeadlessSurface& w = d.window;
     const int b = bytesOf(d);
@@ -68,7 +76,7 @@ void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const Di
         if (right <= left) return;
         for (int y = top; y < bottom; ++y)
             std::memcpy(w.pixels.data() + y * w.pitchBytes + left * b,
-                        from.pixels.data() + (y - dest.top) * from.pitchBytes + (left - dest.left) * b,
+                        from.pixels + (y - dest.top) * from.pitchBytes + (left - dest.left) * b,
                         static_cast<size_t>(right - left) * b);
         return;
     }
@@ -77,9 +85,16 @@ void stretchIntoWindow(HeadlessDisplay& d, const HeadlessSurface& from, const Di
         for (int x = std::max(0, dest.left); x < std::min(width, dest.right); ++x) {
             const int sx = static_cast<int>(int64_t{x - dest.left} * from.width / dest.width());
             std::memcpy(w.pixels.data() + y * w.pitchBytes + x * b,
-                        from.pixels.data() + sy * from.pitchBytes + sx * b, b);
+                        from.pixels + sy * from.pitchBytes + sx * b, b);
         }
     }
+}
+
+void recordShown(HeadlessDisplay& d, const DisplayRect& dest) {
+    ++d.blitCount;
+    d.lastDest = dest;
+    d.recentDests.push_back(dest);
+    if (d.recentDests.size() > 64) d.recentDests.erase(d.recentDests.begin());
 }
 
 BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
@@ -88,13 +103,24 @@ BlitResult blit(void* c, DisplaySurface* s, const DisplayRect& dest) {
         --d.loseBlits;
         return BlitResult::SurfaceLost;
     }
-    ++d.blitCount;
-    d.lastDest = dest;
     if (d.keepShown) d.shown = surf(s);
-    if (d.keepWindow) stretchIntoWindow(d, surf(s), dest);
-    d.recentDests.push_back(dest);
-    if (d.recentDests.size() > 64) d.recentDests.erase(d.recentDests.begin());
+    if (d.keepWindow) stretchIntoWindow(d, sourceOf(surf(s)), dest);
+    recordShown(d, dest);
     return BlitResult::Shown;
+}
+
+// A picture shown without a surface: what a blit of the surface holding it
+// would record, taken only where no copy of that surface is kept. The
+// nearest stretch of the picture picks the pixels the stretch of the
+// surface repeating it scale times picks (x * w * k / W, divided by k, is
+// x * w / W rounded down), so the scale plays no part.
+bool blitPicture(void* c, const void* pixels, int width, int height, int, const DisplayRect& dest) {
+    HeadlessDisplay& d = self(c);
+    if (d.loseBlits > 0 || d.keepShown) return false;
+    if (d.keepWindow)
+        stretchIntoWindow(d, {static_cast<const uint8_t*>(pixels), width * bytesOf(d), width, height}, dest);
+    recordShown(d, dest);
+    return true;
 }
 
 void restore(void* c, DisplaySurface*) { ++self(c).restoreCount; }
@@ -164,6 +190,7 @@ Display headlessDisplay(HeadlessDisplay& d) {
     out.unlock = unlock;
     out.fill = fill;
     out.blit = blit;
+    out.blitPicture = blitPicture;
     out.restore = restore;
     out.clientRect = clientRect;
     out.addFontFile = addFontFile;

@@ -1,5 +1,6 @@
 // The display layer without a window: surfaces in memory, and a blit that
-// records where it went and keeps a copy of the pixels, so tests and
+// records where it went and keeps a copy of the pixels (a picture handed in
+// without a surface where no copy is kept), so tests and
 // velnor-headless can read what would be on screen.
 #pragma once
 

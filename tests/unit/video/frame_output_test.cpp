@@ -225,6 +225,57 @@ TEST(FrameOutput, RepeatedPixelsSkipTheSurfaceWhereTheLayerStretchesThemItself) 
     }
 }
 
+// The headless layer shows a repeated picture without the surface only
+// where it keeps no copy of that surface: what it records, and the window
+// picture it keeps for the RetroArch core, are those of the surface path.
+TEST(FrameOutput, HeadlessPictureWithoutTheSurfaceIsTheSurfacePathsPicture) {
+    struct Case {
+        int bits, filter;
+        bool keepWindow;
+        DisplayRect client;
+    };
+    const Case cases[] = {{32, 0, true, {0, 0, 160, 144}}, {16, 0, true, {0, 0, 150, 130}},
+                          {32, 1, true, {0, 0, 320, 288}}, {32, 5, true, {0, 0, 500, 400}}, {32, 5, false, {0, 0, 640, 576}},
+                          {16, 0, false, {0, 0, 160, 144}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits * 100 + c.filter * 10 + c.keepWindow);
+        std::vector<uint8_t> windows[2];
+        std::vector<DisplayRect> dests[2];
+        int blits[2] = {};
+        for (int path = 0; path < 2; ++path) {
+            VideoRig rig(c.bits);
+            if (path == 1) rig.app.screen.display.blitPicture = nullptr;
+            rig.display->keepShown = false;
+            rig.display->keepWindow = c.keepWindow;
+            rig.display->client = c.client;
+            rig.app.settings.videoFilter = c.filter;
+            rig.app.screen.gameScale = filterScale(c.filter);
+            ASSERT_TRUE(recreateSurfaces(rig.app));
+            rig.app.screen.screenRect = {0, 0, 160 * rig.app.screen.gameScale, 144 * rig.app.screen.gameScale};
+            rig.m->rumbleFrames = 2;
+            const int bytes = c.bits / 8;
+            for (int frame = 0; frame < 4; ++frame) {
+                if (frame == 2) showScreenMessage(rig.app, "BG off", 1, rig.m);
+                uint8_t* target = rig.m->frameBufferRing[0];
+                for (int i = 0; i < 160 * 144 * bytes; ++i) target[i] = static_cast<uint8_t>(i * 7 + frame);
+                presentFrame(rig.app, *rig.m);
+            }
+            windows[path] = rig.display->window.pixels;
+            dests[path] = rig.display->recentDests;
+            blits[path] = rig.display->blitCount;
+        }
+        EXPECT_EQ(blits[0], 4);
+        EXPECT_EQ(blits[0], blits[1]);
+        ASSERT_EQ(dests[0].size(), dests[1].size());
+        for (size_t i = 0; i < dests[0].size(); ++i)
+            EXPECT_EQ(dests[0][i].left * 10000 + dests[0][i].right, dests[1][i].left * 10000 + dests[1][i].right);
+        EXPECT_TRUE(windows[0] == windows[1]);
+        if (c.keepWindow) {
+            EXPECT_FALSE(windows[0].empty());
+        }
+    }
+}
+
 TEST(FrameOutput, BorderThroughColourTable) {
     VideoRig rig(16);
     rig.display->client = {0, 0, 512, 448};
