@@ -85,6 +85,8 @@ int64_t firstOtherEventStep(const Machine& m, int shift) {
     if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) bound(shared.sgb.sgbTimer, shift);
     if (m.timerEnabled) {
         if (m.timerClock <= 0 || m.timerPeriod < kHaltedStepClocks) return 0;
+        // Increments short of the wrap change only TIMA; the wrap requests
+        // the interrupt.
         const int64_t untilWrap =
             m.timerClock + static_cast<int64_t>(255 - m.memory[TIMA]) * m.timerPeriod;
         bound(untilWrap, kHaltedStepShift);
@@ -94,9 +96,9 @@ int64_t firstOtherEventStep(const Machine& m, int shift) {
     return first;
 }
 
-// The counters other than the LCD's and the line drawing's, by `steps`
-// halted steps.
-void advanceOtherCounters(Machine& m, int32_t steps, int32_t clocks) {
+// The counters taken before the LCD's by `steps` halted steps: the Super
+// GB timer, DIV, TIMA and the frame clock.
+void advanceTimers(Machine& m, int32_t steps, int32_t clocks) {
     MachineShared& shared = *m.shared;
     uint8_t* mem = m.memory;
     const int32_t total = steps * clocks;
@@ -107,10 +109,23 @@ void advanceOtherCounters(Machine& m, int32_t steps, int32_t clocks) {
         mem[TIMA] = static_cast<uint8_t>(
             mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
     shared.step.frameClock -= total;
-    if (serialCounting(m)) m.serialClock -= unscaled;
+}
+
+// The counters taken after the LCD's: the serial clock, the delayed STAT
+// interrupt and the sound samples.
+void advanceLateCounters(Machine& m, int32_t steps, int32_t clocks) {
+    const int32_t total = steps * clocks;
+    if (serialCounting(m)) m.serialClock -= steps * kHaltedStepClocks;
     if (m.statIrqDelay != 0) m.statIrqDelay -= total;
-    const int32_t samples = advancePeriodic(m.soundClock, total, shared.sound.cyclesPerSample);
+    const int32_t samples = advancePeriodic(m.soundClock, total, m.shared->sound.cyclesPerSample);
     if (samples != 0) addSamples(m, samples);
+}
+
+// The counters other than the LCD's and the line drawing's, by `steps`
+// halted steps.
+void advanceOtherCounters(Machine& m, int32_t steps, int32_t clocks) {
+    advanceTimers(m, steps, clocks);
+    advanceLateCounters(m, steps, clocks);
 }
 
 // The LCD's counter and the line drawing's countdown by `steps` halted
@@ -174,48 +189,26 @@ int32_t takeHaltedStretch(Machine& m, int32_t clocks, int32_t limit) {
 }
 
 int32_t haltedStepsBeforeEvent(const Machine& m, int32_t clocks) {
-    const MachineShared& shared = *m.shared;
-    const uint8_t* mem = m.memory;
     if (!haltedSkipAllowed(m, clocks)) return 0;
-
     const int shift = clocks == 4 ? 2 : 1;
-    int64_t first = kMaxSkip + 1;
+    int64_t first = firstOtherEventStep(m, shift);
+    if (first == 0) return 0;
     auto bound = [&first](int64_t counter, int perStepShift) {
         first = std::min(first, stepOfExpiry(counter, perStepShift));
     };
-    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) bound(shared.sgb.sgbTimer, shift);
-    if (m.timerEnabled) {
-        if (m.timerClock <= 0 || m.timerPeriod < kHaltedStepClocks) return 0;
-        // Increments short of the wrap change only TIMA; the wrap requests
-        // the interrupt.
-        const int64_t untilWrap =
-            m.timerClock + static_cast<int64_t>(255 - mem[TIMA]) * m.timerPeriod;
-        bound(untilWrap, kHaltedStepShift);
-    }
     if (m.lcdEnabled) {
         bound(clocksToNeededModeEvent(m, kMaxSkip << shift), shift);
     } else {
         if (m.lcdJustDisabled || m.lcdOffLineClock <= 0) return 0;
-        bound(shared.step.frameClock, shift);
+        bound(m.shared->step.frameClock, shift);
     }
-    if (serialCounting(m)) bound(m.serialClock, kHaltedStepShift);
     if (lineDrawingCounting(m)) bound(m.lineRenderDelay, shift);
-    if (m.statIrqDelay != 0) bound(m.statIrqDelay, shift);
     return static_cast<int32_t>(first - 1);
 }
 
 void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
-    MachineShared& shared = *m.shared;
-    uint8_t* mem = m.memory;
     const int32_t total = steps * clocks;
-    const int32_t unscaled = steps * kHaltedStepClocks;
-
-    if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) shared.sgb.sgbTimer -= total;
-    mem[DIV] = static_cast<uint8_t>(mem[DIV] + advancePeriodic(m.divClock, unscaled, kDivPeriod));
-    if (m.timerEnabled)
-        mem[TIMA] = static_cast<uint8_t>(
-            mem[TIMA] + advancePeriodic(m.timerClock, unscaled, m.timerPeriod));
-    shared.step.frameClock -= total;
+    advanceTimers(m, steps, clocks);
     // With the LCD off the STAT mode bits follow the line clock; the
     // ordinary step after the skip sets them from where it stands.
     if (m.lcdEnabled) {
@@ -224,11 +217,8 @@ void takeHaltedSteps(Machine& m, int32_t steps, int32_t clocks) {
     } else {
         advancePeriodic(m.lcdOffLineClock, total, kLcdOffLineClocks);
     }
-    if (serialCounting(m)) m.serialClock -= unscaled;
     if (lineDrawingCounting(m)) m.lineRenderDelay -= total;
-    if (m.statIrqDelay != 0) m.statIrqDelay -= total;
-    const int32_t samples = advancePeriodic(m.soundClock, total, shared.sound.cyclesPerSample);
-    if (samples != 0) addSamples(m, samples);
+    advanceLateCounters(m, steps, clocks);
 }
 
 }  // namespace velnor

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "records/screen_state.h"
+#include "video/renderer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,6 +34,20 @@ constexpr std::array<uint64_t, 256> spreadPlane(int weight) {
 }
 inline constexpr std::array<uint64_t, 256> kLowPlane = spreadPlane(1);
 inline constexpr std::array<uint64_t, 256> kHighPlane = spreadPlane(2);
+
+// The same with the horizontal flip folded in: the low plane, the high
+// plane, then both again for a flipped row (attribute bit 5 times 16 picks
+// the half).
+inline constexpr std::array<uint64_t, 1024> kFlipPlanes = [] {
+    std::array<uint64_t, 1024> t{};
+    for (int b = 0; b < 256; ++b) {
+        t[b] = kLowPlane[b];
+        t[256 + b] = kHighPlane[b];
+        t[512 + b] = kLowPlane[bitReverse[b]];
+        t[768 + b] = kHighPlane[bitReverse[b]];
+    }
+    return t;
+}();
 
 #if defined(__SSE2__)
 // A byte shuffle: each byte of `index` picks a byte of `table`.

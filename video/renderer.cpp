@@ -209,20 +209,6 @@ struct TileRun {
 };
 
 #if defined(__SSE2__)
-// Shade numbers of a tile row's planes (see kLowPlane) with the
-// horizontal flip folded in: the low plane, the high plane, then both again
-// for a flipped row.
-inline constexpr std::array<uint64_t, 1024> kPlanes = [] {
-    std::array<uint64_t, 1024> t{};
-    for (int b = 0; b < 256; ++b) {
-        t[b] = kLowPlane[b];
-        t[256 + b] = kHighPlane[b];
-        t[512 + b] = kLowPlane[bitReverse[b]];
-        t[768 + b] = kHighPlane[bitReverse[b]];
-    }
-    return t;
-}();
-
 // The shade numbers (one a byte) of a line's background and window, with
 // eight bytes of room on both sides: every tile is stored whole, cut ones
 // too, at the column of its first pixel even when that lies left of the
@@ -309,10 +295,10 @@ __m128i monoPaletteLanes(ScreenState& s, const Pixel* lut, const uint16_t* colou
     return _mm_load_si128(reinterpret_cast<const __m128i*>(ready.lanes));
 }
 
-// kPlanes with the shade numbers times four (see kLowPlane4).
+// kFlipPlanes with the shade numbers times four (see kLowPlane4).
 inline constexpr std::array<uint64_t, 1024> kPlanes4 = [] {
     std::array<uint64_t, 1024> t{};
-    for (size_t i = 0; i < 1024; ++i) t[i] = kPlanes[i] * 4;
+    for (size_t i = 0; i < 1024; ++i) t[i] = kFlipPlanes[i] * 4;
     return t;
 }();
 

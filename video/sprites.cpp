@@ -356,19 +356,6 @@ struct SpriteLine {
     const __m128i* palettes;
 };
 
-// Shade numbers of a sprite row's planes (see kLowPlane), the low plane, the
-// high plane, then both again with the horizontal flip folded in.
-inline constexpr std::array<uint64_t, 1024> kSpritePlanes = [] {
-    std::array<uint64_t, 1024> t{};
-    for (int b = 0; b < 256; ++b) {
-        t[b] = kLowPlane[b];
-        t[256 + b] = kHighPlane[b];
-        t[512 + b] = kLowPlane[bitReverse[b]];
-        t[768 + b] = kHighPlane[bitReverse[b]];
-    }
-    return t;
-}();
-
 // The rows of the line's sprites, in list order: a row whole on the screen
 // eight pixels at once (the rule of drawWholeRow, its opaque pixels found
 // from the shade numbers); the screen's edges, and a monochrome sprite
@@ -401,7 +388,7 @@ template <class Pixel>
         const uint8_t* data = tiles[(attr >> 3) & 1] + (entry[2] & tileMask) * 16 + dataRow * 2;
         if ((data[0] | data[1]) == 0) continue;
         // Lane j is the pixel at left + j: bit 7 first, or bit 0 when flipped.
-        const uint64_t* planes = kSpritePlanes.data() + (attr & 0x20) * 16;
+        const uint64_t* planes = kFlipPlanes.data() + (attr & 0x20) * 16;
         const __m128i shadeBytes =
             _mm_cvtsi64_si128(static_cast<long long>(planes[data[0]] | planes[256 + data[1]]));
         const __m128i transparent = _mm_cmpeq_epi16(_mm_unpacklo_epi8(shadeBytes, zero), zero);
