@@ -3,6 +3,10 @@
 // with the status message and shown at screenRect; and the Super GB border.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "records/shared.h"
 #include "records/machine.h"
 #include "video/filters.h"
@@ -13,6 +17,11 @@ namespace velnor {
 namespace {
 
 constexpr int kFramePixels = 160 * 144;
+
+#if defined(__SSE2__)
+__m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
 
 // Newest frames against older ones, channel by channel on packed pixels.
 // 16 bits: the lowest bit of every channel is dropped before halving so no
@@ -37,21 +46,35 @@ void mix16(const ScreenState& s, const Machine& m, bool mixMore) {
 }
 
 // 32 bits: every channel's three low bits are 0, so whole-word sums and
-// shifts stay exact per channel.
+// shifts stay exact per channel (four words at a time where SSE2 is there:
+// the same sums and shifts, lane by lane).
 void mix32(const ScreenState& s, const Machine& m, bool mixMore) {
     const uint32_t* f0 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[0]);
     const uint32_t* f1 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[1]);
     uint32_t* out = reinterpret_cast<uint32_t*>(s.mixBuffer.get());
+    int i = 0;
     if (mixMore) {
         const uint32_t* f2 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[2]);
         const uint32_t* f3 = reinterpret_cast<const uint32_t*>(m.frameBufferRing[3]);
-        for (int i = 0; i < kFramePixels; ++i) {
+#if defined(__SSE2__)
+        for (; i + 4 <= kFramePixels; i += 4) {
+            const __m128i a = _mm_srli_epi32(_mm_add_epi32(load4(f0 + i), load4(f1 + i)), 1);
+            const __m128i b = _mm_srli_epi32(_mm_add_epi32(load4(f2 + i), load4(f3 + i)), 1);
+            const __m128i three = _mm_add_epi32(a, _mm_add_epi32(a, a));
+            store4(out + i, _mm_srli_epi32(_mm_add_epi32(three, b), 2));
+        }
+#endif
+        for (; i < kFramePixels; ++i) {
             const uint32_t a = (f0[i] + f1[i]) >> 1;
             const uint32_t b = (f2[i] + f3[i]) >> 1;
             out[i] = (3 * a + b) >> 2;
         }
     } else {
-        for (int i = 0; i < kFramePixels; ++i) out[i] = (f0[i] + f1[i]) >> 1;
+#if defined(__SSE2__)
+        for (; i + 4 <= kFramePixels; i += 4)
+            store4(out + i, _mm_srli_epi32(_mm_add_epi32(load4(f0 + i), load4(f1 + i)), 1));
+#endif
+        for (; i < kFramePixels; ++i) out[i] = (f0[i] + f1[i]) >> 1;
     }
 }
 

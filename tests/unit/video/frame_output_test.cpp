@@ -62,6 +62,35 @@ TEST(FrameOutput, MixingAtBothDepths) {
     }
 }
 
+// Every pixel of a mix is the word arithmetic on that pixel of the frames
+// (colours of the table, each channel's low bits clear), whatever the
+// neighbours: a mixed picture of varied colours against the sums worked out
+// here one pixel at a time.
+TEST(FrameOutput, MixedPixelsAreEachTheirOwnFramesSum) {
+    for (int mixFrames : {1, 2}) {
+        SCOPED_TRACE(mixFrames);
+        VideoRig rig;
+        rig.app.settings.mixFrames = mixFrames;
+        selectPresentCallbacks(rig.app);
+        uint32_t seed = 12345;
+        std::vector<std::vector<uint32_t>> frames(4, std::vector<uint32_t>(160 * 144));
+        for (int f = 0; f < 4; ++f) {
+            auto* words = reinterpret_cast<uint32_t*>(rig.m->frameBufferRing[f]);
+            for (int i = 0; i < 160 * 144; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                words[i] = frames[f][i] = rig.out(static_cast<uint16_t>(seed >> 17) & 0x7FFF);
+            }
+        }
+        presentFrame(rig.app, *rig.m);
+        for (int i = 0; i < 160 * 144; ++i) {
+            const uint32_t a = (frames[0][i] + frames[1][i]) >> 1;
+            const uint32_t b = (frames[2][i] + frames[3][i]) >> 1;
+            const uint32_t want = mixFrames == 2 ? (3 * a + b) >> 2 : a;
+            ASSERT_EQ(shownPixel(*rig.display, i % 160, i / 160), want) << i;
+        }
+    }
+}
+
 TEST(FrameOutput, MixMoreSettlesAlternatingPixel) {
     for (int bits : {16, 32}) {
         VideoRig rig(bits);
