@@ -281,23 +281,25 @@ TEST(Loop, AFrameThatSleptToItsDeadlineKeepsTheSchedule) {
 // events served meanwhile. An event served in the wait that makes the loop
 // idle (a menu opened) stops the frame, even one whose handler ran past the
 // deadline. Tried a few times: on a busy host another event may end a wait
-// early.
+// early, or the wake-up come after the deadline (the frame then rightly
+// moves the schedule on).
 TEST(Loop, TheFrameRunsInThePassThatWaitedForItUnlessTheEventsStopIt) {
     testing::TempDir roms;
     StartedShell s(writeTestRom(roms, "a.gb"));
     s.app().settings.reduceCpuUsage = false;
-    bool once = false;
-    for (int attempt = 0; attempt < 50 && !once; ++attempt) {
+    bool onTime = false;
+    for (int attempt = 0; attempt < 50 && !onTime; ++attempt) {
         const int frames = s.first().totalFrames;
         const int64_t deadline = clockNow() + 3000000;
         s.shell.nextFrameTime = deadline;
         mainLoopPass(s.shell);
-        once = s.first().totalFrames == frames + 1;
-        if (once) {
-            EXPECT_EQ(s.shell.nextFrameTime, deadline + s.shell.framePeriod);  // slept to it: on schedule
+        if (s.first().totalFrames != frames + 1) continue;
+        onTime = s.shell.nextFrameTime == deadline + s.shell.framePeriod;  // slept to it: on schedule
+        if (!onTime) {
+            EXPECT_GT(s.shell.nextFrameTime, deadline + s.shell.framePeriod);  // woke late: moved on
         }
     }
-    EXPECT_TRUE(once);
+    EXPECT_TRUE(onTime);
 
     const int frames = s.first().totalFrames;
     const int64_t deadline = clockNow() + 5000000;
