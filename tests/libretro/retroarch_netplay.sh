@@ -24,14 +24,16 @@ ra_config "$WORK/host"
 ra_config "$WORK/client"
 ra_run "$WORK/host" host "$game" --host --port="$port" --check-frames=30 --nick=host &
 host_pid=$!
-# wait_log FILE TEXT: until RetroArch's log says TEXT (60 s at most, and
-# only while the host runs).
+# wait_log FILE TEXT [PID]: until RetroArch's log says TEXT (60 s at most,
+# and only while PID, the host by default, runs).
 wait_log() {
+  local pid=${3:-$host_pid}
   for _ in $(seq 600); do
     grep -q "$2" "$1" 2>/dev/null && return 0
-    kill -0 "$host_pid" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
+  grep -q "$2" "$1" 2>/dev/null && return 0
   echo "no \"$2\" in $1" >&2
   tail -n 20 "$1" >&2 || true
   return 1
@@ -44,7 +46,8 @@ client_pid=$!
 # The client counts its frames from its start; the join takes its first
 # few, so 3,300 leave more than 3,000 played together.
 wait_log "$WORK/host/host.log" "client has joined as player 2"
-grep -q "You have joined as player 2" "$WORK/client/client.log"
+# The host may say so before the client's own log does.
+wait_log "$WORK/client/client.log" "You have joined as player 2" "$client_pid"
 wait "$client_pid"
 ra_stop "$WORK/host" host
 wait "$host_pid" 2>/dev/null || true
