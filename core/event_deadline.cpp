@@ -4,6 +4,7 @@
 
 #include "core/halted_steps.h"
 #include "core/lcd_modes.h"
+#include "core/step.h"
 #include "records/io_register.h"
 #include "sound/sound.h"
 
@@ -11,9 +12,6 @@ namespace velnor {
 
 namespace {
 
-// The longest instruction (a taken CALL), in clocks before the speed shift.
-// The periodic counters taken in closed form must reload no faster.
-constexpr int32_t kLongestStep = 24;
 constexpr int32_t kDivPeriod = 256;
 // A deadline this far off is never reached inside a frame; it keeps the
 // sums in range.
@@ -36,7 +34,9 @@ int32_t eventBudget(const Machine& m) {
     const MachineShared& shared = *m.shared;
     if (shared.secondMachineActive || serialCounting(m)) return 0;
     if (shared.sgb.superGbActive && shared.sgb.sgbTimer != 0) return 0;
-    if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < kLongestStep) return 0;
+    // The periodic counters taken in closed form must reload no faster than
+    // the longest step.
+    if (m.divClock <= 0 || m.soundClock <= 0 || shared.sound.cyclesPerSample < kLongestStepClocks) return 0;
     int64_t budget;
     if (m.lcdEnabled) {
         budget = std::min<int64_t>(clocksToNeededModeEvent(m, kMaxBudget), kMaxBudget);
@@ -49,7 +49,7 @@ int32_t eventBudget(const Machine& m) {
         budget = std::min<int64_t>(m.shared->step.frameClock, kMaxBudget);
     }
     if (m.timerEnabled) {
-        if (m.timerClock <= 0 || m.timerPeriod < kLongestStep) return 0;
+        if (m.timerClock <= 0 || m.timerPeriod < kLongestStepClocks) return 0;
         // Increments short of the wrap change only TIMA; the wrap requests
         // the interrupt. The timer counts clocks before the speed shift.
         const int64_t untilWrap =

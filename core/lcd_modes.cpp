@@ -171,10 +171,6 @@ namespace {
 
 // A longer walk gains nothing: a frame's vertical blank is ten lines.
 constexpr int kMostQuietEvents = 16;
-// The longest step, in clocks after the speed shift. A quiet event starts
-// a mode at least this long, so no step ends two of them.
-constexpr int32_t kLongestStepClocks = 24;
-
 // The line whose LY=LYC source asks for the STAT interrupt.
 bool lycAsks(uint8_t stat, const uint8_t* mem, int line) {
     return (stat & 0x40) && line == mem[LYC];
@@ -238,6 +234,8 @@ int64_t clocksToNeededModeEvent(const Machine& m, int64_t limit, int* endingMode
             // from the step it falls on.
             return clocks;
         }
+        // A quiet event must start a mode at least as long as the longest
+        // step, so that no step ends two of them.
         if (next < kLongestStepClocks) return clocks;
         clocks += next;
         ending = -1;

@@ -9,6 +9,10 @@ namespace velnor {
 
 struct Machine;
 
+// The longest step (a taken CALL), in clocks before the speed shift; at
+// double speed a step is shorter still.
+constexpr int32_t kLongestStepClocks = 24;
+
 // One step; while the CPU is halted (and the session does not ask for single
 // steps) also the halted steps before the next event, taken at once. Takes
 // at most maxSteps steps and returns how many it took.

@@ -715,9 +715,9 @@ bool stateValuesPlausible(const Machine& m) { return machinePlausible(m) && cont
 bool superGbValuesPlausible(const SgbState& s) { return superGbPlausible(s); }
 
 std::vector<uint8_t> encodeState(Machine& m) {
-    App& app = *m.app;
-    syncCounters(m);
-    return encodeStateOf(m, app.sgb, app.input.tiltX, app.input.tiltY);
+    std::vector<uint8_t> out;
+    encodeState(m, out);
+    return out;
 }
 
 void encodeState(Machine& m, std::vector<uint8_t>& out) {
