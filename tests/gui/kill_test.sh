@@ -13,10 +13,12 @@ set -euo pipefail
 
 counter() { od -An -tu2 -j"$1" -N2 "$WORK/save/demo.sav" 2>/dev/null | tr -d ' '; }
 saved() { [ "$(counter 4)" = "$1" ]; }
+config_written() { [ -s "$WORK/velnor.cfg" ]; }
 
 # Inside the X server: one run in $WORK, ended by signal $1 after $2
 # presses of B (one more save each); with $3, only once the battery file
-# holds that many saves.
+# holds that many saves and velnor.cfg is on disk (the two are written
+# behind on timers of their own, so neither tells of the other).
 session() {
   cd "$WORK"
   local sig=$1 presses=$2 written=${3:-}
@@ -27,7 +29,7 @@ session() {
   xdotool windowfocus --sync "$wid" || true
   wait_frames 4
   for _ in $(seq "$presses"); do press x 2; done
-  [ -z "$written" ] || wait_until saved "$written"
+  [ -z "$written" ] || { wait_until saved "$written" && wait_until config_written; }
   kill "-$sig" "$pid"
   status=0
   wait_exit "$pid" || status=$?
@@ -54,9 +56,9 @@ check() {  # boots saves
     { echo "boots $(counter 2) saves $(counter 4), wanted $1 $2"; exit 1; }
 }
 
-# SIGKILL once the write-behind has put three saves on disk: nothing of
-# the close ran. velnor.cfg was written behind too (the recent-ROM list
-# gained demo.gb).
+# SIGKILL once the write-behind has put three saves on disk, and velnor.cfg
+# (the recent-ROM list gained demo.gb): nothing of the close ran, and both
+# are whole afterwards.
 run KILL 3 3
 check 1 3
 [ -s "$work/velnor.cfg" ] || { echo "no velnor.cfg after SIGKILL"; exit 1; }
